@@ -1,0 +1,6 @@
+#include "StrakelMain.h"
+
+int main(int argc, char** argv)
+{
+    return strakelMain(argc, argv);
+}

@@ -1,0 +1,42 @@
+#include "mesh/initLibraryClasses.h"
+
+#include <Inventor/SoType.h>
+
+namespace {
+
+// Runs Class::initClass only while the class is unregistered.
+template <class Class>
+void registerClass()
+{
+    if (Class::getClassTypeId() == SoType::badType())
+        Class::initClass();
+}
+
+} // namespace
+
+void initLibraryClasses()
+{
+    // The order below is fixed: elements first, then the action, the mesh and rendering nodes, the
+    // shader group, the stroke generators, the line nodes, the stroke line nodes, the image nodes,
+    // engines and animation, and the timing and text nodes.  New classes add their line in place.
+
+    // Elements
+
+    // Action
+
+    // Nodes
+
+    // Shader group
+
+    // Stroke-illustration generators
+
+    // Line nodes
+
+    // Stroke line nodes
+
+    // Image nodes
+
+    // Engines and animation
+
+    // Timing and text nodes
+}
