@@ -3,6 +3,8 @@
 #include "StrakelMain.h"
 
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/nodes/SoSeparator.h>
 
 #include <QApplication>
 #include <QGLWidget>
@@ -60,6 +62,18 @@ TEST(StrakelWindowRender, StartsShowsTheStatusRowAndConeAndQuitsWithCtrlQ)
             const std::vector<std::string> expected = {"File:", "(none)", "Original Faces:", "0",
                                                        "Faces:", "0", "Fps:", "0.0", ""};
             EXPECT_EQ(statusRowTexts(window), expected);
+
+            // The label changes at most once a second, and only on GL render traversals.
+            QLabel* fps = window->findChild<QLabel*>("fpsLabel");
+            ASSERT_NE(fps, nullptr);
+            window->getViewer()->render();
+            SoCallbackAction().apply(window->getSceneRoot());
+            EXPECT_EQ(fps->text().toStdString(), "0.0");
+            QTest::qWait(1100);
+            SoCallbackAction().apply(window->getSceneRoot());
+            EXPECT_EQ(fps->text().toStdString(), "0.0");
+            window->getViewer()->render();
+            EXPECT_NE(fps->text().toStdString(), "0.0");
 
             // Progress phases: 0 sets the total, 1 the value, 2 resets, others do nothing.
             QProgressBar* bar = window->getProgressBar();
