@@ -1,5 +1,12 @@
 #include "mesh/initLibraryClasses.h"
 
+#include "lines/SoLineCoordinateIndexElement.h"
+#include "lines/SoLineModifier.h"
+#include "lines/SoLineParameterizationElement.h"
+#include "lines/SoLineTextureCoordinateElement.h"
+#include "lines/SoLineThicknessElement.h"
+#include "lines/SoOrientedCoordinateElement.h"
+
 #include <Inventor/SoType.h>
 
 namespace {
@@ -21,6 +28,11 @@ void initLibraryClasses()
     // engines and animation, and the timing and text nodes.  New classes add their line in place.
 
     // Elements
+    registerClass<SoLineThicknessElement>();
+    registerClass<SoLineCoordinateIndexElement>();
+    registerClass<SoOrientedCoordinateElement>();
+    registerClass<SoLineTextureCoordinateElement>();
+    registerClass<SoLineParameterizationElement>();
 
     // Action
 
@@ -31,6 +43,7 @@ void initLibraryClasses()
     // Stroke-illustration generators
 
     // Line nodes
+    registerClass<SoLineModifier>();
 
     // Stroke line nodes
 
