@@ -6,6 +6,9 @@
 #include "lines/SoLineTextureCoordinateElement.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
+#include "mesh/SoGenerateWingedEdge.h"
+#include "mesh/SoWingedEdgeElement.h"
+#include "mesh/SoWingedEdgeOutput.h"
 
 #include <Inventor/SoType.h>
 
@@ -28,6 +31,7 @@ void initLibraryClasses()
     // engines and animation, and the timing and text nodes.  New classes add their line in place.
 
     // Elements
+    registerClass<SoWingedEdgeElement>();
     registerClass<SoLineThicknessElement>();
     registerClass<SoLineCoordinateIndexElement>();
     registerClass<SoOrientedCoordinateElement>();
@@ -37,6 +41,8 @@ void initLibraryClasses()
     // Action
 
     // Nodes
+    registerClass<SoGenerateWingedEdge>();
+    registerClass<SoWingedEdgeOutput>();
 
     // Shader group
 
