@@ -1,5 +1,9 @@
 #include "mesh/initLibraryClasses.h"
 
+#include "strokes/SoCurvatureElementVz.h"
+#include "strokes/SoGenerateCurvatureVz.h"
+#include "strokes/SoHeModelElementVz.h"
+
 #include <Inventor/SoType.h>
 
 namespace {
@@ -21,6 +25,8 @@ void initLibraryClasses()
     // engines and animation, and the timing and text nodes.  New classes add their line in place.
 
     // Elements
+    registerClass<SoCurvatureElementVz>();
+    registerClass<SoHeModelElementVz>();
 
     // Action
 
@@ -29,6 +35,7 @@ void initLibraryClasses()
     // Shader group
 
     // Stroke-illustration generators
+    registerClass<SoGenerateCurvatureVz>();
 
     // Line nodes
 
