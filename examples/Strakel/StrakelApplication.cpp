@@ -6,6 +6,7 @@
 #include <Inventor/Qt/SoQt.h>
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
 #include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/elements/SoCacheElement.h>
 #include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoCone.h>
 #include <Inventor/nodes/SoOrthographicCamera.h>
@@ -69,6 +70,7 @@ void StrakelApplication::buildStatusRow(QWidget* central)
     h->addWidget(faceLabel);
     h->addWidget(new QLabel("Fps:", row));
     fpsLabel = new QLabel("0", row);
+    fpsLabel->setObjectName("fpsLabel");
     h->addWidget(fpsLabel);
     progressBar = new QProgressBar(row);
     progressBar->setRange(0, 100);
@@ -135,6 +137,8 @@ void StrakelApplication::fpsCallback(void* userData, SoAction* action)
     static int frames = 0;
     if (!action->isOfType(SoGLRenderAction::getClassTypeId()))
         return;
+    // Counting frames is a side effect: keep render caches from skipping this node.
+    SoCacheElement::invalidate(action->getState());
     ++frames;
     const SbTime elapsed = SbTime::getTimeOfDay() - lastUpdate;
     const double seconds = elapsed.getValue();

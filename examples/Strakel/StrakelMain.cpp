@@ -5,6 +5,7 @@
 #include "strakelIcon.xpm"
 
 #include <Inventor/Qt/SoQt.h>
+#include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
 
 #include <GL/gl.h>
 #include <QApplication>
@@ -21,6 +22,10 @@ int strakelMain(int& argc, char** argv, const std::function<void(StrakelApplicat
     window->setWindowTitle("Strakel Demonstration");
     window->setWindowIcon(QIcon(QPixmap(strakelIcon)));
     window->show();
+    // Without a window manager (a virtual X server) the viewer is not redrawn after its first,
+    // small size: let the window take its real size, then draw once.
+    app->processEvents();
+    window->getViewer()->render();
 
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, 1.0f);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 MemoryPool<VertexCurvature> SbCurvatureVz::pool;
 
@@ -88,36 +89,38 @@ VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvatur
 {
     const SbVec3f& P = vertex.position;
     const SbVec3f& n = vertex.normal;
-    const int k = vertex.valence();
-    if (k <= 0)
-        return degenerateFit(n, rec);
-
-    // Ring: a closed fan's neighbours are the targets of h(1) .. h(k-1), h(0); an open (border)
+    // Ring: one walk along ringNext from the outgoing half-edge, counted as the valence counts
+    // it.  A closed fan's neighbours are the targets of h(1) .. h(k-1), h(0); an open (border)
     // fan's are those of h(0) .. h(k-1), where h(k-1) is the boundary half-edge.  Either way the
     // angles are measured from the direction of h(0)'s target.
     const HalfEdge* h0 = vertex.outgoing;
-    const HalfEdge* last = h0;
-    for (int j = 1; j < k && last; ++j)
-        last = last->ringNext;
-    if (!last)
+    if (!h0)
         return degenerateFit(n, rec);
-    const bool closed = last->ringNext != nullptr;
+    static thread_local std::vector<const HalfEdge*> ring; // reused: no allocation per vertex
+    ring.clear();
+    const std::size_t limit = static_cast<std::size_t>(SbHeModelVz::hePool.live());
+    const HalfEdge* h = h0;
+    do {
+        ring.push_back(h);
+        h = h->ringNext;
+    } while (h && h != h0 && ring.size() < limit);
+    const std::size_t k = ring.size();
+    const bool closed = h != nullptr;
     // Fewer points than unknowns on one side of the vertex leave the quadratic terms to chance.
     if (!closed && k < 5)
         return degenerateFit(n, rec);
 
     // A holds the offsets d(j).  B first keeps each neighbour's angle step and distance; the
     // second pass below turns its rows into [u, w, u^2/2, u w, w^2/2].
-    const std::size_t m = static_cast<std::size_t>(k);
+    const std::size_t m = k;
     matrixT<double> A(m, 3);
     matrixT<double> B(m, 5);
     SbVec3f prevDir = h0->to->position - P;
-    normalizeOrZero(prevDir);
+    prevDir /= std::sqrt(prevDir.dot(prevDir)); // a zero offset is caught in the loop below
     double angleSum = 0.0;
-    const HalfEdge* h = closed ? h0->ringNext : h0;
-    for (std::size_t j = 0; j < m; ++j, h = h->ringNext) {
-        const SbVec3f d = h->to->position - P;
-        const float len = d.length();
+    for (std::size_t j = 0; j < m; ++j) {
+        const SbVec3f d = ring[closed ? (j + 1) % k : j]->to->position - P;
+        const float len = std::sqrt(d.dot(d));
         if (!(len > 0.0f))
             return degenerateFit(n, rec); // a neighbour on top of the vertex
         const SbVec3f dir = d / len;
@@ -151,28 +154,27 @@ VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvatur
     }
 
     // Solve B X = A: minimum norm when under-determined, exactly for five neighbours, least
-    // squares by the normal equations for more.
+    // squares by the normal equations for more.  Each square system is eliminated once, and a
+    // determinant of exactly 0 from that elimination means no fit.
     matrixT<double> X;
+    double det = 0.0;
     try {
         if (m < 5) {
-            const matrixT<double> Bt = B.transpose();
-            const matrixT<double> BBt = B * Bt;
-            if (BBt.determinant() == 0.0)
+            const matrixT<double> Y = (B * B.transpose()).solve(A, det); // (B B^T)^-1 A
+            if (det == 0.0)
                 return degenerateFit(n, rec);
-            X = Bt * (BBt.inverse() * A);
+            X = B.transposeTimes(Y);
         } else if (m == 5) {
-            if (B.determinant() == 0.0)
+            X = B.solve(A, det);
+            if (det == 0.0)
                 return degenerateFit(n, rec);
-            X = B.inverse() * A;
         } else {
-            const matrixT<double> Bt = B.transpose();
-            const matrixT<double> BtB = Bt * B;
-            if (BtB.determinant() == 0.0)
+            X = B.transposeTimes(B).solve(B.transposeTimes(A), det);
+            if (det == 0.0)
                 return degenerateFit(n, rec);
-            X = BtB.inverse() * (Bt * A);
         }
     } catch (const math::matrix_error&) {
-        return degenerateFit(n, rec); // elimination found the system singular after all
+        return degenerateFit(n, rec); // not reached: the sizes always fit
     }
     const SbVec3f xu(float(X(0, 0)), float(X(0, 1)), float(X(0, 2)));
     const SbVec3f xw(float(X(1, 0)), float(X(1, 1)), float(X(1, 2)));
@@ -207,7 +209,7 @@ VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvatur
     const double r = l * b * b + 2.0 * mm * b * c + nn * c * c;
 
     const double mean = 0.5 * (p + r);
-    const double rad = std::hypot(0.5 * (p - r), q);
+    const double rad = std::sqrt(0.25 * (p - r) * (p - r) + q * q);
     const double k1 = mean + rad;
     const double k2 = mean - rad;
     // Umbilic: every direction is principal, within a fraction of the curvature's size.

@@ -1,6 +1,6 @@
 #pragma once
 // Small dense matrix with value semantics: zero-filled construction, checked element access,
-// shrinking the row count, transpose, product, inverse and determinant.  Matrices of up to
+// shrinking the row count, transpose, product, inverse, determinant and linear solve.  Matrices of up to
 // inlineCapacity elements keep their elements inside the object, so the many small systems of the
 // curvature fits allocate nothing.
 #include "kits/matrix_error.h"
@@ -44,18 +44,34 @@ public:
         other.nRows = other.nCols = 0;
     }
 
-    matrixT& operator=(matrixT other) noexcept
+    matrixT& operator=(const matrixT& other)
     {
-        swap(other);
+        if (this != &other) {
+            const std::size_t n = other.size();
+            if (n > inlineCapacity) {
+                if (!heap || size() < n)
+                    heap.reset(new T[n]);
+            } else {
+                heap.reset();
+            }
+            nRows = other.nRows;
+            nCols = other.nCols;
+            std::copy(other.data(), other.data() + n, data());
+        }
         return *this;
     }
 
-    void swap(matrixT& other) noexcept
+    matrixT& operator=(matrixT&& other) noexcept
     {
-        std::swap(nRows, other.nRows);
-        std::swap(nCols, other.nCols);
-        std::swap(heap, other.heap);
-        std::swap(local, other.local);
+        if (this != &other) {
+            nRows = other.nRows;
+            nCols = other.nCols;
+            heap = std::move(other.heap);
+            if (!heap)
+                std::copy(other.local, other.local + size(), local); // only the elements in use
+            other.nRows = other.nCols = 0;
+        }
+        return *this;
     }
 
     std::size_t rows() const { return nRows; }
@@ -106,6 +122,73 @@ public:
                     z[r * b.nCols + c] += a * y[k * b.nCols + c];
             }
         return p;
+    }
+
+    // The product of this matrix's transpose with b, without forming the transpose.
+    matrixT transposeTimes(const matrixT& b) const
+    {
+        if (nRows != b.nRows)
+            throw math::matrix_error("matrixT::transposeTimes: inconsistent sizes");
+        matrixT p(nCols, b.nCols);
+        const T* x = data();
+        const T* y = b.data();
+        T* z = p.data();
+        for (std::size_t k = 0; k < nRows; ++k)
+            for (std::size_t r = 0; r < nCols; ++r) {
+                const T a = x[k * nCols + r];
+                for (std::size_t c = 0; c < b.nCols; ++c)
+                    z[r * b.nCols + c] += a * y[k * b.nCols + c];
+            }
+        return p;
+    }
+
+    // X with (this) X = b, by one elimination with partial pivoting that also yields the
+    // determinant: exactly 0 when the matrix is singular, and X is then left zero.
+    matrixT solve(const matrixT& b, T& det) const
+    {
+        if (nRows != nCols)
+            throw math::matrix_error("matrixT::solve: matrix is not square");
+        if (b.nRows != nRows)
+            throw math::matrix_error("matrixT::solve: inconsistent sizes");
+        const std::size_t n = nRows, nb = b.nCols;
+        matrixT m(*this);
+        matrixT x(b);
+        T* a = m.data();
+        T* y = x.data();
+        det = T(1);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t p = pivotRow(a, n, k);
+            if (a[p * n + k] == T(0)) {
+                det = T(0);
+                return matrixT(n, nb);
+            }
+            if (p != k) {
+                std::swap_ranges(a + p * n, a + p * n + n, a + k * n);
+                std::swap_ranges(y + p * nb, y + p * nb + nb, y + k * nb);
+                det = -det;
+            }
+            const T pivot = a[k * n + k];
+            det *= pivot;
+            for (std::size_t r = k + 1; r < n; ++r) {
+                const T f = a[r * n + k] / pivot;
+                if (f == T(0))
+                    continue;
+                for (std::size_t c = k + 1; c < n; ++c)
+                    a[r * n + c] -= f * a[k * n + c];
+                for (std::size_t c = 0; c < nb; ++c)
+                    y[r * nb + c] -= f * y[k * nb + c];
+            }
+        }
+        for (std::size_t k = n; k-- > 0;) { // back substitution
+            const T pivot = a[k * n + k];
+            for (std::size_t c = 0; c < nb; ++c) {
+                T v = y[k * nb + c];
+                for (std::size_t j = k + 1; j < n; ++j)
+                    v -= a[k * n + j] * y[j * nb + c];
+                y[k * nb + c] = v / pivot;
+            }
+        }
+        return x;
     }
 
     // Elimination with partial pivoting; exactly 0 when a pivot column holds only zeros.

@@ -1,5 +1,11 @@
 #include "mesh/initLibraryClasses.h"
 
+#include "lines/SoLineCoordinateIndexElement.h"
+#include "lines/SoLineModifier.h"
+#include "lines/SoLineParameterizationElement.h"
+#include "lines/SoLineTextureCoordinateElement.h"
+#include "lines/SoLineThicknessElement.h"
+#include "lines/SoOrientedCoordinateElement.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoGenerateCurvatureVz.h"
 #include "strokes/SoHeModelElementVz.h"
@@ -27,6 +33,11 @@ void initLibraryClasses()
     // Elements
     registerClass<SoCurvatureElementVz>();
     registerClass<SoHeModelElementVz>();
+    registerClass<SoLineThicknessElement>();
+    registerClass<SoLineCoordinateIndexElement>();
+    registerClass<SoOrientedCoordinateElement>();
+    registerClass<SoLineTextureCoordinateElement>();
+    registerClass<SoLineParameterizationElement>();
 
     // Action
 
@@ -38,6 +49,7 @@ void initLibraryClasses()
     registerClass<SoGenerateCurvatureVz>();
 
     // Line nodes
+    registerClass<SoLineModifier>();
 
     // Stroke line nodes
 

@@ -104,3 +104,31 @@ TEST(MatrixT, AssignmentCopiesValues)
     EXPECT_EQ(b.rows(), 10u);
     EXPECT_EQ(b(9, 9), 0.0);
 }
+
+TEST(MatrixT, SolveGivesTheDeterminantOfTheSameElimination)
+{
+    const matrixT<double> a = fromRows(3, 3, {0, 2, 1, 1, 1, 0, 3, 0, 4});
+    const matrixT<double> b = fromRows(3, 2, {1, 0, 2, 1, 3, 5});
+    double det = -1;
+    const matrixT<double> x = a.solve(b, det);
+    EXPECT_NEAR(det, a.determinant(), 1e-12);
+    expectNear(a * x, b, 1e-12);
+    expectNear(x, a.inverse() * b, 1e-12);
+
+    const matrixT<double> singular = fromRows(3, 3, {1, 2, 3, 2, 4, 6, 0, 1, 1});
+    EXPECT_EQ(singular.determinant(), 0.0);
+    const matrixT<double> none = singular.solve(b, det);
+    EXPECT_EQ(det, 0.0);
+    expectNear(none, matrixT<double>(3, 2), 0.0);
+    EXPECT_THROW(a.solve(matrixT<double>(2, 1), det), math::matrix_error);
+    EXPECT_THROW(matrixT<double>(2, 3).solve(matrixT<double>(2, 1), det), math::matrix_error);
+}
+
+TEST(MatrixT, TransposeTimesEqualsTheProductWithTheTranspose)
+{
+    const matrixT<double> a = fromRows(3, 2, {1, 2, 3, 4, 5, 6});
+    const matrixT<double> b = fromRows(3, 3, {1, 0, 2, 0, 1, 0, 2, 1, 1});
+    expectNear(a.transposeTimes(b), a.transpose() * b, 0.0);
+    expectNear(a.transposeTimes(a), a.transpose() * a, 0.0);
+    EXPECT_THROW(a.transposeTimes(matrixT<double>(2, 2)), math::matrix_error);
+}

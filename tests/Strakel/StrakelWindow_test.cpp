@@ -1,0 +1,115 @@
+// Starts the real application window under Xvfb and drives it as a user would.
+#include "StrakelApplication.h"
+#include "StrakelMain.h"
+
+#include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/nodes/SoSeparator.h>
+
+#include <QApplication>
+#include <QGLWidget>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The texts of the status row's labels, left to right.
+std::vector<std::string> statusRowTexts(StrakelApplication* window)
+{
+    std::vector<std::string> texts;
+    QProgressBar* bar = window->getProgressBar();
+    QWidget* row = bar->parentWidget();
+    for (QObject* child : row->children())
+        if (QLabel* label = qobject_cast<QLabel*>(child))
+            texts.push_back(label->text().toStdString());
+    return texts;
+}
+
+QImage grabViewer(StrakelApplication* window)
+{
+    SoQtExaminerViewer* viewer = window->getViewer();
+    viewer->render();
+    QGLWidget* gl = qobject_cast<QGLWidget*>(viewer->getGLWidget());
+    return gl ? gl->grabFrameBuffer() : QImage();
+}
+
+} // namespace
+
+TEST(StrakelWindowRender, StartsShowsTheStatusRowAndConeAndQuitsWithCtrlQ)
+{
+    int argc = 1;
+    char name[] = "Strakel";
+    char* argv[] = {name, nullptr};
+    bool checked = false;
+
+    const int code = strakelMain(argc, argv, [&](StrakelApplication* window) {
+        QTimer::singleShot(200, [&checked, window] {
+            EXPECT_EQ(window->windowTitle().toStdString(), "Strakel Demonstration");
+            EXPECT_EQ(window->objectName().toStdString(), "mainWindow");
+            EXPECT_EQ(window->size(), QSize(800, 600));
+            EXPECT_FALSE(window->windowIcon().isNull());
+
+            // The first GL frame sets the frame-rate label at once.
+            QImage shot = grabViewer(window);
+            const std::vector<std::string> expected = {"File:", "(none)", "Original Faces:", "0",
+                                                       "Faces:", "0", "Fps:", "0.0", ""};
+            EXPECT_EQ(statusRowTexts(window), expected);
+
+            // The label changes at most once a second, and only on GL render traversals.
+            QLabel* fps = window->findChild<QLabel*>("fpsLabel");
+            ASSERT_NE(fps, nullptr);
+            window->getViewer()->render();
+            SoCallbackAction().apply(window->getSceneRoot());
+            EXPECT_EQ(fps->text().toStdString(), "0.0");
+            QTest::qWait(1100);
+            SoCallbackAction().apply(window->getSceneRoot());
+            EXPECT_EQ(fps->text().toStdString(), "0.0");
+            window->getViewer()->render();
+            EXPECT_NE(fps->text().toStdString(), "0.0");
+
+            // Progress phases: 0 sets the total, 1 the value, 2 resets, others do nothing.
+            QProgressBar* bar = window->getProgressBar();
+            StrakelApplication::showProgress(window, 1600, 0);
+            EXPECT_EQ(bar->maximum(), 1600);
+            EXPECT_EQ(bar->value(), 0);
+            StrakelApplication::showProgress(window, 400, 1);
+            EXPECT_EQ(bar->value(), 400);
+            StrakelApplication::showProgress(window, 900, 7);
+            EXPECT_EQ(bar->value(), 400);
+            EXPECT_EQ(bar->maximum(), 1600);
+            StrakelApplication::showProgress(window, 0, 2);
+            EXPECT_EQ(bar->value(), bar->minimum() - 1); // reset: no progress shown
+
+            // The viewer fills its area, and the placeholder cone stands out from the background.
+            ASSERT_FALSE(shot.isNull());
+            EXPECT_GT(shot.width(), 700);
+            EXPECT_GT(shot.height(), 450);
+            shot.save(STRAKEL_TEST_OUTPUT_DIR "/strakel-window.png");
+            const QRgb background = shot.pixel(2, 2);
+            int cone = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (shot.pixel(x, y) != background)
+                        ++cone;
+            EXPECT_GT(cone, shot.width() * shot.height() / 20);
+            EXPECT_NE(shot.pixel(shot.width() / 2, shot.height() / 2), background);
+            checked = true;
+
+            // Ctrl+Q quits through the File menu.
+            QApplication::setActiveWindow(window);
+            QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        });
+        // Guard against a quit that never comes.
+        QTimer::singleShot(20000, [] { QApplication::exit(3); });
+    });
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(code, 0);
+}

@@ -1,0 +1,3 @@
+#include "MeshwendError.h"
+
+MeshwendError::MeshwendError(const std::string& message) : std::runtime_error(message) {}
