@@ -18,7 +18,7 @@ const double twoPi = 6.283185307179586;
 
 void normalizeOrZero(SbVec3f& v)
 {
-    const float len = v.length();
+    const float len = std::sqrt(v.dot(v));
     if (len > 0.0f)
         v /= len;
 }
@@ -125,7 +125,7 @@ VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvatur
             return degenerateFit(n, rec); // a neighbour on top of the vertex
         const SbVec3f dir = d / len;
         const float c = std::max(-1.0f, std::min(1.0f, prevDir.dot(dir)));
-        const double theta = std::acos(double(c));
+        const double theta = std::acos(c); // single precision, as the offsets are
         angleSum += theta;
         A(j, 0) = d[0];
         A(j, 1) = d[1];
@@ -144,8 +144,9 @@ VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvatur
     for (std::size_t j = 0; j < m; ++j) {
         phi += scale * B(j, 0);
         const double len = B(j, 1);
-        const double u = len * std::cos(phi);
-        const double w = len * std::sin(phi);
+        const float cp = std::cos(float(phi)), sp = std::sin(float(phi));
+        const double u = len * cp;
+        const double w = len * sp;
         B(j, 0) = u;
         B(j, 1) = w;
         B(j, 2) = 0.5 * u * u;

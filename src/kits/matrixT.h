@@ -133,6 +133,21 @@ public:
         const T* x = data();
         const T* y = b.data();
         T* z = p.data();
+        if (&b == this) { // A^T A is symmetric: form the upper triangle and mirror it
+            const std::size_t n = nCols;
+            for (std::size_t k = 0; k < nRows; ++k) {
+                const T* row = x + k * n;
+                for (std::size_t r = 0; r < n; ++r) {
+                    const T a = row[r];
+                    for (std::size_t c = r; c < n; ++c)
+                        z[r * n + c] += a * row[c];
+                }
+            }
+            for (std::size_t r = 1; r < n; ++r)
+                for (std::size_t c = 0; c < r; ++c)
+                    z[r * n + c] = z[c * n + r];
+            return p;
+        }
         for (std::size_t k = 0; k < nRows; ++k)
             for (std::size_t r = 0; r < nCols; ++r) {
                 const T a = x[k * nCols + r];
@@ -144,52 +159,13 @@ public:
 
     // X with (this) X = b, by one elimination with partial pivoting that also yields the
     // determinant: exactly 0 when the matrix is singular, and X is then left zero.
-    matrixT solve(const matrixT& b, T& det) const
+    matrixT solve(matrixT b, T& det) const&
     {
-        if (nRows != nCols)
-            throw math::matrix_error("matrixT::solve: matrix is not square");
-        if (b.nRows != nRows)
-            throw math::matrix_error("matrixT::solve: inconsistent sizes");
-        const std::size_t n = nRows, nb = b.nCols;
         matrixT m(*this);
-        matrixT x(b);
-        T* a = m.data();
-        T* y = x.data();
-        det = T(1);
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t p = pivotRow(a, n, k);
-            if (a[p * n + k] == T(0)) {
-                det = T(0);
-                return matrixT(n, nb);
-            }
-            if (p != k) {
-                std::swap_ranges(a + p * n, a + p * n + n, a + k * n);
-                std::swap_ranges(y + p * nb, y + p * nb + nb, y + k * nb);
-                det = -det;
-            }
-            const T pivot = a[k * n + k];
-            det *= pivot;
-            for (std::size_t r = k + 1; r < n; ++r) {
-                const T f = a[r * n + k] / pivot;
-                if (f == T(0))
-                    continue;
-                for (std::size_t c = k + 1; c < n; ++c)
-                    a[r * n + c] -= f * a[k * n + c];
-                for (std::size_t c = 0; c < nb; ++c)
-                    y[r * nb + c] -= f * y[k * nb + c];
-            }
-        }
-        for (std::size_t k = n; k-- > 0;) { // back substitution
-            const T pivot = a[k * n + k];
-            for (std::size_t c = 0; c < nb; ++c) {
-                T v = y[k * nb + c];
-                for (std::size_t j = k + 1; j < n; ++j)
-                    v -= a[k * n + j] * y[j * nb + c];
-                y[k * nb + c] = v / pivot;
-            }
-        }
-        return x;
+        return m.solveInPlace(std::move(b), det);
     }
+    // The same on a temporary, which is eliminated in place.
+    matrixT solve(matrixT b, T& det) && { return solveInPlace(std::move(b), det); }
 
     // Elimination with partial pivoting; exactly 0 when a pivot column holds only zeros.
     T determinant() const
@@ -260,6 +236,53 @@ public:
     }
 
 private:
+    // Solves (this) X = x, eliminating this matrix in place.
+    matrixT solveInPlace(matrixT x, T& det)
+    {
+        if (nRows != nCols)
+            throw math::matrix_error("matrixT::solve: matrix is not square");
+        if (x.nRows != nRows)
+            throw math::matrix_error("matrixT::solve: inconsistent sizes");
+        const std::size_t n = nRows, nb = x.nCols;
+        matrixT& m = *this;
+        T* a = m.data();
+        T* y = x.data();
+        det = T(1);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t p = pivotRow(a, n, k);
+            if (a[p * n + k] == T(0)) {
+                det = T(0);
+                return matrixT(n, nb);
+            }
+            if (p != k) {
+                std::swap_ranges(a + p * n, a + p * n + n, a + k * n);
+                std::swap_ranges(y + p * nb, y + p * nb + nb, y + k * nb);
+                det = -det;
+            }
+            const T pivot = a[k * n + k];
+            det *= pivot;
+            for (std::size_t r = k + 1; r < n; ++r) {
+                const T f = a[r * n + k] / pivot;
+                if (f == T(0))
+                    continue;
+                for (std::size_t c = k + 1; c < n; ++c)
+                    a[r * n + c] -= f * a[k * n + c];
+                for (std::size_t c = 0; c < nb; ++c)
+                    y[r * nb + c] -= f * y[k * nb + c];
+            }
+        }
+        for (std::size_t k = n; k-- > 0;) { // back substitution
+            const T pivot = a[k * n + k];
+            for (std::size_t c = 0; c < nb; ++c) {
+                T v = y[k * nb + c];
+                for (std::size_t j = k + 1; j < n; ++j)
+                    v -= a[k * n + j] * y[j * nb + c];
+                y[k * nb + c] = v / pivot;
+            }
+        }
+        return x;
+    }
+
     std::size_t size() const { return nRows * nCols; }
     T* data() { return heap ? heap.get() : local; }
     const T* data() const { return heap ? heap.get() : local; }
