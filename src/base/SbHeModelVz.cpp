@@ -1,6 +1,9 @@
 #include "base/SbHeModelVz.h"
 
+#include "base/SbWingedEdge.h"
+
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 MemoryPool<HalfEdge> SbHeModelVz::hePool("SbHeModelVz::hePool");
@@ -52,6 +55,36 @@ void SbHeModelVz::clear()
     lastTriangleIndex = -1;
     lastVertexIndex = -1;
     nextChangeStamp(changeStamp);
+}
+
+void SbHeModelVz::build(const SbWingedEdge& mesh)
+{
+    clear();
+    int vertexIndex = 0;   // both run on across objects
+    int triangleIndex = 0;
+    std::unordered_map<std::int32_t, int> modelIndex(100); // winged-edge vertex id -> model index
+    std::vector<SbWEVertex*> ring;
+    std::vector<int> corner;
+    for (const SbWEObject& object : mesh.objects) {
+        for (const SbWEVertex& v : object.vertices) {
+            add(v.position, vertexIndex);
+            modelIndex[v.id] = vertexIndex++;
+        }
+        // Each face becomes a fan of triangles from its first ring vertex.
+        for (const SbWEFace& face : object.faces) {
+            face.ringWalk(ring);
+            corner.clear();
+            for (const SbWEVertex* v : ring) {
+                const auto it = modelIndex.find(v->id);
+                corner.push_back(it == modelIndex.end() ? -1 : it->second);
+            }
+            for (std::size_t j = 2; j < corner.size(); ++j)
+                if (add(corner[0], corner[j - 1], corner[j], triangleIndex))
+                    ++triangleIndex; // a skipped triangle takes no index
+        }
+        modelIndex.clear(); // vertex ids are unique within an object only
+    }
+    finalize();
 }
 
 HeVertex* SbHeModelVz::add(const SbVec3f& position, int index)
