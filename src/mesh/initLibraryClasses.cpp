@@ -9,6 +9,9 @@
 #include "mesh/SoGenerateWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
+#include "strokes/SoCurvatureElementVz.h"
+#include "strokes/SoGenerateCurvatureVz.h"
+#include "strokes/SoHeModelElementVz.h"
 
 #include <Inventor/SoType.h>
 
@@ -32,6 +35,8 @@ void initLibraryClasses()
 
     // Elements
     registerClass<SoWingedEdgeElement>();
+    registerClass<SoCurvatureElementVz>();
+    registerClass<SoHeModelElementVz>();
     registerClass<SoLineThicknessElement>();
     registerClass<SoLineCoordinateIndexElement>();
     registerClass<SoOrientedCoordinateElement>();
@@ -47,6 +52,7 @@ void initLibraryClasses()
     // Shader group
 
     // Stroke-illustration generators
+    registerClass<SoGenerateCurvatureVz>();
 
     // Line nodes
     registerClass<SoLineModifier>();
