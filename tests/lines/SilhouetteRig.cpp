@@ -93,21 +93,22 @@ SilhouetteRig::SilhouetteRig(const std::string& modelText, const std::string& si
                              "OrthographicCamera { nearDistance 0.1 farDistance 100 } "
                              "PerspectiveCamera { nearDistance 0.1 farDistance 100 } }\n"
                              " DrawStyle { style INVISIBLE }\n SoGenerateWingedEdge {\n" +
-                             modelText + " }\n DrawStyle { style FILLED }\n SoGenerateSilhouette { " +
-                             silhouetteFields + " }\n}\n";
+                             modelText + " }\n DrawStyle { style FILLED }\n Separator { SoGenerateSilhouette { " +
+                             silhouetteFields + " } }\n}\n";
     scene = readScene(text);
     if (!scene)
         return;
     cameras = static_cast<SoSwitch*>(scene->getChild(0));
     ortho = static_cast<SoOrthographicCamera*>(cameras->getChild(0));
     persp = static_cast<SoPerspectiveCamera*>(cameras->getChild(1));
-    node = static_cast<SoGenerateSilhouette*>(scene->getChild(4));
+    pipelineGroup = static_cast<SoSeparator*>(scene->getChild(4));
+    node = static_cast<SoGenerateSilhouette*>(pipelineGroup->getChild(0));
     SoCallback* grabber = new SoCallback;
     grabber->setCallback(grab, this);
     scene->insertChild(grabber, 3);
     // The probe leaves caching alone: it sees a frame only when the silhouette node kept the
     // traversal from being cached.
-    scene->addChild(newLineSetProbe(&seen, false));
+    pipelineGroup->addChild(newLineSetProbe(&seen, false));
 }
 
 SilhouetteRig::~SilhouetteRig()
@@ -153,7 +154,8 @@ const LineSetSnapshot& SilhouetteRig::render()
         return seen;
     }
     static const uint32_t cacheContext = SoGLCacheContextElement::getUniqueCacheContext();
-    SoGLRenderAction action(SbViewportRegion(short(w), short(h)));
+    const SbViewportRegion region{short(w), short(h)};
+    SoGLRenderAction action(region);
     action.setCacheContext(cacheContext);
     glViewport(0, 0, w, h);
     glEnable(GL_DEPTH_TEST);

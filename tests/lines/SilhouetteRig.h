@@ -60,6 +60,9 @@ public:
     SbWingedEdge* mesh() const;
     SoGenerateSilhouette* silhouette() const { return node; }
     SoSeparator* root() const { return scene; }
+    // The separator that holds the silhouette node and, last, the probe (as the application's
+    // line pipeline holds its nodes).
+    SoSeparator* pipeline() const { return pipelineGroup; }
 
     // The keys of the edges joining the given points (a cube's corners, for instance).
     EdgeKeys keysOf(const std::vector<std::pair<SbVec3f, SbVec3f>>& segments);
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<GLSurface> surface;
     int w, h;
     SoSeparator* scene = nullptr;
+    SoSeparator* pipelineGroup = nullptr;
     SoSwitch* cameras = nullptr;
     SoOrthographicCamera* ortho = nullptr;
     SoPerspectiveCamera* persp = nullptr;

@@ -10,6 +10,9 @@
 #include "lines/SoLineCoordinateIndexElement.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/misc/SoState.h>
+#include <Inventor/nodes/SoCallback.h>
+#include <Inventor/nodes/SoCube.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoSeparator.h>
 
@@ -134,7 +137,7 @@ TEST_F(SilhouetteRender, AppendsAfterAnEarlierProducer)
     rig.lookPerspective(SbVec3f(0.2f, 0.1f, 6), SbVec3f(0, 0, 0));
     const LineSetSnapshot alone = rig.render();
     SoGenerateSilhouette* more = new SoGenerateSilhouette;
-    rig.root()->insertChild(more, rig.root()->getNumChildren() - 1);
+    rig.pipeline()->insertChild(more, rig.pipeline()->getNumChildren() - 1);
     const LineSetSnapshot& both = rig.render();
     ASSERT_GE(both.coords.size(), alone.coords.size());
     EXPECT_TRUE(std::equal(alone.coords.begin(), alone.coords.end(), both.coords.begin()));
@@ -243,6 +246,7 @@ TEST_F(SilhouetteRender, RunsEveryFrameAndOnlyInRenderTraversals)
     SilhouetteRig rig(TriangleModel::cube().inventorText(), "sharpEdgesAngle 60");
     ASSERT_TRUE(rig.valid());
     rig.lookPerspective(SbVec3f(0.2f, 0.1f, 6), SbVec3f(0, 0, 0));
+    rig.render();
     const EdgeKeys front = rig.keysOf(cubeEdges(nearFace));
     // Under render caching the camera moves between frames and the result follows each time.
     for (int frame = 0; frame < 6; ++frame) {
@@ -253,8 +257,12 @@ TEST_F(SilhouetteRender, RunsEveryFrameAndOnlyInRenderTraversals)
         EXPECT_EQ(now.size(), 4u);
         EXPECT_EQ(now == front, frame % 2 == 0) << "frame " << frame;
     }
-    const int frames = rig.render().traversals;
-    EXPECT_EQ(frames, 7);
+    // With the camera still, every frame still runs the extraction (the probe after it counts),
+    // also when the pipeline's separator holds shapes worth caching.
+    rig.pipeline()->addChild(new SoCube);
+    for (int frame = 0; frame < 20; ++frame)
+        rig.render();
+    EXPECT_EQ(rig.render().traversals, 28);
     // A callback traversal leaves the line set untouched.
     SbBool sawLines = FALSE;
     SoCallbackAction callback;
