@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -172,22 +173,43 @@ SbWingedEdge* SilhouetteRig::mesh() const
     return grabbed;
 }
 
-namespace {
-
-struct PositionLess {
-    bool operator()(const SbVec3f& a, const SbVec3f& b) const
-    {
-        return std::lexicographical_compare(a.getValue(), a.getValue() + 3, b.getValue(),
-                                            b.getValue() + 3);
-    }
-};
-
-} // namespace
-
 EdgeKey keyOf(const SbWEEdge& e)
 {
     const int a = e.vertex1->id, b = e.vertex2->id;
     return EdgeKey(e.objectId, std::min(a, b), std::max(a, b));
+}
+
+namespace {
+
+std::uint64_t positionBits(const SbVec3f& p)
+{
+    std::uint32_t x, y, z;
+    std::memcpy(&x, &p[0], 4);
+    std::memcpy(&y, &p[1], 4);
+    std::memcpy(&z, &p[2], 4);
+    return (std::uint64_t(x) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(y) << 21) ^
+           (std::uint64_t(z) * 0xC2B2AE3D27D4EB4Full);
+}
+
+} // namespace
+
+void SilhouetteRig::index()
+{
+    size_t edgeCount = 0;
+    for (const SbWEObject& object : grabbed->objects)
+        edgeCount += object.edges.size();
+    if (indexedMesh == grabbed && indexedEdges == edgeCount)
+        return;
+    indexedMesh = grabbed;
+    indexedEdges = edgeCount;
+    vertexAt.clear();
+    edgeKeys.clear();
+    for (const SbWEObject& object : grabbed->objects) {
+        for (const SbWEVertex& v : object.vertices)
+            vertexAt.emplace(positionBits(v.position), std::make_pair(&v, object.objectId));
+        for (const SbWEEdge& e : object.edges)
+            edgeKeys.insert(keyOf(e));
+    }
 }
 
 EdgeKeys SilhouetteRig::keysOf(const std::vector<std::pair<SbVec3f, SbVec3f>>& segments)
@@ -196,27 +218,27 @@ EdgeKeys SilhouetteRig::keysOf(const std::vector<std::pair<SbVec3f, SbVec3f>>& s
     unmatched = 0;
     if (!grabbed)
         return keys;
-    std::map<std::pair<SbVec3f, SbVec3f>, EdgeKey,
-             bool (*)(const std::pair<SbVec3f, SbVec3f>&, const std::pair<SbVec3f, SbVec3f>&)>
-        byEnds([](const std::pair<SbVec3f, SbVec3f>& x, const std::pair<SbVec3f, SbVec3f>& y) {
-            PositionLess less;
-            if (less(x.first, y.first))
-                return true;
-            if (less(y.first, x.first))
-                return false;
-            return less(x.second, y.second);
-        });
-    for (const SbWEObject& object : grabbed->objects)
-        for (const SbWEEdge& e : object.edges) {
-            byEnds[{e.vertex1->position, e.vertex2->position}] = keyOf(e);
-            byEnds[{e.vertex2->position, e.vertex1->position}] = keyOf(e);
-        }
+    index();
+    auto find = [&](const SbVec3f& p) -> const std::pair<const SbWEVertex*, int>* {
+        auto range = vertexAt.equal_range(positionBits(p));
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second.first->position == p)
+                return &it->second;
+        return nullptr;
+    };
     for (const auto& s : segments) {
-        auto found = byEnds.find(s);
-        if (found == byEnds.end())
+        const auto* a = find(s.first);
+        const auto* b = find(s.second);
+        if (!a || !b || a->second != b->second) {
             ++unmatched;
+            continue;
+        }
+        const EdgeKey key(a->second, std::min(a->first->id, b->first->id),
+                          std::max(a->first->id, b->first->id));
+        if (edgeKeys.count(key))
+            keys.insert(key);
         else
-            keys.insert(found->second);
+            ++unmatched;
     }
     return keys;
 }

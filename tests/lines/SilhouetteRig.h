@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 class GLSurface;
@@ -79,6 +81,12 @@ private:
     LineSetSnapshot seen;
     SbWingedEdge* grabbed = nullptr;
     static void grab(void* rig, class SoAction* action);
+    // Vertices by position and the mesh's edge keys, for keysOf; rebuilt for a new mesh.
+    void index();
+    const SbWingedEdge* indexedMesh = nullptr;
+    size_t indexedEdges = 0;
+    std::unordered_multimap<std::uint64_t, std::pair<const class SbWEVertex*, int>> vertexAt;
+    EdgeKeys edgeKeys;
 };
 
 // The reference result written out directly: border edges, edges whose faces face opposite ways
