@@ -300,14 +300,15 @@ void SoGenerateSilhouette::insertGaussArc(SbWEEdge* edge, ObjectPreparation& pre
 void SoGenerateSilhouette::perspectiveObject(SbWEObject& object, ObjectPreparation& prep)
 {
     // Front flags: the face looks toward the eye.
+    const SbVec3f eye = eyePoint;
     for (SbWEFace& f : object.faces) {
-        f.flags = 0;
-        if (f.edges.empty() || !f.edges.front()->vertex1)
-            continue;
-        SbVec3f toEye = eyePoint - f.edges.front()->vertex1->position;
-        toEye.normalize();
-        if (f.normal.dot(toEye) > 0.0f)
-            f.flags = 1;
+        std::uint32_t front = 0;
+        if (!f.edges.empty() && f.edges.front()->vertex1) {
+            SbVec3f toEye = eye - f.edges.front()->vertex1->position;
+            toEye.normalize();
+            front = f.normal.dot(toEye) > 0.0f ? 1 : 0;
+        }
+        f.flags = front;
     }
     for (SbWEEdge* e : prep.border) {
         edgeSet.insert(e, SilhouetteEdgeSet::BORDER);
