@@ -7,6 +7,7 @@
 // prev2 and next2 are the neighbouring border edges around vertex1 and vertex2, so border loops
 // can be walked like faces.  Every reference points into the edge's own object; null means none.
 #include "base/SbWEList.h"
+#include "base/SbWERecordPool.h"
 
 #include <cstdint>
 
@@ -15,6 +16,8 @@ class SbWEVertex;
 
 class SbWEEdge : public SbWELink {
 public:
+    SB_WE_POOLED(SbWEEdge)
+
     std::int32_t id = 0;
     std::int32_t objectId = 0;
     SbWEEdge* prev1 = nullptr;

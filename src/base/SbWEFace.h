@@ -1,7 +1,9 @@
 #pragma once
 // A face of a winged-edge object: its boundary edges and its unit normal.  The boundary runs
 // counterclockwise about the normal; the first listed edge starts the ring walk.
+#include "base/SbWEEdgeList.h"
 #include "base/SbWEList.h"
+#include "base/SbWERecordPool.h"
 
 #include <Inventor/SbVec3f.h>
 
@@ -13,9 +15,11 @@ class SbWEVertex;
 
 class SbWEFace : public SbWELink {
 public:
+    SB_WE_POOLED(SbWEFace)
+
     std::int32_t id = 0;
     std::int32_t objectId = 0;
-    std::vector<SbWEEdge*> edges;       // boundary edges; edges.front() starts the ring walk
+    SbWEEdgeList<4> edges;       // boundary edges; edges.front() starts the ring walk
     SbVec3f normal = SbVec3f(0, 0, 0);
     std::uint32_t flags = 0;            // 1: visited while orienting; 2: marked for refinement
 

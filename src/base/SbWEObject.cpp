@@ -20,7 +20,8 @@ bool isZero(const SbVec3f& v)
     return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f;
 }
 
-void removeAll(std::vector<SbWEEdge*>& list, const SbWEEdge* edge)
+template <class List>
+void removeAll(List& list, const SbWEEdge* edge)
 {
     list.erase(std::remove(list.begin(), list.end(), edge), list.end());
 }

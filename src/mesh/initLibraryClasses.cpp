@@ -6,6 +6,9 @@
 #include "lines/SoLineTextureCoordinateElement.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
+#include "mesh/SoGenerateWingedEdge.h"
+#include "mesh/SoWingedEdgeElement.h"
+#include "mesh/SoWingedEdgeOutput.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoGenerateCurvatureVz.h"
 #include "strokes/SoHeModelElementVz.h"
@@ -31,6 +34,7 @@ void initLibraryClasses()
     // engines and animation, and the timing and text nodes.  New classes add their line in place.
 
     // Elements
+    registerClass<SoWingedEdgeElement>();
     registerClass<SoCurvatureElementVz>();
     registerClass<SoHeModelElementVz>();
     registerClass<SoLineThicknessElement>();
@@ -42,6 +46,8 @@ void initLibraryClasses()
     // Action
 
     // Nodes
+    registerClass<SoGenerateWingedEdge>();
+    registerClass<SoWingedEdgeOutput>();
 
     // Shader group
 

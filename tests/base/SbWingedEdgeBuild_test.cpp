@@ -424,18 +424,17 @@ TEST(SbWingedEdgeBuild, RecordsAreStampedAndNumbered)
         EXPECT_EQ(f.flags, 0u);
 }
 
-// A finely stripped torus of a quarter million triangles builds into one closed, consistent
-// object (the depth-first orientation runs on its own stack, not the call stack).  The million-
-// triangle build is measured by the mesh benchmark.
-TEST(SbWingedEdgeBuild, LargeTorus)
+// A finely stripped torus of a million triangles builds into one closed, consistent object (the
+// depth-first orientation runs on its own stack, not the call stack).
+TEST(SbWingedEdgeBuild, MillionTriangleTorus)
 {
-    const StripModel model = StripModel::torus(500, 250);
-    ASSERT_EQ(model.triangleCount(), 250000u);
+    const StripModel model = StripModel::torus(1000, 500);
+    ASSERT_EQ(model.triangleCount(), 1000000u);
     SbWingedEdge mesh;
     model.buildInto(mesh);
-    EXPECT_EQ(mesh.getNumFaces(), 250000);
-    EXPECT_EQ(mesh.getNumVertices(), 125000);
-    EXPECT_EQ(mesh.getNumEdges(), 375000);
+    EXPECT_EQ(mesh.getNumFaces(), 1000000);
+    EXPECT_EQ(mesh.getNumVertices(), 500000);
+    EXPECT_EQ(mesh.getNumEdges(), 1500000);
     EXPECT_EQ(borderEdges(only(mesh)), 0);
     EXPECT_TRUE(WingedEdgeChecker::check(mesh));
     // Outward: the face normal points away from the tube's centre circle.

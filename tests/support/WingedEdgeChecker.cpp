@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <sstream>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -31,24 +30,36 @@ public:
                 ok = false;
                 continue;
             }
-            const T*& slot = dense ? byId[r.id] : sparse[r.id];
-            if (slot) {
+            const T*& entry = dense ? byId[r.id] : sparse[r.id];
+            if (entry) {
                 out.push_back(std::string(kind) + " id " + std::to_string(r.id) + " used twice");
                 ok = false;
             }
-            slot = &r;
+            entry = &r;
+            if (!dense)
+                slotOf.emplace(r.id, slotOf.size());
         }
-        for (const T& r : list)
-            all.insert(&r);
         return ok;
     }
-    bool contains(const T* r) const { return r && all.count(r); }
+    // Whether r is a record of this list (r must point at some live record).
+    bool contains(const T* r) const
+    {
+        if (!r || r->id < 0)
+            return false;
+        if (dense)
+            return std::size_t(r->id) < byId.size() && byId[r->id] == r;
+        const auto it = sparse.find(r->id);
+        return it != sparse.end() && it->second == r;
+    }
+    // A dense index for r (contains(r) must hold).
+    std::size_t slot(const T* r) const { return dense ? std::size_t(r->id) : slotOf.at(r->id); }
+    std::size_t slots() const { return dense ? byId.size() : slotOf.size(); }
 
 private:
     bool dense = true;
     std::vector<const T*> byId;
     std::unordered_map<std::int32_t, const T*> sparse;
-    std::unordered_set<const T*> all;
+    std::unordered_map<std::int32_t, std::size_t> slotOf;
 };
 
 struct Report {
@@ -119,10 +130,8 @@ void checkObject(const SbWEObject& o, const WingedEdgeChecker::Options& opt, Rep
     }
 
     // Edges: their ends and faces, and how often incident and face lists name them.
-    std::unordered_map<const SbWEEdge*, int> inVertexLists, inFaceLists;
-    inVertexLists.reserve(o.edges.size());
-    inFaceLists.reserve(o.edges.size());
-    std::unordered_set<std::uint64_t> pairs;
+    std::vector<int> inVertexLists(edges.slots(), 0), inFaceLists(edges.slots(), 0);
+    std::vector<std::uint64_t> pairs;
     if (opt.singleEdgePerVertexPair)
         pairs.reserve(o.edges.size());
     for (const SbWEEdge& e : o.edges) {
@@ -146,10 +155,13 @@ void checkObject(const SbWEObject& o, const WingedEdgeChecker::Options& opt, Rep
         if (opt.singleEdgePerVertexPair) {
             const std::uint64_t a = std::uint32_t(std::min(e.vertex1->id, e.vertex2->id));
             const std::uint64_t b = std::uint32_t(std::max(e.vertex1->id, e.vertex2->id));
-            if (!pairs.insert(a << 32 | b).second)
-                r.add("more than one edge joins vertices ", a, " and ", b);
+            pairs.push_back(a << 32 | b);
         }
     }
+    std::sort(pairs.begin(), pairs.end());
+    for (std::size_t i = 1; i < pairs.size(); ++i)
+        if (pairs[i] == pairs[i - 1])
+            r.add("more than one edge joins vertices ", pairs[i] >> 32, " and ", pairs[i] & 0xffffffffu);
 
     // Vertices: every incident edge ends here, and every edge is listed once at each end.
     for (const SbWEVertex& v : o.vertices) {
@@ -164,7 +176,7 @@ void checkObject(const SbWEObject& o, const WingedEdgeChecker::Options& opt, Rep
             }
             if (e->vertex1 != &v && e->vertex2 != &v)
                 r.add("vertex ", v.id, " lists edge ", e->id, ", which does not end there");
-            ++inVertexLists[e];
+            ++inVertexLists[edges.slot(e)];
         }
     }
 
@@ -191,7 +203,7 @@ void checkObject(const SbWEObject& o, const WingedEdgeChecker::Options& opt, Rep
                 r.add("face ", f.id, " lists edge ", e->id, ", which does not name the face");
                 listOk = false;
             }
-            ++inFaceLists[e];
+            ++inFaceLists[edges.slot(e)];
         }
         if (!listOk)
             continue;
@@ -245,12 +257,12 @@ void checkObject(const SbWEObject& o, const WingedEdgeChecker::Options& opt, Rep
     // Every edge is listed by each of its faces and at each of its ends exactly once.
     for (const SbWEEdge& e : o.edges) {
         const int faceCount = (e.face1 ? 1 : 0) + (e.face2 && e.face2 != e.face1 ? 1 : 0);
-        const auto fi = inFaceLists.find(&e);
-        const int listedByFaces = fi == inFaceLists.end() ? 0 : fi->second;
+        if (!edges.contains(&e))
+            continue;
+        const int listedByFaces = inFaceLists[edges.slot(&e)];
         if (listedByFaces != faceCount)
             r.add("edge ", e.id, " is listed ", listedByFaces, " times by its ", faceCount, " faces");
-        const auto vi = inVertexLists.find(&e);
-        const int listedByVertices = vi == inVertexLists.end() ? 0 : vi->second;
+        const int listedByVertices = inVertexLists[edges.slot(&e)];
         if (listedByVertices != 2)
             r.add("edge ", e.id, " is listed ", listedByVertices, " times by its two vertices");
     }
