@@ -12,6 +12,7 @@
 #include "mesh/SoWingedEdgeOutput.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoGenerateCurvatureVz.h"
+#include "strokes/SoGenerateHeModelVz.h"
 #include "strokes/SoHeModelElementVz.h"
 
 #include <Inventor/SoType.h>
@@ -54,6 +55,7 @@ void initLibraryClasses()
     // Shader group
 
     // Stroke-illustration generators
+    registerClass<SoGenerateHeModelVz>();
     registerClass<SoGenerateCurvatureVz>();
 
     // Line nodes

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,7 +83,7 @@ std::string outputPath(const std::string& leaf)
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string path = std::string(LUMETRA_TEST_OUTPUT_DIR) + "/" + info->test_suite_name() + "." +
-                       info->name() + "." + leaf;
+                       info->name() + "." + std::to_string(::getpid()) + "." + leaf;
     std::remove(path.c_str());
     return path;
 }

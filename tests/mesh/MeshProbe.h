@@ -36,5 +36,6 @@ private:
 
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
-// A fresh path in the test output folder for this test (the file does not exist).
+// A fresh path in the test output folder for this test and process (the file does not exist);
+// the cached and uncached runs of a test may run side by side.
 std::string outputPath(const std::string& leaf);
