@@ -521,11 +521,13 @@ bool SoGenerateSilhouette::clippedSegmentTest(const SbWEEdge* edge, const SbMatr
         return false;
     const int halfWidth = width / 2, halfHeight = height / 2;
     DepthTileCache::End ends[2];
+    double w[2];
     for (int i = 0; i < 2; ++i) {
         const double t = i == 0 ? ta : tb;
         double q[4];
         for (int r = 0; r < 4; ++r)
             q[r] = c[0][r] + (c[1][r] - c[0][r]) * t;
+        w[i] = q[3];
         ends[i].x = std::trunc((q[0] / q[3] + 1.0) * halfWidth + x0);
         ends[i].y = std::trunc((q[1] / q[3] + 1.0) * halfHeight + y0);
         ends[i].z = float((q[2] / q[3] + 1.0) * 0.5);
@@ -536,8 +538,13 @@ bool SoGenerateSilhouette::clippedSegmentTest(const SbWEEdge* edge, const SbMatr
         return false;
     std::vector<float> pieces;
     const bool found = depthCache.segmentTest(ends[0], ends[1], len, error, pieces);
-    for (float s : pieces)
-        intervals.push_back(float(ta + s * (tb - ta)));
+    // The pieces are parameters along the window-space segment; along the edge in object space
+    // that is u = s wa / ((1 - s) wb + s wa) (perspective-correct), then [ta, tb] mapped to [0, 1].
+    for (float s : pieces) {
+        const double denominator = (1.0 - s) * w[1] + s * w[0];
+        const double u = denominator > 0.0 ? s * w[0] / denominator : s;
+        intervals.push_back(float(ta + u * (tb - ta)));
+    }
     return found;
 }
 
