@@ -235,22 +235,25 @@ void BM_BruteForce(benchmark::State& state)
 }
 
 // The self-drawing mode with the visibility test: one frame draws the model, extracts, reads the
-// depth tiles it needs, samples and bisects, and draws the visible pieces.  The second variant
-// draws the model and the silhouettes without the test, so the difference is the test's cost.
+// depth tiles it needs, samples and bisects, and draws the visible pieces.  Beside it the frame
+// that draws only the model, and the one that draws every result edge without the test.
 void BM_VisibilityFrame(benchmark::State& state)
 {
-    const bool test = state.range(0) != 0;
+    const int mode = int(state.range(0)); // 0 model only, 1 all edges drawn, 2 visibility test
     SphereMesh& model = sphere(100000);
     ExtractionScene scene(model, false, 800, 600, true);
     scene.node->sendLines = FALSE;
-    scene.node->displaySilhouette = test;
+    scene.node->displaySilhouette = mode == 2;
+    scene.node->doComputation = mode != 0;
     if (!scene.frame()) {
         state.SkipWithError("no GL context");
         return;
     }
     for (auto _ : state)
         scene.frame();
-    state.SetLabel(test ? "800 x 600, visibility test" : "800 x 600, all edges drawn");
+    const char* labels[] = {"800 x 600, model only", "800 x 600, extraction, all edges drawn",
+                            "800 x 600, extraction, visibility test, visible pieces drawn"};
+    state.SetLabel(labels[mode]);
 }
 
 } // namespace
@@ -261,7 +264,7 @@ BENCHMARK(BM_Extraction)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BruteForce)->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VisibilityFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VisibilityFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

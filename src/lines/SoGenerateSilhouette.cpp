@@ -612,31 +612,37 @@ void SoGenerateSilhouette::drawLines(const std::vector<SbWEEdge*>& result,
     glPointSize(lineWidth.getValue());
     const bool cracks = fillLineCracks.getValue();
 
-    auto piece = [&](const SbVec3f& p0, const SbVec3f& p1) {
-        glBegin(GL_LINES);
-        glVertex3fv(p0.getValue());
-        glVertex3fv(p1.getValue());
-        glEnd();
-        if (cracks) {
-            glBegin(GL_POINTS);
-            glVertex3fv(p0.getValue());
-            glVertex3fv(p1.getValue());
-            glEnd();
-        }
-    };
+    // The pieces to draw, then all of them as lines and (filling the cracks between
+    // neighbouring segments) their end points as points, each in one batch.
+    std::vector<SbVec3f> ends;
+    ends.reserve(2 * result.size());
     if (intervals.empty()) {
         for (const SbWEEdge* e : result)
-            if (e->vertex1 && e->vertex2)
-                piece(e->vertex1->position, e->vertex2->position);
+            if (e->vertex1 && e->vertex2) {
+                ends.push_back(e->vertex1->position);
+                ends.push_back(e->vertex2->position);
+            }
     } else {
         for (size_t i = 0; i < result.size() && i < intervals.size(); ++i) {
             const SbWEEdge* e = result[i];
             const SbVec3f& p1 = e->vertex1->position;
             const SbVec3f d = e->vertex2->position - p1;
             const std::vector<float>& t = intervals[i];
-            for (size_t k = 0; k + 1 < t.size(); k += 2)
-                piece(p1 + d * t[k], p1 + d * t[k + 1]);
+            for (size_t k = 0; k + 1 < t.size(); k += 2) {
+                ends.push_back(p1 + d * t[k]);
+                ends.push_back(p1 + d * t[k + 1]);
+            }
         }
+    }
+    glBegin(GL_LINES);
+    for (const SbVec3f& p : ends)
+        glVertex3fv(p.getValue());
+    glEnd();
+    if (cracks) {
+        glBegin(GL_POINTS);
+        for (const SbVec3f& p : ends)
+            glVertex3fv(p.getValue());
+        glEnd();
     }
     glPopAttrib();
 }
