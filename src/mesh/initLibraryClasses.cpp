@@ -1,5 +1,6 @@
 #include "mesh/initLibraryClasses.h"
 
+#include "lines/SoGenerateSilhouette.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineModifier.h"
 #include "lines/SoLineParameterizationElement.h"
@@ -47,6 +48,7 @@ void initLibraryClasses()
     // Action
 
     // Nodes
+    registerClass<SoGenerateSilhouette>();
     registerClass<SoGenerateWingedEdge>();
     registerClass<SoWingedEdgeOutput>();
 
