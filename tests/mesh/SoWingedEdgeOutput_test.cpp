@@ -606,3 +606,44 @@ TEST(WingedEdgeOutputRender, WritesPointDecimalsInAnyLocale)
     EXPECT_EQ(texts[0], squareInventor);
     EXPECT_EQ(texts[1], squareVrml);
 }
+
+// An object without vertices or faces still gives a block whose lists are empty, and the file
+// stays readable; an empty mesh gives the header alone.
+TEST(WingedEdgeOutputRender, EmptyObjectsStayReadable)
+{
+    SbWingedEdge mesh;
+    mesh.objects.emplace_back(3);
+    for (bool vrml : {false, true}) {
+        SCOPED_TRACE(vrml ? "VRML" : "Inventor");
+        const std::string path = outputPath(vrml ? "wrl" : "iv");
+        SoSeparator* root = new SoSeparator;
+        root->ref();
+        SoCallback* publish = new SoCallback;
+        publish->setCallback(publishMesh, &mesh);
+        root->addChild(publish);
+        SoWingedEdgeOutput* output = new SoWingedEdgeOutput;
+        output->filename = path.c_str();
+        root->addChild(output);
+        vrml ? output->requestVrmlOutput() : output->requestInventorOutput();
+        SoCallbackAction action{SbViewportRegion(32, 32)};
+        action.apply(root);
+        root->unref();
+        const std::string text = readFile(path);
+        if (vrml)
+            EXPECT_NE(text.find("Coordinate { point [\n          ]\n"), std::string::npos) << text;
+        else
+            EXPECT_NE(text.find("      point [\n        ]\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("coordIndex [\n" + std::string(vrml ? 10 : 8, ' ') + "]\n\n"), std::string::npos) << text;
+        bool readOk = false;
+        EXPECT_TRUE(fileTriangles(path, &readOk).empty());
+        EXPECT_TRUE(readOk) << text;
+    }
+    {
+        const std::string path = outputPath("iv");
+        ExportScene scene(squareGeometry, path);
+        scene.generator->doBuildWingedEdge.setValue(FALSE);
+        scene.output->requestInventorOutput();
+        scene.render();
+        EXPECT_EQ(readFile(path), "#Inventor V2.1 ascii\n#Produced by Lumetra\n\nSeparator {\n\n}\n");
+    }
+}
