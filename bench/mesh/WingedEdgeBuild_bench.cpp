@@ -140,28 +140,47 @@ double peakBuildMemoryMb(const std::function<void()>& build)
     return rise < 0 ? -1.0 : double(rise) / 1024.0;
 }
 
-void report(benchmark::State& state, const std::function<void()>& build)
+// The peers' peak memory, measured once in fresh children before the benchmarks build anything
+// in this process (memory they keep for reuse would otherwise be counted as already there).
+enum Peer { wingedEdge, openMesh };
+double peakMb(Peer peer)
+{
+    static const std::vector<double> figures = [] {
+        torus();
+        std::vector<double> f;
+        f.push_back(peakBuildMemoryMb([] { buildWingedEdge(torus()); }));
+#ifdef LUMETRA_BENCH_OPENMESH
+        f.push_back(peakBuildMemoryMb([] { buildOpenMesh(torus()); }));
+#else
+        f.push_back(-1);
+#endif
+        return f;
+    }();
+    return figures[peer];
+}
+
+void report(benchmark::State& state, Peer peer, const std::function<void()>& build)
 {
     const Strips& s = torus();
-    const double peakMb = peakBuildMemoryMb(build);
+    const double peak = peakMb(peer);
     for (auto _ : state)
         build();
     state.counters["triangles/s"] =
         benchmark::Counter(double(s.triangles), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_MB"] = peakMb;
-    state.counters["bytes/triangle"] = peakMb * 1024.0 * 1024.0 / double(s.triangles);
+    state.counters["peak_MB"] = peak;
+    state.counters["bytes/triangle"] = peak * 1024.0 * 1024.0 / double(s.triangles);
 }
 
 void BM_WingedEdgeFromStrips(benchmark::State& state)
 {
-    report(state, [] { buildWingedEdge(torus()); });
+    report(state, wingedEdge, [] { buildWingedEdge(torus()); });
 }
 BENCHMARK(BM_WingedEdgeFromStrips)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 #ifdef LUMETRA_BENCH_OPENMESH
 void BM_OpenMeshFromStrips(benchmark::State& state)
 {
-    report(state, [] { buildOpenMesh(torus()); });
+    report(state, openMesh, [] { buildOpenMesh(torus()); });
 }
 BENCHMARK(BM_OpenMeshFromStrips)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 #endif

@@ -48,6 +48,7 @@ SbVec3f meanFaceNormal(const SbWEVertex& v)
 constexpr std::uint32_t sharedInPatch = 1; // edge flag: both faces come from one strip
 constexpr std::uint32_t settled = 2;       // edge flag: direction fixed by the orientation pass
 constexpr std::uint32_t visited = 1;       // face flag: reached by the orientation pass
+constexpr std::uint32_t flipped = 4;       // face flag: turned around by the orientation pass
 
 } // namespace
 
@@ -303,7 +304,7 @@ struct OrientFrame {
 // Marks a face visited and settles its edges; a flipped face is turned around.
 void enterFace(SbWEFace* f, bool flip)
 {
-    f->flags |= visited;
+    f->flags |= visited | (flip ? flipped : 0);
     if (!flip) {
         for (SbWEEdge* e : f->edges)
             e->flags |= settled;
@@ -326,9 +327,10 @@ bool isVisited(const SbWEFace* f)
 // Depth-first orientation of everything reachable from a seed face, with an explicit stack that
 // visits faces and edges in the same order as the recursive keep/flip pair: an edge shared within
 // a strip hands the face's own decision on, a twin from another strip is kept when the two run
-// in opposite directions and flipped otherwise.
+// in opposite directions and flipped otherwise.  `conflict` is set when a face of the same strip
+// was already turned the other way (the patch cannot be oriented).
 void orientFrom(SbWEFace* seed, bool flipSeed, const std::vector<SbWEEdge*>& twin,
-                std::vector<OrientFrame>& stack)
+                std::vector<OrientFrame>& stack, bool& conflict)
 {
     stack.clear();
     enterFace(seed, flipSeed);
@@ -348,6 +350,8 @@ void orientFrom(SbWEFace* seed, bool flipSeed, const std::vector<SbWEEdge*>& twi
             SbWEFace* other = e->face1 && e->face1->id != f->id ? e->face1 : e->face2;
             if (other && !isVisited(other))
                 next = other;
+            else if (other && bool(other->flags & flipped) != flip)
+                conflict = true;
         } else {
             if (flip)
                 e->flags |= settled;
@@ -366,6 +370,34 @@ void orientFrom(SbWEFace* seed, bool flipSeed, const std::vector<SbWEEdge*>& twi
 
 } // namespace
 
+namespace {
+
+// What linkEdges needs besides the mesh.  Kept between calls, so that building large meshes again
+// and again does not pay for fresh pages each time.
+struct LinkScratch {
+    struct Neighbour {
+        SbWEEdge* first = nullptr;
+        SbWEEdge* second = nullptr;
+        bool conflicting = false;
+    };
+    std::vector<Neighbour> neighbour;
+    std::vector<SbWEVertex*> met;
+    std::vector<std::pair<SbWEEdge*, SbWEEdge*>> records;
+    std::vector<SbWEEdge*> twin;
+    std::vector<OrientFrame> stack;
+    std::vector<std::pair<SbWEEdge*, SbWEEdge*>> linked;
+};
+
+LinkScratch& linkScratch()
+{
+    static LinkScratch scratch;
+    return scratch;
+}
+
+constexpr std::uint32_t replaced = 0x80000000u; // edge flag: a linked half about to be freed
+
+} // namespace
+
 void SbWEObject::linkEdges()
 {
     std::int32_t largestVertex = -1;
@@ -374,17 +406,16 @@ void SbWEObject::linkEdges()
     std::int32_t largestEdge = -1;
     for (const SbWEEdge& e : edges)
         largestEdge = std::max(largestEdge, e.id);
+    LinkScratch& scratch = linkScratch();
 
     // 1. Twins: at every vertex, the border edges to each neighbour; two make a pair, three or
     //    more are not a 2-manifold.
-    struct Neighbour {
-        SbWEEdge* first = nullptr;
-        SbWEEdge* second = nullptr;
-        bool conflicting = false;
-    };
-    std::vector<Neighbour> neighbour(std::size_t(largestVertex + 1));
-    std::vector<SbWEVertex*> met;
-    std::vector<std::pair<SbWEEdge*, SbWEEdge*>> records;
+    using Neighbour = LinkScratch::Neighbour;
+    std::vector<Neighbour>& neighbour = scratch.neighbour;
+    neighbour.assign(std::size_t(largestVertex + 1), Neighbour());
+    std::vector<SbWEVertex*>& met = scratch.met;
+    std::vector<std::pair<SbWEEdge*, SbWEEdge*>>& records = scratch.records;
+    records.clear();
     for (SbWEVertex& v : vertices) {
         met.clear();
         for (SbWEEdge* e : v.edges) {
@@ -414,7 +445,8 @@ void SbWEObject::linkEdges()
     }
 
     // 2. Twin table, both ways, so that orientation spreads from either side of a pair.
-    std::vector<SbWEEdge*> twin(std::size_t(largestEdge + 1), nullptr);
+    std::vector<SbWEEdge*>& twin = scratch.twin;
+    twin.assign(std::size_t(largestEdge + 1), nullptr);
     for (const auto& [a, b] : records) {
         if (!b)
             continue;
@@ -424,7 +456,8 @@ void SbWEObject::linkEdges()
 
     // 3.-5. Orientation: each patch not reached yet is kept when its seed face's cycle agrees with
     //       the given vertex normals and flipped otherwise (also when the test gives 0).
-    std::vector<OrientFrame> stack;
+    std::vector<OrientFrame>& stack = scratch.stack;
+    bool conflict = false;
     for (SbWEFace& f : faces) {
         if (isVisited(&f) || f.edges.empty())
             continue;
@@ -444,14 +477,16 @@ void SbWEObject::linkEdges()
         bool keep = false;
         if (p1 && p2 && p3)
             keep = (p2->position - p1->position).cross(p3->position - p1->position).dot(n) < 0.0f;
-        orientFrom(&f, !keep, twin, stack);
+        orientFrom(&f, !keep, twin, stack, conflict);
     }
 
     // 6. The construction marks are done with.
     clearFlags();
 
     // 7. Linking: A takes B's place in B's face, B goes.
-    std::vector<std::pair<SbWEEdge*, SbWEEdge*>> linked;
+    std::vector<std::pair<SbWEEdge*, SbWEEdge*>>& linked = scratch.linked;
+    linked.clear();
+    bool unoriented = conflict;
     for (const auto& [a, b] : records) {
         if (!b)
             continue;
@@ -481,27 +516,32 @@ void SbWEObject::linkEdges()
             removeAll(a->vertex2->edges, b);
         b->face2 = a->face1;
         linked.emplace_back(a, b);
+        // A pair that still runs the same way could not be oriented either.
+        unoriented |= a->vertex1 == b->vertex1;
     }
 
-    // 8. The replaced halves are freed.  On input that could not be oriented a wing may still
-    //    name one of them; it is pointed at its replacement so that no reference dangles.
-    if (linked.empty())
-        return;
-    std::vector<SbWEEdge*> replacement(std::size_t(largestEdge + 1), nullptr);
-    std::vector<SbWEEdge*> doomed(std::size_t(largestEdge + 1), nullptr);
-    for (const auto& [a, b] : linked) {
-        doomed[b->id] = b;
-        replacement[b->id] = a;
-    }
-    auto resolve = [&](SbWEEdge*& wing) {
-        while (wing && doomed[wing->id] == wing)
-            wing = replacement[wing->id];
-    };
-    for (SbWEEdge& e : edges) {
-        resolve(e.prev1);
-        resolve(e.next1);
-        resolve(e.prev2);
-        resolve(e.next2);
+    // 8. The replaced halves are freed.  Where the orientation failed (non-orientable input) a wing
+    //    may still name one of them; it is pointed at its replacement first, so that no reference
+    //    dangles.  On oriented input the linking above has already moved every such wing.
+    if (unoriented) {
+        for (const auto& [a, b] : linked) {
+            b->flags |= replaced;
+            b->next2 = a;
+        }
+        auto resolve = [](SbWEEdge*& wing) {
+            for (int hops = 0; wing && (wing->flags & replaced) && hops < 64; ++hops)
+                wing = wing->next2;
+            if (wing && (wing->flags & replaced))
+                wing = nullptr;
+        };
+        for (SbWEEdge& e : edges) {
+            if (e.flags & replaced)
+                continue;
+            resolve(e.prev1);
+            resolve(e.next1);
+            resolve(e.prev2);
+            resolve(e.next2);
+        }
     }
     for (const auto& [a, b] : linked) {
         for (SbWEVertex* v : {b->vertex1, b->vertex2})

@@ -2,8 +2,10 @@
 // Storage of the winged-edge records (vertices, edges, faces).  A mesh of a million triangles has
 // millions of records; taking them from large blocks instead of one heap allocation each keeps
 // them close together in creation order and spares the allocator.  Freed records are reused
-// first; the blocks go back to the system when the last record of the type is freed.  Blocks are
-// 2 MB and offered to the kernel as huge pages, which saves most page faults on large meshes.
+// first.  When the last record of the type is freed the blocks are kept for the next mesh but
+// their pages are handed back to the kernel lazily (it takes them only when it needs memory), so
+// rebuilding a mesh does not pay for fresh pages again.  Blocks are 2 MB and offered to the
+// kernel as huge pages, which saves most page faults on large meshes.
 // Single-threaded, like the rest of the library.
 #include <cstddef>
 #include <cstdlib>
@@ -35,8 +37,8 @@ public:
     }
     // Records handed out and not yet freed.
     static std::size_t live() { return instance().liveCount; }
-    // Bytes held in blocks.
-    static std::size_t reservedBytes() { return instance().blocks.size() * blockBytes; }
+    // Bytes held in blocks, in use or kept.
+    static std::size_t reservedBytes() { return (instance().blocks.size() + instance().spare.size()) * blockBytes; }
 
 private:
     static constexpr std::size_t blockBytes = std::size_t(2) << 20;
@@ -61,13 +63,19 @@ private:
             return r;
         }
         if (used == perBlock || blocks.empty()) {
-            void* block = std::aligned_alloc(blockBytes, blockBytes);
-            if (!block)
-                throw std::bad_alloc();
+            char* block = nullptr;
+            if (!spare.empty()) {
+                block = spare.back();
+                spare.pop_back();
+            } else {
+                block = static_cast<char*>(std::aligned_alloc(blockBytes, blockBytes));
+                if (!block)
+                    throw std::bad_alloc();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-            madvise(block, blockBytes, MADV_HUGEPAGE);
+                madvise(block, blockBytes, MADV_HUGEPAGE);
 #endif
-            blocks.push_back(static_cast<char*>(block));
+            }
+            blocks.push_back(block);
             used = 0;
         }
         return blocks.back() + recordBytes * used++;
@@ -78,15 +86,21 @@ private:
         *static_cast<void**>(record) = freeHead;
         freeHead = record;
         if (--liveCount == 0) {
-            for (char* b : blocks)
-                std::free(b);
+            // Reused in the order they were first handed out.
+            for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
+#if defined(__linux__) && defined(MADV_FREE)
+                madvise(*b, blockBytes, MADV_FREE);
+#endif
+                spare.push_back(*b);
+            }
             blocks.clear();
             freeHead = nullptr;
             used = 0;
         }
     }
 
-    std::vector<char*> blocks;
+    std::vector<char*> blocks; // in use, the last one being filled
+    std::vector<char*> spare;  // kept after the last record was freed, next to hand out last
     std::size_t used = 0;
     void* freeHead = nullptr;
     std::size_t liveCount = 0;

@@ -402,6 +402,34 @@ TEST(SbWingedEdgeBuild, IndicesOutsideTheArraysAreSkipped)
         EXPECT_TRUE(near(f.normal, down)) << str(f.normal);
 }
 
+// A Moebius band cannot be oriented: one pair of halves still runs the same way when it is
+// linked.  The build finishes, and no reference is left naming a freed record.
+TEST(SbWingedEdgeBuild, NonOrientableBandLeavesNoDanglingReference)
+{
+    const int n = 12;
+    StripModel model;
+    for (int i = 0; i < n; ++i) {
+        const double a = 6.283185307179586 * i / n, twist = a / 2;
+        const SbVec3f centre(float(std::cos(a)), float(std::sin(a)), 0.0f);
+        const SbVec3f across(float(0.3 * std::cos(twist) * std::cos(a)), float(0.3 * std::cos(twist) * std::sin(a)),
+                             float(0.3 * std::sin(twist)));
+        model.coordinates.push_back(centre + across); // top i = 2i
+        model.coordinates.push_back(centre - across); // bottom i = 2i + 1
+    }
+    for (int i = 0; i < n; ++i) {
+        const std::int32_t t = 2 * i, b = 2 * i + 1;
+        // After the last segment top and bottom change places.
+        const std::int32_t t1 = i + 1 < n ? 2 * (i + 1) : 1, b1 = i + 1 < n ? 2 * (i + 1) + 1 : 0;
+        model.coordIndex.insert(model.coordIndex.end(), {t, b, t1, b1, -1});
+    }
+    SbWingedEdge mesh = build(model);
+    EXPECT_EQ(mesh.getNumFaces(), 2 * n);
+    EXPECT_EQ(mesh.getNumVertices(), 2 * n);
+    EXPECT_EQ(mesh.getNumEdges(), 4 * n);
+    for (const std::string& p : WingedEdgeChecker::problems(mesh, WingedEdgeChecker::nonManifold(), 1000))
+        EXPECT_EQ(p.find("outside"), std::string::npos) << p;
+}
+
 // Every record carries its object's id; ids are list positions and counters list lengths.
 TEST(SbWingedEdgeBuild, RecordsAreStampedAndNumbered)
 {

@@ -25,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <array>
 #include <regex>
 #include <sstream>
@@ -338,6 +341,25 @@ public:
     std::string folder, previous;
 };
 
+// Compiles a German locale (decimal comma) into the test output folder once and returns the
+// folder for LOCPATH, or "" when the system cannot make one.
+std::string germanLocalePath()
+{
+    const std::string root = std::string(LUMETRA_TEST_OUTPUT_DIR) + "/locales";
+    const std::string target = root + "/de_DE.utf8";
+    if (fileExists(target + "/LC_NUMERIC"))
+        return root;
+    ::mkdir(root.c_str(), 0755);
+    // Built beside the target and moved into place, so runs side by side do not collide.
+    const std::string scratch = root + "/build-" + std::to_string(::getpid());
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + scratch + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 && !fileExists(scratch + "/LC_NUMERIC"))
+        return "";
+    if (std::rename(scratch.c_str(), target.c_str()) != 0)
+        std::system(("rm -rf '" + scratch + "'").c_str());
+    return fileExists(target + "/LC_NUMERIC") ? root : "";
+}
+
 } // namespace
 
 TEST(WingedEdgeOutputRender, ExactTextOfBothFormats)
@@ -553,5 +575,75 @@ TEST(WingedEdgeOutputRender, FailuresAreReported)
             scene.render();
             EXPECT_NE(warnings.all().find("writing \"/dev/full\" failed"), std::string::npos) << warnings.all();
         }
+    }
+}
+
+// Numbers are written with a decimal point whatever the user's locale says.
+TEST(WingedEdgeOutputRender, WritesPointDecimalsInAnyLocale)
+{
+    const std::string locales = germanLocalePath();
+    if (locales.empty())
+        GTEST_SKIP() << "no German locale can be made here";
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    ::setenv("LOCPATH", locales.c_str(), 1);
+    const bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    char probe[32];
+    std::snprintf(probe, sizeof probe, "%f", 1.5);
+    std::string texts[2];
+    if (switched) {
+        for (bool vrml : {false, true}) {
+            const std::string path = outputPath(vrml ? "wrl" : "iv");
+            ExportScene scene(squareGeometry, path);
+            vrml ? scene.output->requestVrmlOutput() : scene.output->requestInventorOutput();
+            scene.render();
+            texts[vrml] = readFile(path);
+        }
+    }
+    std::setlocale(LC_ALL, previous.c_str());
+    ::unsetenv("LOCPATH");
+    ASSERT_TRUE(switched);
+    ASSERT_STREQ(probe, "1,500000"); // the locale is really in force
+    EXPECT_EQ(texts[0], squareInventor);
+    EXPECT_EQ(texts[1], squareVrml);
+}
+
+// An object without vertices or faces still gives a block whose lists are empty, and the file
+// stays readable; an empty mesh gives the header alone.
+TEST(WingedEdgeOutputRender, EmptyObjectsStayReadable)
+{
+    SbWingedEdge mesh;
+    mesh.objects.emplace_back(3);
+    for (bool vrml : {false, true}) {
+        SCOPED_TRACE(vrml ? "VRML" : "Inventor");
+        const std::string path = outputPath(vrml ? "wrl" : "iv");
+        SoSeparator* root = new SoSeparator;
+        root->ref();
+        SoCallback* publish = new SoCallback;
+        publish->setCallback(publishMesh, &mesh);
+        root->addChild(publish);
+        SoWingedEdgeOutput* output = new SoWingedEdgeOutput;
+        output->filename = path.c_str();
+        root->addChild(output);
+        vrml ? output->requestVrmlOutput() : output->requestInventorOutput();
+        SoCallbackAction action{SbViewportRegion(32, 32)};
+        action.apply(root);
+        root->unref();
+        const std::string text = readFile(path);
+        if (vrml)
+            EXPECT_NE(text.find("Coordinate { point [\n          ]\n"), std::string::npos) << text;
+        else
+            EXPECT_NE(text.find("      point [\n        ]\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("coordIndex [\n" + std::string(vrml ? 10 : 8, ' ') + "]\n\n"), std::string::npos) << text;
+        bool readOk = false;
+        EXPECT_TRUE(fileTriangles(path, &readOk).empty());
+        EXPECT_TRUE(readOk) << text;
+    }
+    {
+        const std::string path = outputPath("iv");
+        ExportScene scene(squareGeometry, path);
+        scene.generator->doBuildWingedEdge.setValue(FALSE);
+        scene.output->requestInventorOutput();
+        scene.render();
+        EXPECT_EQ(readFile(path), "#Inventor V2.1 ascii\n#Produced by Lumetra\n\nSeparator {\n\n}\n");
     }
 }
