@@ -1,5 +1,6 @@
 #include "mesh/initLibraryClasses.h"
 
+#include <Inventor/SbName.h>
 #include <Inventor/SoType.h>
 #include <Inventor/actions/SoAction.h>
 #include <Inventor/elements/SoElement.h>
@@ -30,4 +31,26 @@ TEST(InitLibraryClasses, SecondCallRegistersNothing)
     initLibraryClasses();
     EXPECT_EQ(registeredTypes(), before);
     EXPECT_EQ(SoType::getNumTypes(), typesBefore);
+}
+
+TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
+{
+    // Nodes are created by name, as a scene file would; elements only need a valid type.
+    const char* nodes[] = {"SoGenerateSilhouette", "SoGenerateWingedEdge", "SoWingedEdgeOutput",
+                           "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier"};
+    const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
+                              "SoLineThicknessElement", "SoLineCoordinateIndexElement",
+                              "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
+                              "SoLineParameterizationElement"};
+    for (const char* name : nodes) {
+        const SoType type = SoType::fromName(SbName(name));
+        ASSERT_FALSE(type.isBad()) << name;
+        EXPECT_TRUE(type.isDerivedFrom(SoNode::getClassTypeId())) << name;
+        EXPECT_TRUE(type.canCreateInstance()) << name;
+    }
+    for (const char* name : elements) {
+        const SoType type = SoType::fromName(SbName(name));
+        ASSERT_FALSE(type.isBad()) << name;
+        EXPECT_TRUE(type.isDerivedFrom(SoElement::getClassTypeId())) << name;
+    }
 }
