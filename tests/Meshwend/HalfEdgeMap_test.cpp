@@ -45,3 +45,20 @@ TEST(HalfEdgeMap, FindsEveryPairThroughCollisionsAndGrowth)
     map.forEach([&](HalfEdge* h) { seen.insert(h); });
     EXPECT_EQ(seen.size(), entered);
 }
+
+TEST(HalfEdgeMap, ReserveMakesRoomOnce)
+{
+    std::vector<HeVertex> vertices(1001);
+    std::vector<HalfEdge> edges(1000);
+    HalfEdgeMap map(100);
+    map.reserve(1000);
+    const std::size_t buckets = map.bucketCount();
+    EXPECT_GE(buckets, 2000u);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(map.insert(&vertices[i], &vertices[i + 1], &edges[i]));
+    EXPECT_EQ(map.bucketCount(), buckets);
+    map.reserve(10); // never shrinks
+    EXPECT_EQ(map.bucketCount(), buckets);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(map.find(&vertices[i], &vertices[i + 1]), &edges[i]);
+}

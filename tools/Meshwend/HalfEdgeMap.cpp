@@ -23,7 +23,19 @@ std::size_t bucketsFor(std::size_t n)
 
 } // namespace
 
+std::size_t HalfEdgeMap::home(const HeVertex* origin, const HeVertex* target, std::size_t n)
+{
+    // Bucket counts stay far below 2^32: a 32-bit division is enough and quicker.
+    return hash(origin, target) % static_cast<uint32_t>(n);
+}
+
 HalfEdgeMap::HalfEdgeMap(std::size_t sizeHint) : buckets(bucketsFor(sizeHint)) {}
+
+void HalfEdgeMap::reserve(std::size_t n)
+{
+    if (2 * n > buckets.size())
+        rehash(bucketsFor(n));
+}
 
 uint32_t HalfEdgeMap::hash(const HeVertex* origin, const HeVertex* target)
 {
@@ -35,7 +47,7 @@ uint32_t HalfEdgeMap::hash(const HeVertex* origin, const HeVertex* target)
 HalfEdge* HalfEdgeMap::find(const HeVertex* origin, const HeVertex* target) const
 {
     const std::size_t n = buckets.size();
-    for (std::size_t i = hash(origin, target) % n;; i = i + 1 == n ? 0 : i + 1) {
+    for (std::size_t i = home(origin, target, n);; i = i + 1 == n ? 0 : i + 1) {
         const Bucket& b = buckets[i];
         if (!b.origin)
             return nullptr;
@@ -47,9 +59,9 @@ HalfEdge* HalfEdgeMap::find(const HeVertex* origin, const HeVertex* target) cons
 bool HalfEdgeMap::insert(const HeVertex* origin, const HeVertex* target, HalfEdge* edge)
 {
     if (2 * (count + 1) > buckets.size())
-        grow();
+        rehash(bucketsFor(buckets.size()));
     const std::size_t n = buckets.size();
-    for (std::size_t i = hash(origin, target) % n;; i = i + 1 == n ? 0 : i + 1) {
+    for (std::size_t i = home(origin, target, n);; i = i + 1 == n ? 0 : i + 1) {
         Bucket& b = buckets[i];
         if (!b.origin) {
             b = Bucket{origin, target, edge};
@@ -61,15 +73,15 @@ bool HalfEdgeMap::insert(const HeVertex* origin, const HeVertex* target, HalfEdg
     }
 }
 
-void HalfEdgeMap::grow()
+void HalfEdgeMap::rehash(std::size_t bucketCount)
 {
-    std::vector<Bucket> old(bucketsFor(buckets.size()));
+    std::vector<Bucket> old(bucketCount);
     old.swap(buckets);
     const std::size_t n = buckets.size();
     for (const Bucket& b : old) {
         if (!b.origin)
             continue;
-        std::size_t i = hash(b.origin, b.target) % n;
+        std::size_t i = home(b.origin, b.target, n);
         while (buckets[i].origin)
             i = i + 1 == n ? 0 : i + 1;
         buckets[i] = b;

@@ -22,6 +22,9 @@ public:
     // Enters the half-edge under (origin, target); false, entering nothing, when the pair is taken.
     bool insert(const HeVertex* origin, const HeVertex* target, HalfEdge* edge);
 
+    // Makes room for n entries in all, so entering them does not rebuild the buckets.
+    void reserve(std::size_t n);
+
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
     std::size_t bucketCount() const { return buckets.size(); }
@@ -42,7 +45,8 @@ private:
         HalfEdge* edge = nullptr;
     };
 
-    void grow();
+    static std::size_t home(const HeVertex* origin, const HeVertex* target, std::size_t n);
+    void rehash(std::size_t bucketCount);
 
     std::vector<Bucket> buckets;
     std::size_t count = 0;

@@ -3,10 +3,10 @@
 // consistent and whose strips hold every triangle exactly once, in its orientation; anything else
 // aborts.  Build and run with scripts/fuzz-meshwend.sh <seconds> [build-dir].
 //
-// Longer run (clang 14, -O1, ASan + UBSan, one process, corpus from fuzz/seeds):
-//   bash scripts/fuzz-meshwend.sh 600
-//   Done 7125408 runs in 601 second(s), 11855 exec/s, cov 575, corpus 223 inputs / 91 KB,
-//   peak RSS 454 MB: no crash, leak, sanitizer report or failed check.
+// Longer run (clang 14, -O1, ASan + UBSan, one process, fresh corpus from fuzz/seeds):
+//   rm -rf build/fuzz-meshwend && bash scripts/fuzz-meshwend.sh 600
+//   Done 6308090 runs in 601 second(s), 10495 exec/s, cov 532, corpus 267 inputs / 140 KB,
+//   peak RSS 464 MB, exit 0: no crash, leak, timeout, sanitizer report or failed check.
 #include "HeModel.h"
 #include "Load3ds.h"
 #include "MeshwendError.h"
