@@ -1,11 +1,19 @@
 #include "mesh/initLibraryClasses.h"
 
+#include "lines/SoGenerateSilhouette.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineModifier.h"
 #include "lines/SoLineParameterizationElement.h"
 #include "lines/SoLineTextureCoordinateElement.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
+#include "mesh/SoGenerateWingedEdge.h"
+#include "mesh/SoWingedEdgeElement.h"
+#include "mesh/SoWingedEdgeOutput.h"
+#include "strokes/SoCurvatureElementVz.h"
+#include "strokes/SoGenerateCurvatureVz.h"
+#include "strokes/SoGenerateHeModelVz.h"
+#include "strokes/SoHeModelElementVz.h"
 
 #include <Inventor/SoType.h>
 
@@ -28,6 +36,9 @@ void initLibraryClasses()
     // engines and animation, and the timing and text nodes.  New classes add their line in place.
 
     // Elements
+    registerClass<SoWingedEdgeElement>();
+    registerClass<SoCurvatureElementVz>();
+    registerClass<SoHeModelElementVz>();
     registerClass<SoLineThicknessElement>();
     registerClass<SoLineCoordinateIndexElement>();
     registerClass<SoOrientedCoordinateElement>();
@@ -37,10 +48,15 @@ void initLibraryClasses()
     // Action
 
     // Nodes
+    registerClass<SoGenerateSilhouette>();
+    registerClass<SoGenerateWingedEdge>();
+    registerClass<SoWingedEdgeOutput>();
 
     // Shader group
 
     // Stroke-illustration generators
+    registerClass<SoGenerateHeModelVz>();
+    registerClass<SoGenerateCurvatureVz>();
 
     // Line nodes
     registerClass<SoLineModifier>();

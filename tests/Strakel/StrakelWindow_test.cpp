@@ -7,6 +7,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGLWidget>
 #include <QImage>
 #include <QLabel>
@@ -51,29 +52,35 @@ TEST(StrakelWindowRender, StartsShowsTheStatusRowAndConeAndQuitsWithCtrlQ)
     bool checked = false;
 
     const int code = strakelMain(argc, argv, [&](StrakelApplication* window) {
+        // The window has drawn its first frames just before this; the first one sets the
+        // frame-rate label at once.
+        const std::vector<std::string> expected = {"File:", "(none)", "Original Faces:", "0",
+                                                   "Faces:", "0", "Fps:", "0.0", ""};
+        EXPECT_EQ(statusRowTexts(window), expected);
+
         QTimer::singleShot(200, [&checked, window] {
             EXPECT_EQ(window->windowTitle().toStdString(), "Strakel Demonstration");
             EXPECT_EQ(window->objectName().toStdString(), "mainWindow");
             EXPECT_EQ(window->size(), QSize(800, 600));
             EXPECT_FALSE(window->windowIcon().isNull());
-
-            // The first GL frame sets the frame-rate label at once.
             QImage shot = grabViewer(window);
-            const std::vector<std::string> expected = {"File:", "(none)", "Original Faces:", "0",
-                                                       "Faces:", "0", "Fps:", "0.0", ""};
-            EXPECT_EQ(statusRowTexts(window), expected);
 
-            // The label changes at most once a second, and only on GL render traversals.
+            // The label changes only on GL render traversals, and at most once a second.
             QLabel* fps = window->findChild<QLabel*>("fpsLabel");
             ASSERT_NE(fps, nullptr);
-            window->getViewer()->render();
-            SoCallbackAction().apply(window->getSceneRoot());
-            EXPECT_EQ(fps->text().toStdString(), "0.0");
+            const QString before = fps->text();
             QTest::qWait(1100);
             SoCallbackAction().apply(window->getSceneRoot());
-            EXPECT_EQ(fps->text().toStdString(), "0.0");
+            EXPECT_EQ(fps->text(), before);
+            window->getViewer()->render(); // more than a second since the last update
+            const QString updated = fps->text();
+            EXPECT_NE(updated, before);
+            QElapsedTimer clock;
+            clock.start();
             window->getViewer()->render();
-            EXPECT_NE(fps->text().toStdString(), "0.0");
+            if (clock.elapsed() < 900) {
+                EXPECT_EQ(fps->text(), updated);
+            }
 
             // Progress phases: 0 sets the total, 1 the value, 2 resets, others do nothing.
             QProgressBar* bar = window->getProgressBar();

@@ -32,7 +32,8 @@ void probe(void* data, SoAction* action)
         return;
     LineSetSnapshot* s = static_cast<LineSetSnapshot*>(data);
     SoState* state = action->getState();
-    SoCacheElement::invalidate(state);
+    if (s->invalidateCaches)
+        SoCacheElement::invalidate(state);
     ++s->traversals;
     s->coords.clear();
     const SoCoordinateElement* coords = SoCoordinateElement::getInstance(state);
@@ -73,8 +74,9 @@ std::vector<std::pair<SbVec3f, SbVec3f>> LineSetSnapshot::segments() const
     return result;
 }
 
-SoCallback* newLineSetProbe(LineSetSnapshot* into)
+SoCallback* newLineSetProbe(LineSetSnapshot* into, bool invalidateCaches)
 {
+    into->invalidateCaches = invalidateCaches;
     SoCallback* node = new SoCallback;
     node->setCallback(probe, into);
     return node;

@@ -11,6 +11,7 @@ class SoCallback;
 
 struct LineSetSnapshot {
     int traversals = 0; // render traversals that reached the probe
+    bool invalidateCaches = true;
     std::vector<SbVec3f> coords;
     std::vector<int32_t> indices;
     std::vector<float> parameterization;
@@ -24,5 +25,7 @@ struct LineSetSnapshot {
     std::vector<std::pair<SbVec3f, SbVec3f>> segments() const;
 };
 
-// A referenced-count-zero callback node that fills *into at every GL render traversal.
-SoCallback* newLineSetProbe(LineSetSnapshot* into);
+// A callback node (reference count zero) that fills *into at every GL render traversal it gets.
+// By default it keeps render caches from forming around it; with invalidateCaches FALSE it
+// leaves them alone, so it only runs when the nodes before it keep the traversal uncached.
+SoCallback* newLineSetProbe(LineSetSnapshot* into, bool invalidateCaches = true);

@@ -1,0 +1,173 @@
+#pragma once
+// The edge list of a vertex or a face: a vector of edge pointers that keeps its first N entries
+// inside the record, so the usual triangle or vertex ring needs no allocation of its own.  It has
+// the std::vector operations the mesh code uses; its iterators are plain pointers, invalidated
+// like a vector's by insertion and removal.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+
+class SbWEEdge;
+
+template <std::size_t N>
+class SbWEEdgeList {
+public:
+    using value_type = SbWEEdge*;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = SbWEEdge*&;
+    using const_reference = SbWEEdge* const&;
+    using iterator = SbWEEdge**;
+    using const_iterator = SbWEEdge* const*;
+
+    SbWEEdgeList() = default;
+    SbWEEdgeList(std::initializer_list<SbWEEdge*> init) { assign(init.begin(), init.end()); }
+    SbWEEdgeList(const SbWEEdgeList& other) { assign(other.begin(), other.end()); }
+    SbWEEdgeList(SbWEEdgeList&& other) noexcept { moveFrom(other); }
+    SbWEEdgeList& operator=(const SbWEEdgeList& other)
+    {
+        if (this != &other)
+            assign(other.begin(), other.end());
+        return *this;
+    }
+    SbWEEdgeList& operator=(SbWEEdgeList&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            moveFrom(other);
+        }
+        return *this;
+    }
+    ~SbWEEdgeList() { release(); }
+
+    iterator begin() { return data_; }
+    iterator end() { return data_ + size_; }
+    const_iterator begin() const { return data_; }
+    const_iterator end() const { return data_ + size_; }
+    const_iterator cbegin() const { return data_; }
+    const_iterator cend() const { return data_ + size_; }
+
+    size_type size() const { return size_; }
+    size_type capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    SbWEEdge*& operator[](size_type i) { return data_[i]; }
+    SbWEEdge* operator[](size_type i) const { return data_[i]; }
+    SbWEEdge*& front() { return data_[0]; }
+    SbWEEdge* front() const { return data_[0]; }
+    SbWEEdge*& back() { return data_[size_ - 1]; }
+    SbWEEdge* back() const { return data_[size_ - 1]; }
+    SbWEEdge** data() { return data_; }
+    SbWEEdge* const* data() const { return data_; }
+
+    void reserve(size_type n)
+    {
+        if (n > capacity_)
+            grow(n);
+    }
+    void clear() { size_ = 0; }
+    void push_back(SbWEEdge* e)
+    {
+        if (size_ == capacity_)
+            grow(capacity_ * 2);
+        data_[size_++] = e;
+    }
+    void pop_back() { --size_; }
+    void resize(size_type n, SbWEEdge* value = nullptr)
+    {
+        reserve(n);
+        for (size_type i = size_; i < n; ++i)
+            data_[i] = value;
+        size_ = std::uint32_t(n);
+    }
+
+    template <class It>
+    void assign(It first, It last)
+    {
+        const size_type n = size_type(std::distance(first, last));
+        size_ = 0;
+        reserve(n);
+        std::copy(first, last, data_);
+        size_ = std::uint32_t(n);
+    }
+
+    iterator insert(const_iterator position, SbWEEdge* e)
+    {
+        const size_type at = size_type(position - data_);
+        if (size_ == capacity_)
+            grow(capacity_ * 2);
+        std::memmove(data_ + at + 1, data_ + at, (size_ - at) * sizeof(SbWEEdge*));
+        data_[at] = e;
+        ++size_;
+        return data_ + at;
+    }
+    template <class It>
+    iterator insert(const_iterator position, It first, It last)
+    {
+        const size_type at = size_type(position - data_);
+        const size_type n = size_type(std::distance(first, last));
+        reserve(size_ + n);
+        std::memmove(data_ + at + n, data_ + at, (size_ - at) * sizeof(SbWEEdge*));
+        std::copy(first, last, data_ + at);
+        size_ += std::uint32_t(n);
+        return data_ + at;
+    }
+    iterator erase(const_iterator position) { return erase(position, position + 1); }
+    iterator erase(const_iterator first, const_iterator last)
+    {
+        const size_type at = size_type(first - data_);
+        const size_type n = size_type(last - first);
+        std::memmove(data_ + at, data_ + at + n, (size_ - at - n) * sizeof(SbWEEdge*));
+        size_ -= std::uint32_t(n);
+        return data_ + at;
+    }
+
+    friend bool operator==(const SbWEEdgeList& a, const SbWEEdgeList& b)
+    {
+        return a.size_ == b.size_ && std::equal(a.begin(), a.end(), b.begin());
+    }
+    friend bool operator!=(const SbWEEdgeList& a, const SbWEEdgeList& b) { return !(a == b); }
+
+private:
+    bool isInline() const { return data_ == inline_; }
+    void grow(size_type n)
+    {
+        n = std::max<size_type>(n, N);
+        SbWEEdge** bigger = new SbWEEdge*[n];
+        std::copy(data_, data_ + size_, bigger);
+        if (!isInline())
+            delete[] data_;
+        data_ = bigger;
+        capacity_ = std::uint32_t(n);
+    }
+    void release()
+    {
+        if (!isInline())
+            delete[] data_;
+        data_ = inline_;
+        size_ = 0;
+        capacity_ = N;
+    }
+    void moveFrom(SbWEEdgeList& other)
+    {
+        if (other.isInline()) {
+            std::copy(other.begin(), other.end(), inline_);
+            data_ = inline_;
+            capacity_ = N;
+        } else {
+            data_ = other.data_;
+            capacity_ = other.capacity_;
+        }
+        size_ = other.size_;
+        other.data_ = other.inline_;
+        other.size_ = 0;
+        other.capacity_ = N;
+    }
+
+    SbWEEdge** data_ = inline_;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = N;
+    SbWEEdge* inline_[N];
+};

@@ -1,0 +1,68 @@
+#pragma once
+// The result edges of one object during a silhouette extraction, with the per-face and per-vertex
+// counters of how many result edges touch each face and end at each vertex, and the two repairs
+// of typical artefacts near grazing faces (triangle chunks and mesh zig-zags).
+//
+// Membership lives in the edges' flags words (scratch during an extraction, 0 on entry): an edge
+// is a result edge while it carries one of the bits BORDER, SILHOUETTE or SHARP.  The set keeps
+// every edge whose flags it changed in the order it first touched them, so the result comes out in
+// a stable first-found order, and finish() can return every flag and counter it touched to 0.
+#include <Inventor/SbVec3f.h>
+
+#include <cstdint>
+#include <vector>
+
+class SbWEEdge;
+class SbWEFace;
+class SbWEVertex;
+
+class SilhouetteEdgeSet {
+public:
+    enum Bits : std::uint32_t {
+        BORDER = 1,
+        SILHOUETTE = 2,
+        SHARP = 4,
+        CHUNK = 8,   // an edge of a chunk triangle (chunk repair only)
+        KEEP = 16,   // a chunk edge that a walk kept (chunk repair only)
+        WALKED = 32, // crossed by the current chunk walk (chunk repair only)
+        RESULT = BORDER | SILHOUETTE | SHARP
+    };
+    // Face flag bit of a chunk triangle; it stays after the extraction.
+    static const std::uint32_t chunkFace = 4;
+
+    // Counter arrays for face ids below faceIds and vertex ids below vertexIds, all 0.
+    void allocate(int faceIds, int vertexIds);
+
+    // Sets bits on an edge; it becomes a result edge when one of them is a RESULT bit.
+    void insert(SbWEEdge* edge, std::uint32_t bits);
+    // One more result edge at both vertices and at each present face of the edge.
+    void count(const SbWEEdge* edge);
+    static bool isResult(const SbWEEdge* edge);
+
+    int& faceCount(const SbWEFace* face);
+    int& vertexCount(const SbWEVertex* vertex);
+
+    // The result edges in first-found order.
+    std::vector<SbWEEdge*> members() const;
+
+    // Removes the silhouette edges of triangles whose three edges are all results, except where
+    // they join the silhouette edges that touch the triangle on the way nearest the eye.
+    void repairTriangleChunks(const SbVec3f& eye);
+    // Replaces the two result edges of a nearly edge-on triangle by its third edge when their
+    // shared vertex has no other result edge.  The grazing test uses the eye point (perspective)
+    // or the view direction (orthographic).
+    void repairZigZags(bool perspective, const SbVec3f& eye, const SbVec3f& viewDirection);
+
+    // Appends the result edges in first-found order to out, then sets the flags of every edge the
+    // set touched and every counter it touched to 0, and empties the set.
+    void finish(std::vector<SbWEEdge*>& out);
+
+private:
+    void touch(SbWEEdge* edge);
+    void uncount(const SbWEEdge* edge);
+    void walkAroundChunk(SbWEEdge* start, SbWEVertex* startVertex, const SbVec3f& eye);
+
+    std::vector<SbWEEdge*> touched;
+    std::vector<int> faceCounters, vertexCounters;
+    int spare = 0; // stands in for counters of ids outside the arrays
+};

@@ -1,0 +1,61 @@
+#pragma once
+// Group node that builds a winged-edge mesh from the triangle-strip geometry below it and
+// publishes it through SoWingedEdgeElement before its children are traversed.
+//
+// Every IndexedTriangleStripSet below the node becomes one mesh object, numbered by its position
+// among the strip sets in search order.  The i-th strip set takes its points from the i-th
+// Coordinate3 and its normals from the i-th Normal (without any Coordinate3, from its own
+// vertexProperty); points and normals are transformed into the node's space.  The node keeps the
+// mesh as built and a working copy, which the modifier node may change in place; the working copy
+// is the published mesh.
+#include "base/SbWingedEdge.h"
+
+#include <Inventor/fields/SoSFBool.h>
+#include <Inventor/fields/SoSFFloat.h>
+#include <Inventor/fields/SoSFInt32.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoSubNode.h>
+
+class SoGenerateWingedEdge : public SoGroup {
+    typedef SoGroup inherited;
+    SO_NODE_HEADER(SoGenerateWingedEdge);
+
+public:
+    static void initClass();
+    SoGenerateWingedEdge();
+
+    SoSFInt32 curvatureMode;
+    SoSFFloat threshold;
+    SoSFBool doBuildWingedEdge;
+    SoSFInt32 visualizationMode;
+
+    virtual void GLRender(SoGLRenderAction* action);
+    virtual void callback(SoCallbackAction* action);
+    virtual void pick(SoPickAction* action);
+    virtual void getBoundingBox(SoGetBoundingBoxAction* action);
+
+    // Builds the mesh when a rebuild is due, refreshes the working copy when it was reset, and
+    // publishes the working copy.
+    virtual void doAction(SoAction* action);
+
+    // The next traversal builds the mesh from the geometry again.
+    void requestRebuild();
+    // The next traversal copies the built mesh into the working copy again.
+    void resetWorkingMesh();
+    void invalidateDisplayLists();
+    void setVisualizationMode(int mode);
+    void setCurvatureMode(int mode);
+    // Faces of the mesh as built, whatever the working copy has become.
+    int getNumOriginalFaces() const;
+
+protected:
+    virtual ~SoGenerateWingedEdge();
+
+private:
+    void build();
+
+    SbWingedEdge workingMesh;
+    SbWingedEdge builtMesh;
+    bool rebuild = true;
+    bool geometryFound = false;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// Writes the current winged-edge mesh to a text file once per request: as VRML 2.0 with one
+// indexed face set per object, or as Inventor 2.1 ASCII with a Coordinate3, a Normal and an
+// IndexedTriangleStripSet of three-index strips per object, which the generator reads back.
+// The file is "output.wrl" when filename is empty, for both formats.
+#include <Inventor/fields/SoSFString.h>
+#include <Inventor/nodes/SoNode.h>
+#include <Inventor/nodes/SoSubNode.h>
+
+#include <cstdint>
+
+class SoWingedEdgeOutput : public SoNode {
+    typedef SoNode inherited;
+    SO_NODE_HEADER(SoWingedEdgeOutput);
+
+public:
+    static void initClass();
+    SoWingedEdgeOutput();
+
+    SoSFString filename;
+
+    // The next render or callback traversal writes the file in the format.
+    void requestVrmlOutput();
+    void requestInventorOutput();
+
+    virtual void GLRender(SoGLRenderAction* action);
+    virtual void callback(SoCallbackAction* action);
+    virtual void doAction(SoAction* action);
+
+protected:
+    virtual ~SoWingedEdgeOutput();
+
+private:
+    bool done = true;
+    std::int32_t format = 1; // 1 VRML, 2 Inventor
+};

@@ -1,0 +1,73 @@
+#include "strokes/SoGenerateCurvatureVz.h"
+
+#include "base/SbHeModelVz.h"
+#include "strokes/SoCurvatureElementVz.h"
+#include "strokes/SoHeModelElementVz.h"
+
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/elements/SoCacheElement.h>
+#include <Inventor/misc/SoState.h>
+
+// SoGenerateCurvatureVz {
+//   (children)
+// }
+// Publishes the principal curvatures of the half-edge model in the state for its children and
+// the nodes after it.
+
+SO_NODE_SOURCE(SoGenerateCurvatureVz);
+
+void SoGenerateCurvatureVz::initClass()
+{
+    if (SoHeModelElementVz::getClassTypeId() == SoType::badType())
+        SoHeModelElementVz::initClass();
+    if (SoCurvatureElementVz::getClassTypeId() == SoType::badType())
+        SoCurvatureElementVz::initClass();
+    SO_NODE_INIT_CLASS(SoGenerateCurvatureVz, SoGroup, "Group");
+    SO_ENABLE(SoGLRenderAction, SoHeModelElementVz);
+    SO_ENABLE(SoGLRenderAction, SoCurvatureElementVz);
+    SO_ENABLE(SoCallbackAction, SoHeModelElementVz);
+    SO_ENABLE(SoCallbackAction, SoCurvatureElementVz);
+}
+
+SoGenerateCurvatureVz::SoGenerateCurvatureVz()
+{
+    SO_NODE_CONSTRUCTOR(SoGenerateCurvatureVz);
+}
+
+SoGenerateCurvatureVz::~SoGenerateCurvatureVz() = default;
+
+void SoGenerateCurvatureVz::publish(SoAction* action)
+{
+    SoState* state = action->getState();
+    if (!state->isElementEnabled(SoCurvatureElementVz::getClassStackIndex()))
+        return;
+    // The result depends on the model's stamp, which no cache can see.
+    if (state->isElementEnabled(SoCacheElement::getClassStackIndex()))
+        SoCacheElement::invalidate(state);
+    const SbHeModelVz* model = SoHeModelElementVz::get(state);
+    if (!model) {
+        SoCurvatureElementVz::set(state, this, nullptr);
+        return;
+    }
+    if (model->changeStamp != curvature.modelStamp)
+        curvature.from(*model);
+    SoCurvatureElementVz::set(state, this, &curvature);
+}
+
+void SoGenerateCurvatureVz::doAction(SoAction* action)
+{
+    publish(action);
+}
+
+void SoGenerateCurvatureVz::GLRender(SoGLRenderAction* action)
+{
+    publish(action);
+    SoGroup::GLRender(action);
+}
+
+void SoGenerateCurvatureVz::callback(SoCallbackAction* action)
+{
+    publish(action);
+    SoGroup::callback(action);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Group node that fits the principal curvatures of the current half-edge model and publishes them
+// in SoCurvatureElementVz for the nodes traversed after it.  The fit is redone only when the
+// model's change stamp differs from the one the curvatures were computed for.
+#include "base/SbCurvatureVz.h"
+
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoSubNode.h>
+
+class SoGenerateCurvatureVz : public SoGroup {
+    typedef SoGroup inherited;
+    SO_NODE_HEADER(SoGenerateCurvatureVz);
+
+public:
+    static void initClass();
+    SoGenerateCurvatureVz();
+
+    void doAction(SoAction* action) override;
+    void GLRender(SoGLRenderAction* action) override;
+    void callback(SoCallbackAction* action) override;
+
+    SbCurvatureVz curvature; // owned; valid until the next refit or the node's deletion
+
+protected:
+    ~SoGenerateCurvatureVz() override;
+
+private:
+    void publish(SoAction* action);
+};

@@ -1,0 +1,132 @@
+// The extraction on a 50000-face sphere-like mesh (noisy, with holes, so it has sharp and border
+// edges) against a brute-force scan written out here, over many random views.  The repairs are
+// switched off; they change the result on purpose.
+#include "SilhouetteRig.h"
+
+#include "base/SbWingedEdge.h"
+#include "lines/LineModes.h"
+#include "lines/SoGenerateSilhouette.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const float creaseAngle = 170.0f;
+
+class SilhouetteOracle : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const TriangleModel sphere = TriangleModel::sphere(200, 126, 0.01f, 997);
+        rig.reset(new SilhouetteRig(sphere.inventorText(), "sharpEdgesAngle 170"));
+    }
+    static void TearDownTestSuite() { rig.reset(); }
+    void SetUp() override
+    {
+        meshZigZagMode = triangleChunkMode = 1;
+        cameraStaticMode = 0;
+        std::srand(2024);
+        ASSERT_TRUE(rig && rig->valid());
+    }
+    void TearDown() override { meshZigZagMode = triangleChunkMode = 0; }
+
+    static SbVec3f randomDirection()
+    {
+        for (;;) {
+            SbVec3f v(std::rand() / float(RAND_MAX) * 2 - 1, std::rand() / float(RAND_MAX) * 2 - 1,
+                      std::rand() / float(RAND_MAX) * 2 - 1);
+            const float l = v.length();
+            if (l > 0.2f && l < 1.0f)
+                return v / l;
+        }
+    }
+    // Compares the rig's result with the oracle, leaving out edges within rounding of flipping.
+    static void expectOracle(const EdgeKeys& got, const EdgeKeys& expected, const EdgeKeys& ambiguous,
+                             const char* what, int view)
+    {
+        int missing = 0, extra = 0;
+        for (const EdgeKey& k : expected)
+            if (!ambiguous.count(k) && !got.count(k))
+                ++missing;
+        for (const EdgeKey& k : got)
+            if (!ambiguous.count(k) && !expected.count(k))
+                ++extra;
+        EXPECT_EQ(missing, 0) << what << " view " << view;
+        EXPECT_EQ(extra, 0) << what << " view " << view;
+    }
+
+    static std::unique_ptr<SilhouetteRig> rig;
+};
+std::unique_ptr<SilhouetteRig> SilhouetteOracle::rig;
+
+} // namespace
+
+TEST_F(SilhouetteOracle, MeshHasBorderSharpAndManyFaces)
+{
+    rig->lookOrthographic(SbVec3f(0, 0, -1));
+    rig->render();
+    ASSERT_NE(rig->mesh(), nullptr);
+    EXPECT_GT(rig->mesh()->getNumFaces(), 40000);
+    int border = 0, sharp = 0;
+    const double cosSharp = std::cos((180.0 - creaseAngle) * M_PI / 180.0);
+    for (const SbWEObject& o : rig->mesh()->objects)
+        for (const SbWEEdge& e : o.edges) {
+            if (!e.face1 || !e.face2)
+                ++border;
+            else if (e.face1->normal.dot(e.face2->normal) < cosSharp)
+                ++sharp;
+        }
+    EXPECT_GT(border, 100);
+    EXPECT_GT(sharp, 100);
+}
+
+TEST_F(SilhouetteOracle, OrthographicMatchesTheBruteForceScan)
+{
+    rig->silhouette()->setLargeMeshFaceLimit(40000);
+    for (int view = 0; view < 20; ++view) {
+        const SbVec3f d = randomDirection();
+        rig->lookOrthographic(d);
+        rig->render();
+        EdgeKeys ambiguous;
+        const EdgeKeys expected = oracleEdges(*rig->mesh(), false, d, creaseAngle, &ambiguous);
+        const EdgeKeys got = rig->edges();
+        EXPECT_EQ(rig->unmatched, 0);
+        expectOracle(got, expected, ambiguous, "cells", view);
+    }
+}
+
+TEST_F(SilhouetteOracle, PerspectiveMatchesTheBruteForceScan)
+{
+    for (int view = 0; view < 20; ++view) {
+        const SbVec3f eye = randomDirection() * (2.0f + 4.0f * std::rand() / float(RAND_MAX));
+        rig->lookPerspective(eye, randomDirection() * 0.3f);
+        rig->render();
+        EdgeKeys ambiguous;
+        const EdgeKeys expected = oracleEdges(*rig->mesh(), true, eye, creaseAngle, &ambiguous);
+        expectOracle(rig->edges(), expected, ambiguous, "perspective", view);
+    }
+}
+
+TEST_F(SilhouetteOracle, BothOrthographicSearchesFindTheSameEdges)
+{
+    for (int view = 0; view < 8; ++view) {
+        const SbVec3f d = randomDirection();
+        rig->lookOrthographic(d);
+        rig->silhouette()->setLargeMeshFaceLimit(INT_MAX); // per-face lists
+        rig->render();
+        const EdgeKeys lists = rig->edges();
+        rig->silhouette()->setLargeMeshFaceLimit(0); // cell lists
+        rig->render();
+        const EdgeKeys cells = rig->edges();
+        EXPECT_EQ(lists, cells) << "view " << view;
+        EdgeKeys ambiguous;
+        expectOracle(lists, oracleEdges(*rig->mesh(), false, d, creaseAngle, &ambiguous), ambiguous,
+                     "lists", view);
+    }
+    rig->silhouette()->setLargeMeshFaceLimit(40000);
+}
