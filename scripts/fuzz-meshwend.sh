@@ -2,6 +2,7 @@
 # Fuzzes the converter's reader, half-edge model, strip builder and writer with libFuzzer under
 # AddressSanitizer and UndefinedBehaviorSanitizer for the given number of seconds.
 # Usage: scripts/fuzz-meshwend.sh SECONDS [BUILD_DIR]   (default: build)
+#        scripts/fuzz-meshwend.sh --build-only [BUILD_DIR]   (what the normal build runs)
 #
 # Compiles tools/Meshwend/fuzz/fuzzMeshwend.cpp and the converter's sources (all but main.cpp) with
 # clang++ into BUILD_DIR/fuzz-meshwend (again only when a source changed), adds the small hand-made
@@ -10,7 +11,7 @@
 # timeout-*, oom-*) and the script exits 1.
 set -euo pipefail
 
-seconds=${1:?usage: scripts/fuzz-meshwend.sh SECONDS [BUILD_DIR]}
+seconds=${1:?usage: scripts/fuzz-meshwend.sh SECONDS|--build-only [BUILD_DIR]}
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "${2:-$here/build}" && cd "${2:-$here/build}" && pwd)
 work=$build/fuzz-meshwend
@@ -26,6 +27,11 @@ if [ ! -x "$target" ] || [ -n "$(find "$src" \( -name '*.cpp' -o -name '*.h' \) 
   flags=(-std=c++17 -g -O1 -Wall -Wextra -I"$src" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   clang++ "${flags[@]}" "${sources[@]}" -o "$target.new"
   mv "$target.new" "$target"
+fi
+
+if [ "$seconds" = --build-only ]; then
+  touch "$target" # up to date for the build tool too
+  exit 0
 fi
 
 cp "$src"/fuzz/seeds/*.3ds "$work/corpus/"
