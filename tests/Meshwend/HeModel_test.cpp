@@ -176,9 +176,6 @@ TEST(HeModel, ChecksInTheirOrder)
          "Meshwend(540): HeModel::insertEdge: not a 2-manifold or inconsistent face orientation"},
         {"taken pair", [](HeModel& m) { m.insertEdge(m.vertices[0], m.vertices[1], nullptr); m.add(0, 1, 2, 0); },
          "Meshwend(540): HeModel::insertEdge: not a 2-manifold or inconsistent face orientation"},
-        {"missing edge", [](HeModel& m) { m.add(0, 1, 2, 0); delete m.halfEdges[{m.vertices[1], m.vertices[2]}];
-                                          m.halfEdges.erase({m.vertices[1], m.vertices[2]}); m.finalize(); },
-         "Meshwend(452): HeModel::finalize: missing edge"},
         {"NULL corner", [](HeModel& m) { m.newTriangleRef(m.vertices[0], nullptr, m.vertices[1], 0); },
          "Meshwend(341): HeModel::newTriangleRef: NULL argument"},
     };

@@ -9,8 +9,7 @@ HeModel::HeModel() : halfEdges(100) {}
 
 HeModel::~HeModel()
 {
-    for (auto& entry : halfEdges)
-        delete entry.second;
+    halfEdges.forEach([](HalfEdge* h) { delete h; });
     for (HeVertex* v : vertices)
         delete v;
     for (HeTriangle* t : triangles)
@@ -72,12 +71,12 @@ HeTriangle* HeModel::newTriangleRef(HeVertex* a, HeVertex* b, HeVertex* c, int32
 
 HalfEdge* HeModel::insertEdge(HeVertex* origin, HeVertex* target, HeTriangle* face)
 {
-    auto slot = halfEdges.try_emplace(VertexPair(origin, target), nullptr);
-    if (!slot.second)
+    HalfEdge* h = new HalfEdge{target, nullptr, nullptr, nullptr, face};
+    if (!halfEdges.insert(origin, target, h)) {
+        delete h;
         throw MeshwendError(
             "Meshwend(540): HeModel::insertEdge: not a 2-manifold or inconsistent face orientation");
-    HalfEdge* h = new HalfEdge{target, nullptr, nullptr, nullptr, face};
-    slot.first->second = h;
+    }
     if (!origin->outgoing)
         origin->outgoing = h;
     return h;
@@ -85,8 +84,7 @@ HalfEdge* HeModel::insertEdge(HeVertex* origin, HeVertex* target, HeTriangle* fa
 
 HalfEdge* HeModel::findEdge(const HeVertex* origin, const HeVertex* target) const
 {
-    const auto found = halfEdges.find(VertexPair(origin, target));
-    return found == halfEdges.end() ? nullptr : found->second;
+    return halfEdges.find(origin, target);
 }
 
 void HeModel::finalize()

@@ -4,28 +4,15 @@
 // the surface is a consistently oriented 2-manifold.  finalize() then links partners, border
 // half-edges, vertex rings and vertex normals.  Every violation throws a MeshwendError.
 #include "HalfEdge.h"
+#include "HalfEdgeMap.h"
 #include "HeTriangle.h"
 #include "HeVertex.h"
 
 #include <cstdint>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 class HeModel {
 public:
-    using VertexPair = std::pair<const HeVertex*, const HeVertex*>; // (origin, target)
-
-    // (target >> 16) XOR origin over the record addresses taken as unsigned 32-bit values.
-    struct VertexPairHash {
-        std::size_t operator()(const VertexPair& p) const
-        {
-            const auto origin = static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(p.first));
-            const auto target = static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(p.second));
-            return (target >> 16) ^ origin;
-        }
-    };
-
     HeModel();
     ~HeModel(); // deletes every half-edge, vertex and triangle
     HeModel(const HeModel&) = delete;
@@ -49,7 +36,7 @@ public:
 
     std::vector<HeTriangle*> triangles; // in id order
     std::vector<HeVertex*> vertices;    // in id order
-    std::unordered_map<VertexPair, HalfEdge*, VertexPairHash> halfEdges;
+    HalfEdgeMap halfEdges;              // (origin, target) -> half-edge, border half-edges included
     bool finalized = false;
     int32_t lastVertexIndex = -1;
     int32_t lastTriangleIndex = -1;

@@ -298,7 +298,9 @@ bool Load3ds::readFaceList(Load3dsChunk& chunk, int32_t triangleBase, int32_t ve
     if (size > chunk.bytesLeft())
         throw MeshwendError("Meshwend(810): Load3ds::wrong number of triangles");
 
-    // Faces a, b, c, flags; the flags are not used.  A degenerate face takes no id.
+    // Faces a, b, c, flags; the flags are not used.  A degenerate face takes no id.  The count is
+    // bounded by the chunk's bytes, so making room for its half-edges up front is safe.
+    model->halfEdges.reserve(model->halfEdges.size() + 3 * std::size_t(n));
     buffer.resize(size);
     const std::size_t got = std::fread(buffer.data(), 1, size, file);
     chunk.consumed += static_cast<uint32_t>(got);

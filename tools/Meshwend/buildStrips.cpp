@@ -8,24 +8,27 @@ void walkStrip(const HalfEdge* h, std::vector<int32_t>& strip, std::vector<bool>
 {
     if (!h->face || visited[h->face->index])
         return;
-    int32_t prev = h->to->index;
+    // Corners are compared as records, which is the same as comparing their ids; only the ids that
+    // go into the strip are read.
+    const HeVertex* prev = h->to;
     if (emitFirst) {
         strip.push_back(h->partner->to->index); // the origin of h
-        strip.push_back(prev);
+        strip.push_back(prev->index);
     }
     for (;;) {
         // The triangle's third corner.
-        const int32_t c = h->next->to->index;
-        strip.push_back(c);
+        const HalfEdge* next = h->next;
+        const HeVertex* c = next->to;
+        strip.push_back(c->index);
         visited[h->face->index] = true;
 
         // Leave the triangle across the edge (prev, c).
         const HalfEdge* across = nullptr;
-        if (h->to->index == prev) {
-            across = h->next->partner;
+        if (h->to == prev) {
+            across = next->partner;
         } else {
-            const HalfEdge* q = h->next->next;
-            if (q->to->index == prev)
+            const HalfEdge* q = next->next;
+            if (q->to == prev)
                 across = q->partner;
         }
         prev = c;

@@ -1,0 +1,231 @@
+// Speed and strip length of the converter on the real models, beside meshoptimizer's and OpenMesh's
+// stripifiers on the same faces.  Counters: "tris/s" (triangles per second) and "idx/tri" (strip
+// index entries per triangle; for the converter and meshoptimizer every strip's -1 / restart index
+// is counted, for OpenMesh, which returns separate strips, one separator per strip is added).
+#include "HeModel.h"
+#include "Load3ds.h"
+#include "buildStrips.h"
+#include "writeInventor.h"
+
+#include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
+#include <OpenMesh/Core/System/omstream.hh>
+#include <OpenMesh/Tools/Utils/StripifierT.hh>
+#include <benchmark/benchmark.h>
+#include <meshoptimizer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using OpenMeshTriMesh = OpenMesh::TriMesh_ArrayKernelT<>;
+
+struct Model {
+    std::string bytes;                 // the 3DS file
+    std::vector<float> points;         // x, y, z per vertex
+    std::vector<unsigned> indices;     // three vertex ids per face, as the file gives them
+    std::size_t triangles() const { return indices.size() / 3; }
+};
+
+std::unique_ptr<HeModel> readModel(const std::string& bytes)
+{
+    auto model = std::make_unique<HeModel>();
+    std::string copy = bytes;
+    Load3ds reader(fmemopen(copy.data(), copy.size(), "rb"), model.get());
+    return model;
+}
+
+Model load(const std::string& name)
+{
+    Model m;
+    std::ifstream in(std::string(MESHWEND_MODELS) + "/" + name + ".3ds", std::ios::binary);
+    m.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const auto model = readModel(m.bytes);
+    for (const HeVertex* v : model->vertices)
+        m.points.insert(m.points.end(), v->position, v->position + 3);
+    for (const HeTriangle* t : model->triangles)
+        for (const HeVertex* v : t->v)
+            m.indices.push_back(unsigned(v->index));
+    return m;
+}
+
+// The finalized converter model of an index buffer.
+std::unique_ptr<HeModel> buildModel(const Model& m)
+{
+    auto model = std::make_unique<HeModel>();
+    for (std::size_t i = 0; i < m.points.size() / 3; ++i)
+        model->add(&m.points[3 * i], int32_t(i));
+    for (std::size_t t = 0; t < m.triangles(); ++t)
+        model->add(int32_t(m.indices[3 * t]), int32_t(m.indices[3 * t + 1]), int32_t(m.indices[3 * t + 2]),
+                   int32_t(t));
+    model->finalize();
+    return model;
+}
+
+void report(benchmark::State& state, const Model& m, std::size_t stripIndices)
+{
+    state.counters["tris/s"] =
+        benchmark::Counter(double(m.triangles()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["idx/tri"] = double(stripIndices) / double(m.triangles());
+}
+
+// Reading the 3DS file from memory: chunks, model checks, finalize.
+void meshwendRead(benchmark::State& state, const Model* m)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readModel(m->bytes));
+    report(state, *m, buildStrips(*buildModel(*m)).size());
+}
+
+// The strip builder alone, on the finalized model.
+void meshwendStrips(benchmark::State& state, const Model* m)
+{
+    const auto model = buildModel(*m);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const std::vector<int32_t> strips = buildStrips(*model);
+        n = strips.size();
+        benchmark::DoNotOptimize(strips.data());
+    }
+    report(state, *m, n);
+}
+
+// From an index buffer to strips, as meshopt_stripify works: the model with its adjacency, then strips.
+void meshwendModelAndStrips(benchmark::State& state, const Model* m)
+{
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const auto model = buildModel(*m);
+        n = buildStrips(*model).size();
+        benchmark::DoNotOptimize(n);
+    }
+    report(state, *m, n);
+}
+
+// The whole conversion, 3DS bytes in memory to Inventor text in memory.
+void meshwendConvert(benchmark::State& state, const Model* m)
+{
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const auto model = readModel(m->bytes);
+        const std::vector<int32_t> strips = buildStrips(*model);
+        n = strips.size();
+        char* text = nullptr;
+        std::size_t length = 0;
+        std::FILE* out = open_memstream(&text, &length);
+        writeInventor(out, *model, strips);
+        std::fclose(out);
+        benchmark::DoNotOptimize(length);
+        std::free(text);
+    }
+    report(state, *m, n);
+}
+
+void meshoptStripify(benchmark::State& state, const Model* m)
+{
+    std::vector<unsigned> strips(meshopt_stripifyBound(m->indices.size()));
+    std::size_t n = 0;
+    for (auto _ : state) {
+        n = meshopt_stripify(strips.data(), m->indices.data(), m->indices.size(), m->points.size() / 3, ~0u);
+        benchmark::DoNotOptimize(strips.data());
+    }
+    report(state, *m, n);
+}
+
+// meshoptimizer's documented use: stripify a list first ordered for the vertex cache.
+void meshoptStripifyCacheOrdered(benchmark::State& state, const Model* m)
+{
+    std::vector<unsigned> ordered(m->indices.size());
+    meshopt_optimizeVertexCache(ordered.data(), m->indices.data(), m->indices.size(), m->points.size() / 3);
+    std::vector<unsigned> strips(meshopt_stripifyBound(ordered.size()));
+    std::size_t n = 0;
+    for (auto _ : state) {
+        n = meshopt_stripify(strips.data(), ordered.data(), ordered.size(), m->points.size() / 3, ~0u);
+        benchmark::DoNotOptimize(strips.data());
+    }
+    report(state, *m, n);
+}
+
+OpenMeshTriMesh openMeshOf(const Model& m)
+{
+    OpenMeshTriMesh mesh;
+    std::vector<OpenMeshTriMesh::VertexHandle> handles;
+    for (std::size_t i = 0; i < m.points.size(); i += 3)
+        handles.push_back(mesh.add_vertex(OpenMeshTriMesh::Point(m.points[i], m.points[i + 1], m.points[i + 2])));
+    for (std::size_t i = 0; i < m.indices.size(); i += 3)
+        mesh.add_face(handles[m.indices[i]], handles[m.indices[i + 1]], handles[m.indices[i + 2]]);
+    return mesh;
+}
+
+std::size_t openMeshStripIndices(const OpenMesh::StripifierT<OpenMeshTriMesh>& stripifier)
+{
+    std::size_t n = 0;
+    for (auto s = stripifier.begin(); s != stripifier.end(); ++s)
+        n += s->size() + 1;
+    return n;
+}
+
+// OpenMesh's stripifier on a mesh built beforehand.  OpenMesh leaves out faces that would make a
+// vertex non-manifold (teapot has such vertices): "faces" is the share it kept, and "idx/tri" counts
+// per kept face.
+void openMeshStripify(benchmark::State& state, const Model* m)
+{
+    OpenMeshTriMesh mesh = openMeshOf(*m);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        OpenMesh::StripifierT<OpenMeshTriMesh> stripifier(mesh);
+        stripifier.stripify();
+        n = openMeshStripIndices(stripifier);
+    }
+    report(state, *m, n);
+    state.counters["idx/tri"] = double(n) / double(mesh.n_faces());
+    state.counters["faces"] = double(mesh.n_faces()) / double(m->triangles());
+}
+
+// OpenMesh from the index buffer: the mesh with its adjacency, then strips.
+void openMeshModelAndStripify(benchmark::State& state, const Model* m)
+{
+    std::size_t n = 0;
+    for (auto _ : state) {
+        OpenMeshTriMesh mesh = openMeshOf(*m);
+        OpenMesh::StripifierT<OpenMeshTriMesh> stripifier(mesh);
+        stripifier.stripify();
+        n = openMeshStripIndices(stripifier);
+    }
+    report(state, *m, n);
+    const OpenMeshTriMesh mesh = openMeshOf(*m);
+    state.counters["idx/tri"] = double(n) / double(mesh.n_faces());
+    state.counters["faces"] = double(mesh.n_faces()) / double(m->triangles());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // OpenMesh reports every face it cannot add (a vertex whose faces do not form one fan) on its
+    // error stream; the counters below say how many it kept.
+    omerr().disable();
+    static std::vector<std::pair<std::string, Model>> models;
+    for (const char* name : {"cow", "fandisk", "spot", "teapot", "woody"})
+        models.emplace_back(name, load(name));
+    for (const auto& [name, m] : models) {
+        benchmark::RegisterBenchmark(("meshwend_read/" + name).c_str(), meshwendRead, &m);
+        benchmark::RegisterBenchmark(("meshwend_strips/" + name).c_str(), meshwendStrips, &m);
+        benchmark::RegisterBenchmark(("meshwend_model_strips/" + name).c_str(), meshwendModelAndStrips, &m);
+        benchmark::RegisterBenchmark(("meshwend_convert/" + name).c_str(), meshwendConvert, &m);
+        benchmark::RegisterBenchmark(("meshopt_stripify/" + name).c_str(), meshoptStripify, &m);
+        benchmark::RegisterBenchmark(("meshopt_stripify_cache_ordered/" + name).c_str(), meshoptStripifyCacheOrdered, &m);
+        benchmark::RegisterBenchmark(("openmesh_stripify/" + name).c_str(), openMeshStripify, &m);
+        benchmark::RegisterBenchmark(("openmesh_mesh_stripify/" + name).c_str(), openMeshModelAndStripify, &m);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

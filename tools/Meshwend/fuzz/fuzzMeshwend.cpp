@@ -1,0 +1,127 @@
+// libFuzzer target over the 3DS reader, the half-edge model, the strip builder and the writer.
+// Every input either fails with a MeshwendError or gives a finalized model whose links are
+// consistent and whose strips hold every triangle exactly once, in its orientation; anything else
+// aborts.  Build and run with scripts/fuzz-meshwend.sh <seconds> [build-dir].
+//
+// Longer run (clang 14, -O1, ASan + UBSan, one process, fresh corpus from fuzz/seeds):
+//   rm -rf build/fuzz-meshwend && bash scripts/fuzz-meshwend.sh 600
+//   Done 6308090 runs in 601 second(s), 10495 exec/s, cov 532, corpus 267 inputs / 140 KB,
+//   peak RSS 464 MB, exit 0: no crash, leak, timeout, sanitizer report or failed check.
+#include "HeModel.h"
+#include "Load3ds.h"
+#include "MeshwendError.h"
+#include "buildStrips.h"
+#include "writeInventor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "fuzzMeshwend: %s\n", what);
+        std::abort();
+    }
+}
+
+void checkModel(const HeModel& model)
+{
+    require(model.finalized, "model not finalized");
+    require(model.lastVertexIndex + 1 == int32_t(model.vertices.size()), "vertex count");
+    require(model.lastTriangleIndex + 1 == int32_t(model.triangles.size()), "triangle count");
+    for (const HeTriangle* t : model.triangles) {
+        const HalfEdge* h = t->first;
+        for (int e = 0; e < 3; ++e) {
+            require(h->face == t, "half-edge of another triangle");
+            require(h->to == t->v[(e + 1) % 3], "half-edge target");
+            require(h->partner && h->partner->partner == h, "partner link");
+            require(h->partner->to == t->v[e], "partner target is not the origin");
+            require(h->ringNext && h->ringNext->partner->to == t->v[e], "ring leaves another vertex");
+            h = h->next;
+        }
+        require(h == t->first, "triangle cycle");
+    }
+    for (const HeVertex* v : model.vertices)
+        require(!v->outgoing || v->outgoing->partner->to == v, "outgoing half-edge leaves another vertex");
+}
+
+using Face = std::array<int32_t, 3>;
+
+Face rotated(Face f)
+{
+    std::rotate(f.begin(), std::min_element(f.begin(), f.end()), f.end());
+    return f;
+}
+
+void checkStrips(const HeModel& model, const std::vector<int32_t>& indices)
+{
+    const std::size_t n = model.triangles.size();
+    require(!indices.empty() && indices.back() == -1, "index list does not end with -1");
+    require(indices.size() <= 4 * n + 1, "index list longer than its bound");
+
+    std::vector<Face> expected, found;
+    for (const HeTriangle* t : model.triangles)
+        expected.push_back(rotated({t->v[0]->index, t->v[1]->index, t->v[2]->index}));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (indices[i] == -1) {
+            require(i >= start + 3, "strip shorter than a triangle");
+            start = i + 1;
+            continue;
+        }
+        require(indices[i] >= 0 && indices[i] <= model.lastVertexIndex, "id out of range");
+        if (i < start + 2)
+            continue;
+        Face f{indices[i - 2], indices[i - 1], indices[i]};
+        if ((i - start) % 2 == 1)
+            std::swap(f[0], f[1]);
+        if (f[0] != f[1] && f[1] != f[2] && f[2] != f[0])
+            found.push_back(rotated(f));
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    require(found == expected, "strips do not hold every triangle once in its orientation");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The degenerate-triangle note goes to standard output; keep the fuzzer's console readable.
+    if (!std::freopen("/dev/null", "w", stdout))
+        std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    std::vector<uint8_t> copy(data, data + size); // fmemopen wants a writable buffer
+    HeModel model;
+    try {
+        Load3ds reader(fmemopen(copy.data(), size, "rb"), &model);
+    } catch (const MeshwendError&) {
+        return 0;
+    }
+    checkModel(model);
+    if (model.lastTriangleIndex < 0)
+        return 0;
+
+    const std::vector<int32_t> indices = buildStrips(model);
+    checkStrips(model, indices);
+
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&text, &length);
+    require(out && writeInventor(out, model, indices), "write failed");
+    require(std::fclose(out) == 0, "close failed");
+    require(length >= 4 && std::memcmp(text + length - 4, "\t}\n}", 4) == 0, "file not closed");
+    std::free(text);
+    return 0;
+}
