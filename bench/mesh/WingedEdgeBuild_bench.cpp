@@ -8,9 +8,10 @@
 // build, so the strip data and the parent's heap do not count.
 #include "base/SbWingedEdge.h"
 
+#include "StripModel.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -38,25 +39,20 @@ struct Strips {
 const Strips& torus()
 {
     static const Strips strips = [] {
-        const int around = 1000, along = 500;
-        const double R = 2.0, r = 0.5, twoPi = 6.283185307179586;
+        // The test suite's stripped torus, split at -1 into flat indices and strip lengths.
+        const StripModel model = StripModel::torus(1000, 500);
         Strips s;
-        for (int j = 0; j < along; ++j) {
-            const double phi = twoPi * j / along;
-            for (int i = 0; i < around; ++i) {
-                const double theta = twoPi * i / around;
-                const double rho = R + r * std::cos(theta);
-                s.coordinates.emplace_back(float(rho * std::cos(phi)), float(rho * std::sin(phi)),
-                                           float(r * std::sin(theta)));
+        s.coordinates = model.coordinates;
+        std::int32_t length = 0;
+        for (std::int32_t i : model.coordIndex) {
+            if (i >= 0) {
+                s.coordIndices.push_back(i);
+                ++length;
+                continue;
             }
-        }
-        for (int j = 0; j < along; ++j) {
-            for (int i = 0; i <= around; ++i) {
-                s.coordIndices.push_back(std::int32_t(j * around + i % around));
-                s.coordIndices.push_back(std::int32_t(((j + 1) % along) * around + i % around));
-            }
-            s.stripLengths.push_back(2 * (around + 1));
-            s.triangles += 2 * around;
+            s.stripLengths.push_back(length);
+            s.triangles += std::size_t(length - 2);
+            length = 0;
         }
         s.normalIndices.assign(s.coordIndices.size(), 0);
         return s;
