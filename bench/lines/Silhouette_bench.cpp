@@ -5,7 +5,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/lines/lines_bench
 #include "OffscreenGL.h"
 
-#include "base/SbWingedEdge.h"
+#include "base/wingededge/SbWingedEdge.h"
 #include "lines/LineModes.h"
 #include "lines/SoGenerateSilhouette.h"
 #include "mesh/SoWingedEdgeElement.h"

@@ -6,7 +6,7 @@
 // Peak memory is measured in a child process per peer: the child resets its resident-set high
 // water mark, builds once and reports how far the mark rose above its resident size before the
 // build, so the strip data and the parent's heap do not count.
-#include "base/SbWingedEdge.h"
+#include "base/wingededge/SbWingedEdge.h"
 
 #include "StripModel.h"
 

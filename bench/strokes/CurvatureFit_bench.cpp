@@ -2,8 +2,8 @@
 // jet fitting (degree 2, the vertex and its one-ring) on the same mesh.  Each benchmark also
 // reports its accuracy against the analytic curvatures of the torus: the largest and the mean
 // absolute error of kMax and kMin.
-#include "base/SbCurvatureVz.h"
-#include "base/SbHeModelVz.h"
+#include "base/fields/SbCurvatureVz.h"
+#include "base/halfedge/SbHeModelVz.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "StrakelMain.h"
 
 #include "StrakelApplication.h"
-#include "base/ProgressMeter.h"
+#include "base/support/ProgressMeter.h"
 #include "strakelIcon.xpm"
 
 #include <Inventor/Qt/SoQt.h>

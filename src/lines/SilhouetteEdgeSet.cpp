@@ -1,8 +1,8 @@
 #include "lines/SilhouetteEdgeSet.h"
 
-#include "base/SbWEEdge.h"
-#include "base/SbWEFace.h"
-#include "base/SbWEVertex.h"
+#include "base/wingededge/SbWEEdge.h"
+#include "base/wingededge/SbWEFace.h"
+#include "base/wingededge/SbWEVertex.h"
 
 #include <algorithm>
 #include <cmath>

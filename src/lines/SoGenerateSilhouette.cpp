@@ -22,7 +22,7 @@
 */
 #include "lines/SoGenerateSilhouette.h"
 
-#include "base/SbWingedEdge.h"
+#include "base/wingededge/SbWingedEdge.h"
 #include "lines/GaussCube.h"
 #include "lines/LineModes.h"
 #include "lines/ScreenProjection.h"

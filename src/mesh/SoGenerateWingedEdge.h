@@ -8,7 +8,7 @@
 // vertexProperty); points and normals are transformed into the node's space.  The node keeps the
 // mesh as built and a working copy, which the modifier node may change in place; the working copy
 // is the published mesh.
-#include "base/SbWingedEdge.h"
+#include "base/wingededge/SbWingedEdge.h"
 
 #include <Inventor/fields/SoSFBool.h>
 #include <Inventor/fields/SoSFFloat.h>

@@ -1,6 +1,6 @@
 #include "mesh/SoWingedEdgeOutput.h"
 
-#include "base/SbWingedEdge.h"
+#include "base/wingededge/SbWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 
 #include <Inventor/actions/SoCallbackAction.h>

@@ -1,6 +1,6 @@
 #include "strokes/SoGenerateCurvatureVz.h"
 
-#include "base/SbHeModelVz.h"
+#include "base/halfedge/SbHeModelVz.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoHeModelElementVz.h"
 

@@ -2,7 +2,7 @@
 // Group node that fits the principal curvatures of the current half-edge model and publishes them
 // in SoCurvatureElementVz for the nodes traversed after it.  The fit is redone only when the
 // model's change stamp differs from the one the curvatures were computed for.
-#include "base/SbCurvatureVz.h"
+#include "base/fields/SbCurvatureVz.h"
 
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoSubNode.h>

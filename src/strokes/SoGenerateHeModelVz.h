@@ -3,7 +3,7 @@
 // publishes it in SoHeModelElementVz for the nodes traversed after it.  The model is built on the
 // first traversal after `built` was cleared (the application clears it whenever the mesh may have
 // changed); every other traversal publishes it again unchanged.
-#include "base/SbHeModelVz.h"
+#include "base/halfedge/SbHeModelVz.h"
 
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoSubNode.h>

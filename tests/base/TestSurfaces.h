@@ -1,6 +1,6 @@
 #pragma once
 // Triangle meshes of analytic surfaces, added straight into a half-edge model and finalized.
-#include "base/SbHeModelVz.h"
+#include "base/halfedge/SbHeModelVz.h"
 
 #include <Inventor/SbVec3f.h>
 

@@ -3,7 +3,7 @@
 // switched off; they change the result on purpose.
 #include "SilhouetteRig.h"
 
-#include "base/SbWingedEdge.h"
+#include "base/wingededge/SbWingedEdge.h"
 #include "lines/LineModes.h"
 #include "lines/SoGenerateSilhouette.h"
 

@@ -4,7 +4,7 @@
 #include "CaptureStdout.h"
 #include "SilhouetteRig.h"
 
-#include "base/SbWingedEdge.h"
+#include "base/wingededge/SbWingedEdge.h"
 #include "lines/LineModes.h"
 #include "lines/SoGenerateSilhouette.h"
 

@@ -3,7 +3,7 @@
 #include "OffscreenGL.h"
 #include "RenderHarness.h"
 
-#include "base/SbWingedEdge.h"
+#include "base/wingededge/SbWingedEdge.h"
 #include "lines/SoGenerateSilhouette.h"
 #include "mesh/SoWingedEdgeElement.h"
 

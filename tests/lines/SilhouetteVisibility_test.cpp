@@ -3,7 +3,7 @@
 #include "RenderHarness.h"
 #include "SilhouetteRig.h"
 
-#include "base/SbWingedEdge.h"
+#include "base/wingededge/SbWingedEdge.h"
 #include "lines/LineModes.h"
 #include "lines/SoGenerateSilhouette.h"
 #include "mesh/SoWingedEdgeElement.h"

@@ -5,7 +5,7 @@
 #include "RenderHarness.h"
 #include "WingedEdgeChecker.h"
 
-#include "base/SbWingedEdge.h"
+#include "base/wingededge/SbWingedEdge.h"
 #include "mesh/SoGenerateWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 

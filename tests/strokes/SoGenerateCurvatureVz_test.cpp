@@ -3,7 +3,7 @@
 #include "CaptureStdout.h"
 #include "RenderHarness.h"
 #include "TestSurfaces.h"
-#include "base/SbHeModelVz.h"
+#include "base/halfedge/SbHeModelVz.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoHeModelElementVz.h"
 

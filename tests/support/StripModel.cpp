@@ -1,6 +1,6 @@
 #include "StripModel.h"
 
-#include "base/SbWingedEdge.h"
+#include "base/wingededge/SbWingedEdge.h"
 
 #include <cmath>
 #include <sstream>

@@ -1,6 +1,6 @@
 #include "WingedEdgeChecker.h"
 
-#include "base/SbWingedEdge.h"
+#include "base/wingededge/SbWingedEdge.h"
 
 #include <algorithm>
 #include <cmath>

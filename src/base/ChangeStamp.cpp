@@ -1,9 +1,0 @@
-#include "base/ChangeStamp.h"
-
-ChangeStamp changeStampCounter = 0;
-
-ChangeStamp nextChangeStamp(ChangeStamp& stamp)
-{
-    stamp = changeStampCounter++;
-    return stamp;
-}

@@ -1,0 +1,46 @@
+#pragma once
+// Principal curvatures and directions at every vertex of a half-edge model, from a quadratic patch
+// fitted to the vertex's one-ring.  With outward normals a convex surface has positive curvatures.
+#include "base/support/ChangeStamp.h"
+#include "base/support/MemoryPool.h"
+#include "base/fields/VertexCurvature.h"
+
+#include <vector>
+
+class HeVertex;
+class SbHeModelVz;
+
+class SbCurvatureVz {
+public:
+    SbCurvatureVz();
+    ~SbCurvatureVz();
+    SbCurvatureVz(const SbCurvatureVz&) = delete;
+    SbCurvatureVz& operator=(const SbCurvatureVz&) = delete;
+
+    // Fits every vertex of the model, entry i for the vertex with index i, with the progress line
+    // "SbCurvatureVz::from"; then remembers the model's stamp and takes a new one.
+    void from(const SbHeModelVz& model);
+
+    // Returns the records to the pool; takes new stamps unless there was nothing to clear.
+    void clear();
+
+    // Fits one vertex into rec and returns rec.
+    //
+    // The one-ring is charted in the tangent plane by a discrete polar map (distances kept, angles
+    // between neighbours rescaled to a full turn; an open border fan keeps its angles as they are),
+    // the patch d(u, w) = xu u + xw w + xuu u^2/2 + xuw u w + xww w^2/2 is solved for, and the
+    // principal curvatures and directions are the eigenpairs of the shape operator of its
+    // fundamental forms.  The vertex is degenerate without a fit, on a border with fewer than five
+    // neighbours, or when the two curvatures agree to a small fraction of their size (an umbilic
+    // point, such as on a sphere or a plane).
+    static VertexCurvature* fitVertex(const HeVertex& vertex, VertexCurvature* rec);
+
+    // Relative difference of the principal curvatures below which a vertex counts as umbilic.
+    static constexpr double umbilicTolerance = 1e-5;
+
+    std::vector<VertexCurvature*> curvatures;
+    ChangeStamp changeStamp;
+    ChangeStamp modelStamp; // stamp of the model the curvatures were computed from
+
+    static MemoryPool<VertexCurvature> pool;
+};

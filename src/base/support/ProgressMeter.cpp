@@ -1,0 +1,42 @@
+#include "base/support/ProgressMeter.h"
+
+#include "base/support/Timer.h"
+
+#include <cstdint>
+#include <cstdio>
+
+ProgressCallback progressCallback = nullptr;
+void* progressUserData = nullptr;
+
+ProgressMeter::ProgressMeter(const char* label, int n, int a, int b)
+    : startTime(currentTimeMs()), increment(a * b), total(a * b * n), tickCount(0),
+      ticksPerLabel(b), current(0), nextThreshold(n), interval(n)
+{
+    std::printf("%s: 0", label);
+    if (progressCallback)
+        progressCallback(progressUserData, total, 0);
+}
+
+ProgressMeter::~ProgressMeter()
+{
+    std::printf(", %.2fms\n", currentTimeMs() - startTime);
+    if (progressCallback)
+        progressCallback(progressUserData, 0, 2);
+}
+
+void ProgressMeter::step()
+{
+    current += increment;
+    while (current >= nextThreshold) {
+        if (++tickCount == ticksPerLabel) {
+            tickCount = 0;
+            // 64-bit product: current * 100 overflows 32 bits for large totals.
+            std::printf("%i", static_cast<int>(static_cast<std::int64_t>(current) * 100 / total));
+        } else {
+            std::printf(".");
+        }
+        nextThreshold += interval;
+    }
+    if (progressCallback)
+        progressCallback(progressUserData, current, 1);
+}

@@ -1,0 +1,645 @@
+#include "base/wingededge/SbWEObject.h"
+
+#include "base/wingededge/SbWingedEdge.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace {
+
+SbVec3f normalized(const SbVec3f& v)
+{
+    const float length = v.length();
+    return length > 0.0f ? v / length : SbVec3f(0, 0, 0);
+}
+
+bool isZero(const SbVec3f& v)
+{
+    return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f;
+}
+
+template <class List>
+void removeAll(List& list, const SbWEEdge* edge)
+{
+    list.erase(std::remove(list.begin(), list.end(), edge), list.end());
+}
+
+// Mean of the normals of the faces around a vertex, each incident edge contributing its face1
+// and its face2 when present; not normalised.  A vertex without faces keeps a zero normal.
+SbVec3f meanFaceNormal(const SbWEVertex& v)
+{
+    SbVec3f sum(0, 0, 0);
+    int contributions = 0;
+    for (const SbWEEdge* e : v.edges) {
+        if (e->face1) {
+            sum += e->face1->normal;
+            ++contributions;
+        }
+        if (e->face2) {
+            sum += e->face2->normal;
+            ++contributions;
+        }
+    }
+    return contributions ? sum / float(contributions) : SbVec3f(0, 0, 0);
+}
+
+constexpr std::uint32_t sharedInPatch = 1; // edge flag: both faces come from one strip
+constexpr std::uint32_t settled = 2;       // edge flag: direction fixed by the orientation pass
+constexpr std::uint32_t visited = 1;       // face flag: reached by the orientation pass
+constexpr std::uint32_t flipped = 4;       // face flag: turned around by the orientation pass
+
+} // namespace
+
+// Renumbering, appending, flags
+
+void SbWEObject::renumberVertices()
+{
+    std::int32_t n = 0;
+    for (SbWEVertex& v : vertices)
+        v.id = n++;
+    numVertices = n;
+}
+
+void SbWEObject::renumberEdges()
+{
+    std::int32_t n = 0;
+    for (SbWEEdge& e : edges)
+        e.id = n++;
+    numEdges = n;
+}
+
+void SbWEObject::renumberFaces()
+{
+    std::int32_t n = 0;
+    for (SbWEFace& f : faces)
+        f.id = n++;
+    numFaces = n;
+}
+
+void SbWEObject::renumber()
+{
+    renumberVertices();
+    renumberEdges();
+    renumberFaces();
+}
+
+SbWEVertex* SbWEObject::appendVertex(const SbWEVertex& vertex)
+{
+    SbWEVertex* v = vertices.push_back(vertex);
+    v->id = numVertices++;
+    return v;
+}
+
+SbWEEdge* SbWEObject::appendEdge(SbWEEdge* edge)
+{
+    SbWEEdge* e = edges.push_back(edge);
+    e->id = numEdges++;
+    return e;
+}
+
+SbWEFace* SbWEObject::appendFace(const SbWEFace& face)
+{
+    SbWEFace* f = faces.push_back(face);
+    f->id = numFaces++;
+    return f;
+}
+
+void SbWEObject::clearVertexFlags()
+{
+    for (SbWEVertex& v : vertices)
+        v.flags = 0;
+}
+
+void SbWEObject::clearVertexFlags(std::uint32_t mask)
+{
+    for (SbWEVertex& v : vertices)
+        v.flags &= ~mask;
+}
+
+void SbWEObject::clearEdgeFlags()
+{
+    for (SbWEEdge& e : edges)
+        e.flags = 0;
+}
+
+void SbWEObject::clearEdgeFlags(std::uint32_t mask)
+{
+    for (SbWEEdge& e : edges)
+        e.flags &= ~mask;
+}
+
+void SbWEObject::clearFaceFlags()
+{
+    for (SbWEFace& f : faces)
+        f.flags = 0;
+}
+
+void SbWEObject::clearFlags()
+{
+    clearVertexFlags();
+    clearEdgeFlags();
+    clearFaceFlags();
+}
+
+void SbWEObject::stampObjectId()
+{
+    for (SbWEVertex& v : vertices)
+        v.objectId = objectId;
+    for (SbWEEdge& e : edges)
+        e.objectId = objectId;
+    for (SbWEFace& f : faces)
+        f.objectId = objectId;
+}
+
+SbVec3f* SbWEObject::faceCentroidArray() const
+{
+    std::int32_t largest = -1;
+    for (const SbWEFace& f : faces)
+        largest = std::max(largest, f.id);
+    SbVec3f* centroids = new SbVec3f[std::size_t(largest) + 1];
+    for (const SbWEFace& f : faces)
+        if (f.id >= 0)
+            centroids[f.id] = f.centroid();
+    return centroids;
+}
+
+// Construction
+
+void SbWEObject::addTriangle(const SbVec3f position[3], const std::int32_t coordIndex[3],
+                             const SbVec3f normal[3], int shared, SbWEFace*& previous)
+{
+    const bool share = previous != nullptr && (shared == 0 || shared == 1) &&
+                       int(previous->edges.size()) > shared;
+    SbWEVertex* corner[3] = {nullptr, nullptr, nullptr};
+    SbWEEdge* edge[3] = {nullptr, nullptr, nullptr};
+    SbWEEdge* sharedEdge = nullptr;
+    SbWEEdge* sharedPrev1 = nullptr;
+    SbWEEdge* sharedNext1 = nullptr;
+    auto isNewCorner = [&](int i) { return !share || (i != shared && i != shared + 1); };
+    auto isNewEdge = [&](int i) { return !share || i != shared; };
+
+    // Vertices: one per corner that the shared edge does not bring along.
+    for (int i = 0; i < 3; ++i) {
+        if (!isNewCorner(i))
+            continue;
+        SbWEVertex* v = vertices.push_back(new SbWEVertex);
+        v->id = coordIndex[i];
+        v->position = position[i];
+        v->normal = normal[i];
+        corner[i] = v;
+    }
+    // Edges: edge i runs from corner i to corner i + 1.
+    for (int i = 0; i < 3; ++i) {
+        if (!isNewEdge(i))
+            continue;
+        SbWEEdge* e = edges.push_back(new SbWEEdge);
+        e->id = SbWingedEdge::nextEdgeId++;
+        edge[i] = e;
+    }
+    // The shared edge: the new triangle runs through it in the opposite direction.
+    if (share) {
+        sharedEdge = previous->edges[shared];
+        edge[shared] = sharedEdge;
+        corner[shared] = sharedEdge->vertex2;
+        corner[shared + 1] = sharedEdge->vertex1;
+        sharedPrev1 = sharedEdge->prev1;
+        sharedNext1 = sharedEdge->next1;
+    }
+
+    SbWEFace* face = faces.push_back(new SbWEFace);
+    face->id = SbWingedEdge::nextFaceId++;
+
+    // Incident edge lists; a shared edge is already in its two corners' lists.
+    corner[0]->edges.push_back(edge[2]);
+    if (isNewEdge(0))
+        corner[0]->edges.push_back(edge[0]);
+    if (isNewEdge(0))
+        corner[1]->edges.push_back(edge[0]);
+    if (isNewEdge(1))
+        corner[1]->edges.push_back(edge[1]);
+    if (isNewEdge(1))
+        corner[2]->edges.push_back(edge[1]);
+    corner[2]->edges.push_back(edge[2]);
+    face->edges.assign(edge, edge + 3);
+
+    // Every edge as a fresh edge of the new face: its cycle runs corner 0, corner 2, corner 1.
+    for (int i = 0; i < 3; ++i) {
+        SbWEEdge* e = edge[i];
+        e->vertex1 = corner[i];
+        e->vertex2 = corner[(i + 1) % 3];
+        e->face1 = face;
+        e->face2 = nullptr;
+        e->next1 = e->prev2 = edge[(i + 2) % 3];
+        e->prev1 = e->next2 = edge[(i + 1) % 3];
+    }
+    // The shared edge keeps its place in the previous face and becomes the new face's face2 edge.
+    if (share) {
+        SbWEEdge* s = sharedEdge;
+        s->vertex1 = corner[shared + 1];
+        s->vertex2 = corner[shared];
+        s->face1 = previous;
+        s->face2 = face;
+        s->prev1 = sharedPrev1;
+        s->next1 = sharedNext1;
+        s->next2 = edge[(shared + 2) % 3];
+        s->prev2 = edge[(shared + 1) % 3];
+        s->flags |= sharedInPatch;
+    }
+
+    // Right-hand normal of the walk corner 0, corner 2, corner 1.
+    const SbVec3f d1 = position[1] - position[0];
+    const SbVec3f d2 = position[2] - position[0];
+    face->normal = isZero(d1) || isZero(d2) ? SbVec3f(0, 0, 0) : normalized(d2.cross(d1));
+
+    previous = face;
+}
+
+void SbWEObject::mergeDuplicateVertices()
+{
+    std::int32_t largest = -1;
+    for (const SbWEVertex& v : vertices)
+        largest = std::max(largest, v.id);
+    // The representative of an id is the first vertex in list order that carries it.
+    std::vector<SbWEVertex*> representative(std::size_t(largest + 1), nullptr);
+    for (SbWEVertex& v : vertices)
+        if (v.id >= 0 && !representative[v.id])
+            representative[v.id] = &v;
+    auto repOf = [&](SbWEVertex* v) {
+        return v && v->id >= 0 ? representative[v->id] : v;
+    };
+    for (SbWEEdge& e : edges) {
+        e.vertex1 = repOf(e.vertex1);
+        e.vertex2 = repOf(e.vertex2);
+    }
+    // Duplicates hand their edges and normals to the representative and go.
+    for (auto it = vertices.begin(); it != vertices.end();) {
+        SbWEVertex& v = *it;
+        SbWEVertex* rep = repOf(&v);
+        if (rep == &v) {
+            ++it;
+            continue;
+        }
+        rep->edges.insert(rep->edges.end(), v.edges.begin(), v.edges.end());
+        rep->normal += v.normal;
+        it = vertices.erase(it);
+    }
+    std::int32_t n = 0;
+    for (SbWEVertex& v : vertices) {
+        v.id = n++;
+        v.normal = normalized(v.normal);
+    }
+}
+
+namespace {
+
+// One face of the orientation flood fill: whether it is flipped and how far its edge loop got.
+struct OrientFrame {
+    SbWEFace* face;
+    bool flip;
+    std::size_t nextEdge;
+};
+
+// Marks a face visited and settles its edges; a flipped face is turned around.
+void enterFace(SbWEFace* f, bool flip)
+{
+    f->flags |= visited | (flip ? flipped : 0);
+    if (!flip) {
+        for (SbWEEdge* e : f->edges)
+            e->flags |= settled;
+        return;
+    }
+    f->normal = -f->normal;
+    for (SbWEEdge* e : f->edges) {
+        if (!(e->flags & settled)) {
+            e->reverseEdge();
+            e->flags |= settled;
+        }
+    }
+}
+
+bool isVisited(const SbWEFace* f)
+{
+    return f->flags & visited;
+}
+
+// Depth-first orientation of everything reachable from a seed face, with an explicit stack that
+// visits faces and edges in the same order as the recursive keep/flip pair: an edge shared within
+// a strip hands the face's own decision on, a twin from another strip is kept when the two run
+// in opposite directions and flipped otherwise.  `conflict` is set when a face of the same strip
+// was already turned the other way (the patch cannot be oriented).
+void orientFrom(SbWEFace* seed, bool flipSeed, const std::vector<SbWEEdge*>& twin,
+                std::vector<OrientFrame>& stack, bool& conflict)
+{
+    stack.clear();
+    enterFace(seed, flipSeed);
+    stack.push_back({seed, flipSeed, 0});
+    while (!stack.empty()) {
+        OrientFrame& top = stack.back();
+        if (top.nextEdge >= top.face->edges.size()) {
+            stack.pop_back();
+            continue;
+        }
+        SbWEFace* f = top.face;
+        const bool flip = top.flip;
+        SbWEEdge* e = f->edges[top.nextEdge++];
+        SbWEFace* next = nullptr;
+        bool nextFlip = flip;
+        if (e->flags & sharedInPatch) {
+            SbWEFace* other = e->face1 && e->face1->id != f->id ? e->face1 : e->face2;
+            if (other && !isVisited(other))
+                next = other;
+            else if (other && bool(other->flags & flipped) != flip)
+                conflict = true;
+        } else {
+            if (flip)
+                e->flags |= settled;
+            SbWEEdge* t = std::size_t(e->id) < twin.size() ? twin[e->id] : nullptr;
+            if (t && t->face1 && !isVisited(t->face1)) {
+                next = t->face1;
+                nextFlip = e->vertex1 != t->vertex2;
+            }
+        }
+        if (next) {
+            enterFace(next, nextFlip);
+            stack.push_back({next, nextFlip, 0}); // invalidates top
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What linkEdges needs besides the mesh.  Kept between calls, so that building large meshes again
+// and again does not pay for fresh pages each time.
+struct LinkScratch {
+    struct Neighbour {
+        SbWEEdge* first = nullptr;
+        SbWEEdge* second = nullptr;
+        bool conflicting = false;
+    };
+    std::vector<Neighbour> neighbour;
+    std::vector<SbWEVertex*> met;
+    std::vector<std::pair<SbWEEdge*, SbWEEdge*>> records;
+    std::vector<SbWEEdge*> twin;
+    std::vector<OrientFrame> stack;
+    std::vector<std::pair<SbWEEdge*, SbWEEdge*>> linked;
+};
+
+LinkScratch& linkScratch()
+{
+    static LinkScratch scratch;
+    return scratch;
+}
+
+constexpr std::uint32_t replaced = 0x80000000u; // edge flag: a linked half about to be freed
+
+} // namespace
+
+void SbWEObject::linkEdges()
+{
+    std::int32_t largestVertex = -1;
+    for (const SbWEVertex& v : vertices)
+        largestVertex = std::max(largestVertex, v.id);
+    std::int32_t largestEdge = -1;
+    for (const SbWEEdge& e : edges)
+        largestEdge = std::max(largestEdge, e.id);
+    LinkScratch& scratch = linkScratch();
+
+    // 1. Twins: at every vertex, the border edges to each neighbour; two make a pair, three or
+    //    more are not a 2-manifold.
+    using Neighbour = LinkScratch::Neighbour;
+    std::vector<Neighbour>& neighbour = scratch.neighbour;
+    neighbour.assign(std::size_t(largestVertex + 1), Neighbour());
+    std::vector<SbWEVertex*>& met = scratch.met;
+    std::vector<std::pair<SbWEEdge*, SbWEEdge*>>& records = scratch.records;
+    records.clear();
+    for (SbWEVertex& v : vertices) {
+        met.clear();
+        for (SbWEEdge* e : v.edges) {
+            if (!e->isBorder())
+                continue;
+            SbWEVertex* w = e->otherEnd(v.id);
+            if (!w || w->id < 0 || w->id > largestVertex)
+                continue;
+            Neighbour& n = neighbour[w->id];
+            if (!n.first) {
+                n.first = e;
+                met.push_back(w);
+            } else if (!n.second) {
+                n.second = e;
+            } else {
+                n.conflicting = true;
+            }
+        }
+        for (SbWEVertex* w : met) {
+            Neighbour& n = neighbour[w->id];
+            if (n.conflicting)
+                std::printf("Error: This is not a 2-manifold!\n");
+            else
+                records.emplace_back(n.first, n.second);
+            n = Neighbour();
+        }
+    }
+
+    // 2. Twin table, both ways, so that orientation spreads from either side of a pair.
+    std::vector<SbWEEdge*>& twin = scratch.twin;
+    twin.assign(std::size_t(largestEdge + 1), nullptr);
+    for (const auto& [a, b] : records) {
+        if (!b)
+            continue;
+        twin[a->id] = b;
+        twin[b->id] = a;
+    }
+
+    // 3.-5. Orientation: each patch not reached yet is kept when its seed face's cycle agrees with
+    //       the given vertex normals and flipped otherwise (also when the test gives 0).
+    std::vector<OrientFrame>& stack = scratch.stack;
+    bool conflict = false;
+    for (SbWEFace& f : faces) {
+        if (isVisited(&f) || f.edges.empty())
+            continue;
+        SbVec3f n(0, 0, 0);
+        for (const SbWEEdge* e : f.edges) {
+            if (e->vertex1)
+                n += e->vertex1->normal;
+            if (e->vertex2)
+                n += e->vertex2->normal;
+        }
+        const SbWEEdge* first = f.edges.front();
+        const bool isFace1 = first->face1 == &f;
+        const SbWEVertex* p2 = isFace1 ? first->vertex2 : first->vertex1;
+        const SbWEVertex* p1 = isFace1 ? first->vertex1 : first->vertex2;
+        const SbWEEdge* second = isFace1 ? first->next1 : first->next2;
+        const SbWEVertex* p3 = second && p1 ? second->otherEnd(p1->id) : nullptr;
+        bool keep = false;
+        if (p1 && p2 && p3)
+            keep = (p2->position - p1->position).cross(p3->position - p1->position).dot(n) < 0.0f;
+        orientFrom(&f, !keep, twin, stack, conflict);
+    }
+
+    // 6. The construction marks are done with.
+    clearFlags();
+
+    // 7. Linking: A takes B's place in B's face, B goes.
+    std::vector<std::pair<SbWEEdge*, SbWEEdge*>>& linked = scratch.linked;
+    linked.clear();
+    bool unoriented = conflict;
+    for (const auto& [a, b] : records) {
+        if (!b)
+            continue;
+        if ((a->face1 && a->face2 && b->face1 && b->face2) || a->face2 || !b->face1)
+            continue;
+        SbWEFace* g = b->face1;
+        a->face2 = g;
+        a->prev2 = b->prev1;
+        a->next2 = b->next1;
+        removeAll(g->edges, b);
+        g->edges.push_back(a);
+        if (SbWEEdge* before = a->prev2) {
+            if (before->vertex1 && a->vertex1 && before->vertex1->id == a->vertex1->id)
+                before->next1 = a;
+            else
+                before->next2 = a;
+        }
+        if (SbWEEdge* after = a->next2) {
+            if (after->vertex2 && a->vertex2 && after->vertex2->id == a->vertex2->id)
+                after->prev1 = a;
+            else
+                after->prev2 = a;
+        }
+        if (a->vertex1)
+            removeAll(a->vertex1->edges, b);
+        if (a->vertex2)
+            removeAll(a->vertex2->edges, b);
+        b->face2 = a->face1;
+        linked.emplace_back(a, b);
+        // A pair that still runs the same way could not be oriented either.
+        unoriented |= a->vertex1 == b->vertex1;
+    }
+
+    // 8. The replaced halves are freed.  Where the orientation failed (non-orientable input) a wing
+    //    may still name one of them; it is pointed at its replacement first, so that no reference
+    //    dangles.  On oriented input the linking above has already moved every such wing.
+    if (unoriented) {
+        for (const auto& [a, b] : linked) {
+            b->flags |= replaced;
+            b->next2 = a;
+        }
+        auto resolve = [](SbWEEdge*& wing) {
+            for (int hops = 0; wing && (wing->flags & replaced) && hops < 64; ++hops)
+                wing = wing->next2;
+            if (wing && (wing->flags & replaced))
+                wing = nullptr;
+        };
+        for (SbWEEdge& e : edges) {
+            if (e.flags & replaced)
+                continue;
+            resolve(e.prev1);
+            resolve(e.next1);
+            resolve(e.prev2);
+            resolve(e.next2);
+        }
+    }
+    for (const auto& [a, b] : linked) {
+        for (SbWEVertex* v : {b->vertex1, b->vertex2})
+            if (v && v != a->vertex1 && v != a->vertex2)
+                removeAll(v->edges, b);
+        edges.erase(b);
+    }
+}
+
+namespace {
+
+// Walks around vertex v from border edge b, face by face, to the next border edge; null when the
+// walk breaks off or takes more than the vertex's edge count + 10 steps.  `forward` walks as from
+// the end where b's own face continues (vertex1 of an edge with face1, vertex2 of one with only
+// face2), otherwise the other way round.
+SbWEEdge* nextBorderEdge(SbWEEdge* b, SbWEVertex* v, bool forward)
+{
+    const std::size_t limit = v->edges.size() + 10;
+    SbWEEdge* e = b;
+    for (std::size_t step = 0; step < limit; ++step) {
+        if (forward)
+            e = e->vertex1 == v ? e->next1 : e->next2;
+        else
+            e = e->vertex1 == v ? e->prev2 : e->prev1;
+        if (!e)
+            return nullptr;
+        if (e->isBorder())
+            return e;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SbWEObject::finishObject()
+{
+    // 1. Counters.
+    renumberEdges();
+    std::int32_t largestVertex = -1;
+    for (const SbWEVertex& v : vertices)
+        largestVertex = std::max(largestVertex, v.id);
+    std::int32_t largestFace = -1;
+    for (const SbWEFace& f : faces)
+        largestFace = std::max(largestFace, f.id);
+    numVertices = largestVertex + 1;
+    numFaces = largestFace + 1;
+
+    // 2. Border loops: a border edge's free wings name the next border edges around its ends.
+    for (SbWEEdge& b : edges) {
+        if (!b.isBorder() || (!b.face1 && !b.face2))
+            continue;
+        const bool hasFace1 = b.face1 != nullptr;
+        for (int end = 0; end < 2; ++end) {
+            SbWEVertex* v = end == 0 ? b.vertex1 : b.vertex2;
+            if (!v)
+                continue;
+            // With face1, vertex1's side continues forward; with only face2 it is vertex2's.
+            const bool forward = hasFace1 == (end == 0);
+            SbWEEdge* o = nextBorderEdge(&b, v, forward);
+            if (!o)
+                continue;
+            if (hasFace1)
+                (end == 0 ? b.prev2 : b.next2) = o;
+            else
+                (end == 0 ? b.next1 : b.prev1) = o;
+            const bool oHasFace1 = o->face1 != nullptr;
+            if (o->vertex2 == v)
+                (oHasFace1 ? o->next2 : o->prev1) = &b;
+            else
+                (oHasFace1 ? o->prev2 : o->next1) = &b;
+        }
+    }
+
+    // 3. Vertices without a normal of their own take the mean of their faces' normals.
+    for (SbWEVertex& v : vertices)
+        if (isZero(v.normal))
+            v.normal = meanFaceNormal(v);
+}
+
+void SbWEObject::computeFaceNormals()
+{
+    std::vector<SbWEVertex*> ring;
+    for (SbWEFace& f : faces) {
+        f.ringWalk(ring);
+        const std::size_t k = ring.size();
+        if (k < 3) {
+            f.normal = SbVec3f(0, 0, 0);
+            continue;
+        }
+        const SbVec3f& a = ring[k - 3]->position;
+        const SbVec3f& b = ring[k - 2]->position;
+        const SbVec3f& c = ring[k - 1]->position;
+        f.normal = normalized((c - b).cross(a - b));
+    }
+}
+
+void SbWEObject::computeVertexNormals()
+{
+    for (SbWEVertex& v : vertices)
+        v.normal = meanFaceNormal(v);
+}

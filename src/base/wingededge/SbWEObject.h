@@ -1,0 +1,75 @@
+#pragma once
+// One object of a winged-edge mesh: its vertex, edge and face records and their id counters.
+// The object owns every record; records refer to each other by address, which is their position
+// in these lists and stays valid while other records are added, removed or moved.
+#include "base/wingededge/SbWEEdge.h"
+#include "base/wingededge/SbWEFace.h"
+#include "base/wingededge/SbWEList.h"
+#include "base/wingededge/SbWEVertex.h"
+
+#include <Inventor/SbVec3f.h>
+
+#include <cstdint>
+
+class SbWEObject {
+public:
+    // Between renumberings the counters are the next free ids of the append operations.
+    std::int32_t numVertices = 0;
+    std::int32_t numEdges = 0;
+    std::int32_t numFaces = 0;
+    std::int32_t objectId = 0;
+    SbWEList<SbWEVertex> vertices;
+    SbWEList<SbWEEdge> edges;
+    SbWEList<SbWEFace> faces;
+
+    SbWEObject() = default;
+    explicit SbWEObject(std::int32_t objectId) : objectId(objectId) {}
+    // Objects are deep-copied only through SbWingedEdge::copyObjects.
+    SbWEObject(const SbWEObject&) = delete;
+    SbWEObject& operator=(const SbWEObject&) = delete;
+
+    // Ids 0, 1, 2, ... in list order; the matching counter becomes the number of records.
+    void renumberVertices();
+    void renumberEdges();
+    void renumberFaces();
+    void renumber();
+
+    // Append a copy of the record (appendEdge takes over a heap record) with id = the matching
+    // counter, then increment the counter; return the stored record.
+    SbWEVertex* appendVertex(const SbWEVertex& vertex);
+    SbWEEdge* appendEdge(SbWEEdge* edge);
+    SbWEFace* appendFace(const SbWEFace& face);
+
+    void clearVertexFlags();
+    void clearVertexFlags(std::uint32_t mask);
+    void clearEdgeFlags();
+    void clearEdgeFlags(std::uint32_t mask);
+    void clearFaceFlags();
+    void clearFlags();
+
+    // Every record gets objectId = this object's objectId.
+    void stampObjectId();
+
+    // A new array with (largest face id + 1) entries; entry [face id] is that face's centroid.
+    // Entries at ids no face has are unset.  The caller deletes the array with delete[].
+    SbVec3f* faceCentroidArray() const;
+
+    // Construction from triangle strips (see SbWingedEdge::buildFromTriangleStrips).
+
+    // Adds one triangle of a strip.  Corner i has a position, a coordinate index (the new vertex's
+    // id) and a normal.  When previous is set, the triangle shares previous's edge number `shared`
+    // (0 or 1) and that edge's two corners; previous becomes the new face.
+    void addTriangle(const SbVec3f position[3], const std::int32_t coordIndex[3],
+                     const SbVec3f normal[3], int shared, SbWEFace*& previous);
+    // Merges the vertices that use the same coordinate index into the first of them; afterwards
+    // vertex ids are list positions and vertex normals are normalised sums of the corner normals.
+    void mergeDuplicateVertices();
+    // Pairs the half-edges that two strips create for one shared edge, orients every connected
+    // patch consistently (agreeing with the vertex normals) and links each pair into one edge.
+    void linkEdges();
+    // Renumbers the edges, sets the counters and links border edges into loops.
+    void finishObject();
+    // Face normals from the ring walk; vertex normals as the mean of the adjacent face normals.
+    void computeFaceNormals();
+    void computeVertexNormals();
+};

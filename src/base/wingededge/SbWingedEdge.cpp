@@ -1,0 +1,237 @@
+#include "base/wingededge/SbWingedEdge.h"
+
+#include <algorithm>
+
+std::int32_t SbWingedEdge::nextEdgeId = 0;
+std::int32_t SbWingedEdge::nextFaceId = 0;
+
+SbWingedEdge::SbWingedEdge(const SbWingedEdge& other)
+{
+    *this = other;
+}
+
+SbWingedEdge::~SbWingedEdge()
+{
+    clear();
+}
+
+SbWingedEdge& SbWingedEdge::operator=(const SbWingedEdge& other)
+{
+    if (this == &other)
+        return *this;
+    clear();
+    copyObjects(other);
+    copyCurrent = other.copyCurrent;
+    modified = other.modified;
+    curvatureMode = other.curvatureMode;
+    threshold = other.threshold;
+    visualizationMode = other.visualizationMode;
+    return *this;
+}
+
+void SbWingedEdge::copyObjects(const SbWingedEdge& source)
+{
+    for (const SbWEObject& src : source.objects) {
+        // 1. The object with the source's counters and id.
+        objects.emplace_back(src.objectId);
+        SbWEObject& dst = objects.back();
+        dst.numVertices = src.numVertices;
+        dst.numEdges = src.numEdges;
+        dst.numFaces = src.numFaces;
+
+        // Tables from id to copy (ids are unique within an object, not necessarily contiguous).
+        std::int32_t largestVertex = -1, largestEdge = -1, largestFace = -1;
+        for (const SbWEVertex& v : src.vertices)
+            largestVertex = std::max(largestVertex, v.id);
+        for (const SbWEEdge& e : src.edges)
+            largestEdge = std::max(largestEdge, e.id);
+        for (const SbWEFace& f : src.faces)
+            largestFace = std::max(largestFace, f.id);
+        std::vector<SbWEVertex*> vertexCopy(std::size_t(largestVertex + 1), nullptr);
+        std::vector<SbWEEdge*> edgeCopy(std::size_t(largestEdge + 1), nullptr);
+        std::vector<SbWEFace*> faceCopy(std::size_t(largestFace + 1), nullptr);
+        auto vertexOf = [&](const SbWEVertex* v) { return v && v->id >= 0 ? vertexCopy[v->id] : nullptr; };
+        auto edgeOf = [&](const SbWEEdge* e) { return e && e->id >= 0 ? edgeCopy[e->id] : nullptr; };
+        auto faceOf = [&](const SbWEFace* f) { return f && f->id >= 0 ? faceCopy[f->id] : nullptr; };
+
+        // 2. Vertices and 3. faces, without their edge lists.
+        for (const SbWEVertex& v : src.vertices) {
+            SbWEVertex* c = dst.vertices.push_back(new SbWEVertex);
+            c->id = v.id;
+            c->objectId = v.objectId;
+            c->position = v.position;
+            c->normal = v.normal;
+            c->flags = v.flags;
+            if (v.id >= 0)
+                vertexCopy[v.id] = c;
+        }
+        for (const SbWEFace& f : src.faces) {
+            SbWEFace* c = dst.faces.push_back(new SbWEFace);
+            c->id = f.id;
+            c->objectId = f.objectId;
+            c->normal = f.normal;
+            c->flags = f.flags;
+            if (f.id >= 0)
+                faceCopy[f.id] = c;
+        }
+        // 4. Edges with their vertices and faces.
+        for (const SbWEEdge& e : src.edges) {
+            SbWEEdge* c = dst.edges.push_back(new SbWEEdge);
+            c->id = e.id;
+            c->objectId = e.objectId;
+            c->flags = e.flags;
+            c->vertex1 = vertexOf(e.vertex1);
+            c->vertex2 = vertexOf(e.vertex2);
+            c->face1 = faceOf(e.face1);
+            c->face2 = faceOf(e.face2);
+            if (e.id >= 0)
+                edgeCopy[e.id] = c;
+        }
+        // 5. Edge lists of vertices and faces, in the same order.
+        auto v = dst.vertices.begin();
+        for (const SbWEVertex& s : src.vertices) {
+            v->edges.reserve(s.edges.size());
+            for (const SbWEEdge* e : s.edges)
+                v->edges.push_back(edgeOf(e));
+            ++v;
+        }
+        auto f = dst.faces.begin();
+        for (const SbWEFace& s : src.faces) {
+            f->edges.reserve(s.edges.size());
+            for (const SbWEEdge* e : s.edges)
+                f->edges.push_back(edgeOf(e));
+            ++f;
+        }
+        // 6. Wings.
+        auto c = dst.edges.begin();
+        for (const SbWEEdge& e : src.edges) {
+            c->prev1 = edgeOf(e.prev1);
+            c->next1 = edgeOf(e.next1);
+            c->prev2 = edgeOf(e.prev2);
+            c->next2 = edgeOf(e.next2);
+            ++c;
+        }
+    }
+}
+
+void SbWingedEdge::compact()
+{
+    SbWingedEdge temporary;
+    temporary = *this;
+    clear();
+    copyObjects(temporary);
+}
+
+void SbWingedEdge::clear()
+{
+    objects.clear();
+}
+
+void SbWingedEdge::renumber()
+{
+    for (SbWEObject& o : objects)
+        o.renumber();
+}
+
+int SbWingedEdge::getNumFaces() const
+{
+    std::size_t n = 0;
+    for (const SbWEObject& o : objects)
+        n += o.faces.size();
+    return int(n);
+}
+
+int SbWingedEdge::getNumEdges() const
+{
+    std::size_t n = 0;
+    for (const SbWEObject& o : objects)
+        n += o.edges.size();
+    return int(n);
+}
+
+int SbWingedEdge::getNumVertices() const
+{
+    std::size_t n = 0;
+    for (const SbWEObject& o : objects)
+        n += o.vertices.size();
+    return int(n);
+}
+
+void SbWingedEdge::clearFlags()
+{
+    for (SbWEObject& o : objects)
+        o.clearFlags();
+}
+
+void SbWingedEdge::buildFromTriangleStrips(std::int32_t objectId,
+                                           const std::vector<SbVec3f>& coordinates,
+                                           const std::vector<std::int32_t>& normalIndices,
+                                           const std::vector<SbVec3f>& normals,
+                                           const std::vector<std::int32_t>& coordIndices,
+                                           const std::vector<std::int32_t>& stripLengths)
+{
+    // 1. A new, empty object; the construction's ids start again.
+    objects.emplace_back(objectId);
+    SbWEObject& object = objects.back();
+    nextEdgeId = 0;
+    nextFaceId = 0;
+
+    const std::size_t numIndices = coordIndices.size();
+    const SbVec3f zero(0, 0, 0);
+    auto validCoord = [&](std::int32_t i) { return i >= 0 && std::size_t(i) < coordinates.size(); };
+    auto cornerNormal = [&](std::size_t at) -> const SbVec3f& {
+        if (at >= normalIndices.size())
+            return zero;
+        const std::int32_t n = normalIndices[at];
+        return n >= 0 && std::size_t(n) < normals.size() ? normals[n] : zero;
+    };
+
+    // 2. Triangles, strip by strip; the parity alternates the corner order.
+    std::size_t p = 0;
+    for (std::int32_t length : stripLengths) {
+        if (length < 0)
+            length = 0;
+        const std::size_t n = std::min(std::size_t(length), numIndices - std::min(p, numIndices));
+        if (n >= 3) {
+            SbWEFace* previous = nullptr;
+            int parity = 0;
+            for (std::size_t t = 0; t + 2 < n; ++t) {
+                std::size_t at[3];
+                if (parity == 0) {
+                    at[0] = p + t;
+                    at[1] = p + t + 1;
+                    at[2] = p + t + 2;
+                } else {
+                    at[0] = p + t + 2;
+                    at[1] = p + t + 1;
+                    at[2] = p + t;
+                }
+                parity ^= 1;
+                std::int32_t index[3];
+                for (int i = 0; i < 3; ++i)
+                    index[i] = coordIndices[at[i]];
+                if (index[0] == index[1] || index[1] == index[2] || index[0] == index[2] ||
+                    !validCoord(index[0]) || !validCoord(index[1]) || !validCoord(index[2])) {
+                    previous = nullptr;
+                    continue;
+                }
+                SbVec3f position[3];
+                SbVec3f normal[3];
+                for (int i = 0; i < 3; ++i) {
+                    position[i] = coordinates[index[i]];
+                    normal[i] = cornerNormal(at[i]);
+                }
+                object.addTriangle(position, index, normal, parity == 1 ? 0 : 1, previous);
+            }
+        }
+        p += std::size_t(length);
+    }
+
+    // 3. Merge, link, orient, loop the borders, normals, ids.
+    object.mergeDuplicateVertices();
+    object.linkEdges();
+    object.finishObject();
+    object.stampObjectId();
+    object.computeVertexNormals();
+    object.renumber();
+}

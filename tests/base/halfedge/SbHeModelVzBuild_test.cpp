@@ -1,0 +1,223 @@
+// The half-edge model built from winged-edge meshes.
+#include "base/fields/SbCurvatureVz.h"
+#include "base/halfedge/SbHeModelVz.h"
+#include "base/wingededge/SbWingedEdge.h"
+
+#include "CaptureStdout.h"
+#include "StripModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+int boundaryHalfEdges(const SbHeModelVz& model)
+{
+    int n = 0;
+    for (const auto& e : model.halfEdges)
+        n += e.second->face ? 0 : 1;
+    return n;
+}
+
+// One object holding one quadrilateral face, linked by hand: its ring walk visits b, c, d, a
+// (it starts at the first edge's vertex1), so the fan is (b, c, d), (b, d, a).
+void quadMesh(SbWingedEdge& mesh)
+{
+    mesh.objects.emplace_back(0);
+    SbWEObject& o = mesh.objects.back();
+    const SbVec3f corner[4] = {SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(1, 1, 0), SbVec3f(0, 1, 0)};
+    SbWEVertex* v[4];
+    for (int i = 0; i < 4; ++i) {
+        SbWEVertex rec;
+        rec.position = corner[i];
+        v[i] = o.appendVertex(rec);
+    }
+    SbWEFace* f = o.appendFace(SbWEFace());
+    f->normal = SbVec3f(0, 0, 1);
+    SbWEEdge* e[4];
+    for (int i = 0; i < 4; ++i) {
+        // In face1's cycle an edge runs from vertex2 to vertex1: here from corner i to i + 1.
+        e[i] = o.appendEdge(new SbWEEdge);
+        e[i]->vertex2 = v[i];
+        e[i]->vertex1 = v[(i + 1) % 4];
+        e[i]->face1 = f;
+    }
+    for (int i = 0; i < 4; ++i) {
+        e[i]->next1 = e[(i + 1) % 4];
+        e[i]->prev1 = e[(i + 3) % 4];
+        e[i]->prev2 = e[(i + 1) % 4]; // border loop
+        e[i]->next2 = e[(i + 3) % 4];
+        f->edges.push_back(e[i]);
+        v[i]->edges.push_back(e[i]);
+        v[(i + 1) % 4]->edges.push_back(e[i]);
+    }
+}
+
+StripModel tetrahedron()
+{
+    StripModel m;
+    m.coordinates = {SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(0, 0, 1)};
+    m.coordIndex = {0, 2, 1, -1, 0, 1, 3, -1, 1, 2, 3, -1, 0, 3, 2, -1};
+    return m;
+}
+
+} // namespace
+
+TEST(SbHeModelVzBuild, QuadrilateralFaceBecomesAFanOfTwoTriangles)
+{
+    SbWingedEdge mesh;
+    quadMesh(mesh);
+    SbHeModelVz model;
+    model.build(mesh);
+    ASSERT_EQ(model.vertices.size(), 4u);
+    ASSERT_EQ(model.triangles.size(), 2u);
+    const int expected[2][3] = {{1, 2, 3}, {1, 3, 0}};
+    for (int t = 0; t < 2; ++t)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(model.triangles[t]->v[c]->index, expected[t][c]) << "triangle " << t;
+    EXPECT_EQ(model.halfEdges.size(), 10u); // five edges
+    EXPECT_EQ(boundaryHalfEdges(model), 4);
+    EXPECT_TRUE(model.built);
+    // Every vertex's valence is its number of triangles plus one.
+    const int valence[4] = {2, 3, 2, 3};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(model.vertices[i]->valence(), valence[i]) << "vertex " << i;
+    EXPECT_EQ(model.triangles[0]->normal, SbVec3f(0, 0, 1));
+}
+
+TEST(SbHeModelVzBuild, TetrahedronFromStripsIsClosed)
+{
+    SbWingedEdge mesh;
+    tetrahedron().buildInto(mesh);
+    SbHeModelVz model;
+    model.build(mesh);
+    ASSERT_EQ(model.triangles.size(), 4u);
+    EXPECT_EQ(boundaryHalfEdges(model), 0);
+    for (const auto& e : model.halfEdges)
+        EXPECT_NE(e.second->partner, nullptr);
+    for (const HeVertex* v : model.vertices)
+        EXPECT_EQ(v->valence(), 3);
+    const SbVec3f centre(0.25f, 0.25f, 0.25f);
+    for (const HeTriangle* t : model.triangles)
+        EXPECT_GT(t->normal.dot(t->v[0]->position - centre), 0.0f) << "triangle " << t->index;
+}
+
+TEST(SbHeModelVzBuild, IndicesRunOnAcrossObjects)
+{
+    SbWingedEdge mesh;
+    tetrahedron().buildInto(mesh, 0);
+    StripModel second = tetrahedron();
+    for (SbVec3f& p : second.coordinates)
+        p += SbVec3f(5, 0, 0);
+    second.buildInto(mesh, 1);
+    SbHeModelVz model;
+    model.build(mesh);
+    ASSERT_EQ(model.vertices.size(), 8u);
+    ASSERT_EQ(model.triangles.size(), 8u);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(model.vertices[i]->index, i);
+        EXPECT_EQ(model.triangles[i]->index, i);
+    }
+    EXPECT_EQ(model.lastVertexIndex, 7);
+    EXPECT_EQ(model.lastTriangleIndex, 7);
+    EXPECT_EQ(model.vertices[4]->position, SbVec3f(5, 0, 0)); // first vertex of the second object
+    EXPECT_EQ(model.bounds.min, SbVec3f(0, 0, 0));
+    EXPECT_EQ(model.bounds.max, SbVec3f(6, 1, 1));
+    for (const HeTriangle* t : model.triangles) // no triangle mixes the objects
+        EXPECT_EQ(t->v[0]->index / 4, t->v[2]->index / 4);
+    EXPECT_EQ(boundaryHalfEdges(model), 0);
+}
+
+TEST(SbHeModelVzBuild, StampsOfEmptyAndRepeatedBuilds)
+{
+    SbWingedEdge empty;
+    SbHeModelVz model;
+    const ChangeStamp s0 = model.changeStamp;
+    model.build(empty); // clearing a never-built empty model keeps the stamp
+    EXPECT_EQ(model.changeStamp, s0);
+    EXPECT_TRUE(model.built);
+    EXPECT_EQ(model.lastVertexIndex, -1);
+    model.clear();
+    EXPECT_FALSE(model.built);
+    const ChangeStamp s1 = model.changeStamp;
+    EXPECT_NE(s1, s0);
+    model.clear();
+    EXPECT_EQ(model.changeStamp, s1);
+
+    SbWingedEdge mesh;
+    tetrahedron().buildInto(mesh);
+    model.build(mesh);
+    const ChangeStamp s2 = model.changeStamp;
+    model.build(mesh); // the second build clears a filled model: a new stamp
+    EXPECT_NE(model.changeStamp, s2);
+    EXPECT_EQ(model.triangles.size(), 4u);
+}
+
+TEST(SbHeModelVzBuild, FinelyStrippedTorusGivesAClosedRegularModel)
+{
+    const int he = SbHeModelVz::hePool.live();
+    {
+        SbWingedEdge mesh;
+        StripModel::torus(48, 24).buildInto(mesh);
+        SbHeModelVz model;
+        model.build(mesh);
+        EXPECT_EQ(model.triangles.size(), mesh.objects.front().faces.size());
+        EXPECT_EQ(model.vertices.size(), mesh.objects.front().vertices.size());
+        EXPECT_EQ(model.halfEdges.size(), 2 * mesh.objects.front().edges.size());
+        EXPECT_EQ(boundaryHalfEdges(model), 0);
+        for (const HeVertex* v : model.vertices) {
+            EXPECT_EQ(v->valence(), 6) << "vertex " << v->index;
+            // Normals point away from the tube's centre circle.
+            const SbVec3f& p = v->position;
+            SbVec3f centre(p[0], p[1], 0);
+            centre *= 2.0f / centre.length();
+            EXPECT_GT(v->normal.dot(p - centre), 0.9f * (p - centre).length());
+        }
+        model.build(mesh); // rebuilding the same mesh leaves no record behind
+        EXPECT_EQ(SbHeModelVz::hePool.live(), he + int(model.halfEdges.size()));
+    }
+    EXPECT_EQ(SbHeModelVz::hePool.live(), he);
+}
+
+TEST(SbHeModelVzBuild, NonManifoldInputIsSkippedAndWalksEnd)
+{
+    // Three triangles on the edge (0, 1), and a fourth wound against its neighbour.
+    StripModel fin;
+    fin.coordinates = {SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0.5f, 1, 0),
+                       SbVec3f(0.5f, -1, 0), SbVec3f(0.5f, 0, 1), SbVec3f(2, 1, 0)};
+    fin.coordIndex = {0, 1, 2, -1, 1, 0, 3, -1, 0, 1, 4, -1, 1, 5, 2, -1};
+    const int he = SbHeModelVz::hePool.live();
+    {
+        SbWingedEdge mesh;
+        CaptureStdout capture;
+        fin.buildInto(mesh);
+        SbHeModelVz model;
+        model.build(mesh);
+        const std::string out = capture.stop();
+        // Whatever the mesh let through, the model holds no directed pair twice.
+        std::size_t faces = 0;
+        for (const SbWEObject& o : mesh.objects)
+            faces += o.faces.size();
+        const std::size_t skipped = faces - model.triangles.size();
+        std::size_t messages = 0;
+        for (std::size_t at = out.find("SbHeModelVz::add:"); at != std::string::npos;
+             at = out.find("SbHeModelVz::add:", at + 1))
+            ++messages;
+        EXPECT_GE(skipped, 1u) << out;
+        EXPECT_EQ(messages, skipped) << out;
+        for (const auto& e : model.halfEdges) {
+            EXPECT_EQ(e.second->to, e.first.second);
+            EXPECT_NE(e.second->partner, nullptr);
+        }
+        SbCurvatureVz curvature;
+        CaptureStdout quiet;
+        curvature.from(model); // every ring walk ends
+        quiet.stop();
+        EXPECT_EQ(curvature.curvatures.size(), model.vertices.size());
+        for (const HeVertex* v : model.vertices)
+            EXPECT_LE(v->valence(), int(model.halfEdges.size()));
+    }
+    EXPECT_EQ(SbHeModelVz::hePool.live(), he);
+}

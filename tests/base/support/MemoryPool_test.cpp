@@ -1,0 +1,88 @@
+#include "base/support/MemoryPool.h"
+
+#include "CaptureStdout.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Record {
+    void* link;
+    int value = 7; // shows default construction
+};
+
+std::string leakWarning(const char* name, int live)
+{
+    CaptureStdout capture;
+    {
+        MemoryPool<Record> pool(name);
+        std::vector<Record*> records;
+        for (int i = 0; i < live; ++i)
+            records.push_back(pool.alloc());
+    }
+    return capture.stop();
+}
+
+} // namespace
+
+TEST(MemoryPool, GrowsInBlocksOf16AndHandsOutHighestAddressFirst)
+{
+    MemoryPool<Record> pool("test");
+    std::vector<Record*> records;
+    for (int i = 0; i < 16; ++i)
+        records.push_back(pool.alloc());
+    EXPECT_EQ(pool.blockCount(), 1);
+    for (int i = 1; i < 16; ++i)
+        EXPECT_EQ(records[i], records[i - 1] - 1) << "record " << i;
+    records.push_back(pool.alloc());
+    EXPECT_EQ(pool.blockCount(), 2);
+    EXPECT_EQ(pool.live(), 17);
+    EXPECT_EQ(records.back()->value, 7);
+    std::set<Record*> distinct(records.begin(), records.end());
+    EXPECT_EQ(distinct.size(), 17u);
+    for (Record* r : records)
+        pool.release(r);
+    EXPECT_EQ(pool.live(), 0);
+}
+
+TEST(MemoryPool, ReturnedRecordIsHandedOutAgainFirst)
+{
+    MemoryPool<Record> pool("test");
+    Record* a = pool.alloc();
+    Record* b = pool.alloc();
+    pool.release(a);
+    EXPECT_EQ(pool.alloc(), a);
+    pool.release(b);
+    pool.release(a);
+    EXPECT_EQ(pool.alloc(), a);
+    EXPECT_EQ(pool.alloc(), b);
+    EXPECT_EQ(pool.blockCount(), 1);
+    pool.release(a);
+    pool.release(b);
+}
+
+TEST(MemoryPool, PushFreeLeavesLiveCountAlone)
+{
+    MemoryPool<Record> pool("test");
+    Record* a = pool.alloc();
+    pool.pushFree(a);
+    EXPECT_EQ(pool.live(), 1);
+    EXPECT_EQ(pool.alloc(), a);
+    EXPECT_EQ(pool.live(), 2);
+    pool.release(a);
+    pool.release(a); // balance the count for the destructor
+}
+
+TEST(MemoryPool, LeakWarnings)
+{
+    EXPECT_EQ(leakWarning("SbHeModelVz::hePool", 1),
+              "Warning: SbHeModelVz::hePool leaked memory (1 element)!\n");
+    EXPECT_EQ(leakWarning("StrokeCollider::segPool", 3),
+              "Warning: StrokeCollider::segPool leaked memory (3 elements)!\n");
+    EXPECT_EQ(leakWarning(nullptr, 2), "Warning: a pool leaked memory (2 elements)!\n");
+    EXPECT_EQ(leakWarning("quiet", 0), "");
+}
