@@ -1,7 +1,5 @@
 #include "lines/SoOrientedCoordinateElement.h"
 
-#include <Inventor/misc/SoState.h>
-
 namespace {
 
 // The one direction a state holds before any node sets the element.
@@ -13,24 +11,16 @@ SO_ELEMENT_SOURCE(SoOrientedCoordinateElement);
 
 void SoOrientedCoordinateElement::initClass()
 {
+    if (SoLineArrayElement::getClassTypeId() == SoType::badType())
+        SoLineArrayElement::initClass();
     SO_ELEMENT_INIT_CLASS(SoOrientedCoordinateElement, inherited);
 }
 
-SoOrientedCoordinateElement::~SoOrientedCoordinateElement() {}
+SoOrientedCoordinateElement::~SoOrientedCoordinateElement() = default;
 
 void SoOrientedCoordinateElement::init(SoState* state)
 {
     inherited::init(state);
     num = 1;
     values = &defaultDirection;
-}
-
-void SoOrientedCoordinateElement::set(SoState* state, SoNode* node, int32_t num, const SbVec2f* values)
-{
-    SoOrientedCoordinateElement* element =
-        static_cast<SoOrientedCoordinateElement*>(inherited::getElement(state, classStackIndex, node));
-    if (!element)
-        return;
-    element->num = num;
-    element->values = values;
 }

@@ -2,29 +2,19 @@
 // Screen direction of the current line set: one SbVec2f per line vertex (index-list entry that
 // is not -1).  When nothing set it the element holds one direction, (0, 1).
 //
-// The element only refers to the array of the node that set it; it never copies, owns or frees
-// it.  Readers fetch the element with
-//     state->getConstElement(SoOrientedCoordinateElement::getClassStackIndex())
-// (after checking state->isElementEnabled), treat `num` == 0 as absent and never write through
-// `values`.  Caches compare the id of the node that set the element, not the array contents.
+// A line array element (SoLineArrayElement): the setting node owns the array.
 #include <Inventor/SbVec2f.h>
-#include <Inventor/elements/SoReplacedElement.h>
-#include <Inventor/system/inttypes.h>
+#include "lines/SoLineArrayElement.h"
 
-class SoOrientedCoordinateElement : public SoReplacedElement {
-    typedef SoReplacedElement inherited;
+class SoOrientedCoordinateElement : public SoLineArrayElementOf<SbVec2f> {
+    typedef SoLineArrayElementOf<SbVec2f> inherited;
     SO_ELEMENT_HEADER(SoOrientedCoordinateElement);
 
 public:
     static void initClass();
-    virtual void init(SoState* state);
-
-    // Stores num and values for node; nothing is stored when the state refuses a writable element.
-    static void set(SoState* state, SoNode* node, int32_t num, const SbVec2f* values);
-
-    int32_t num = 0;
-    const SbVec2f* values = nullptr;
+    void init(SoState* state) override;
+    LUMETRA_LINE_ARRAY_ELEMENT_ACCESS(SoOrientedCoordinateElement)
 
 protected:
-    virtual ~SoOrientedCoordinateElement();
+    ~SoOrientedCoordinateElement() override;
 };

@@ -1,24 +1,18 @@
 #pragma once
-// Carries the current vertex curvatures (SbCurvatureVz) through the traversal state.  The element never owns it: the
-// node that set it keeps it valid until its next traversal.
-#include <Inventor/elements/SoReplacedElement.h>
+// Carries the current vertex curvatures (SbCurvatureVz) through the traversal state; `get` returns null when the state has none.  A
+// pointer element (SoPointerElement): the node that set it owns the object.
+#include "mesh/SoPointerElement.h"
 
 class SbCurvatureVz;
 
-class SoCurvatureElementVz : public SoReplacedElement {
-    typedef SoReplacedElement inherited;
+class SoCurvatureElementVz : public SoPointerElementOf<const SbCurvatureVz> {
+    typedef SoPointerElementOf<const SbCurvatureVz> inherited;
     SO_ELEMENT_HEADER(SoCurvatureElementVz);
 
 public:
     static void initClass();
-    void init(SoState* state) override;
-
-    static void set(SoState* state, SoNode* node, const SbCurvatureVz* curvature);
-    // The current vertex curvatures, or null when none was set or the state has no such element.
-    static const SbCurvatureVz* get(SoState* state);
+    LUMETRA_POINTER_ELEMENT_ACCESS(SoCurvatureElementVz)
 
 protected:
     ~SoCurvatureElementVz() override;
-
-    const SbCurvatureVz* curvature = nullptr;
 };

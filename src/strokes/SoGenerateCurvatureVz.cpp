@@ -6,7 +6,6 @@
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
-#include <Inventor/elements/SoCacheElement.h>
 #include <Inventor/misc/SoState.h>
 
 // SoGenerateCurvatureVz {
@@ -43,8 +42,7 @@ void SoGenerateCurvatureVz::publish(SoAction* action)
     if (!state->isElementEnabled(SoCurvatureElementVz::getClassStackIndex()))
         return;
     // The result depends on the model's stamp, which no cache can see.
-    if (state->isElementEnabled(SoCacheElement::getClassStackIndex()))
-        SoCacheElement::invalidate(state);
+    invalidateCache(state);
     const SbHeModelVz* model = SoHeModelElementVz::get(state);
     if (!model) {
         SoCurvatureElementVz::set(state, this, nullptr);
@@ -53,21 +51,4 @@ void SoGenerateCurvatureVz::publish(SoAction* action)
     if (model->changeStamp != curvature.modelStamp)
         curvature.from(*model);
     SoCurvatureElementVz::set(state, this, &curvature);
-}
-
-void SoGenerateCurvatureVz::doAction(SoAction* action)
-{
-    publish(action);
-}
-
-void SoGenerateCurvatureVz::GLRender(SoGLRenderAction* action)
-{
-    publish(action);
-    SoGroup::GLRender(action);
-}
-
-void SoGenerateCurvatureVz::callback(SoCallbackAction* action)
-{
-    publish(action);
-    SoGroup::callback(action);
 }

@@ -4,26 +4,22 @@
 // model's change stamp differs from the one the curvatures were computed for.
 #include "base/fields/SbCurvatureVz.h"
 
-#include <Inventor/nodes/SoGroup.h>
+#include "strokes/SoGeneratorGroupVz.h"
+
 #include <Inventor/nodes/SoSubNode.h>
 
-class SoGenerateCurvatureVz : public SoGroup {
-    typedef SoGroup inherited;
+class SoGenerateCurvatureVz : public SoGeneratorGroupVz {
+    typedef SoGeneratorGroupVz inherited;
     SO_NODE_HEADER(SoGenerateCurvatureVz);
 
 public:
     static void initClass();
     SoGenerateCurvatureVz();
 
-    void doAction(SoAction* action) override;
-    void GLRender(SoGLRenderAction* action) override;
-    void callback(SoCallbackAction* action) override;
-
     SbCurvatureVz curvature; // owned; valid until the next refit or the node's deletion
 
 protected:
     ~SoGenerateCurvatureVz() override;
 
-private:
-    void publish(SoAction* action);
+    void publish(SoAction* action) override;
 };

@@ -5,7 +5,6 @@
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
-#include <Inventor/elements/SoCacheElement.h>
 #include <Inventor/misc/SoState.h>
 
 // SoGenerateHeModelVz {
@@ -42,13 +41,9 @@ void SoGenerateHeModelVz::publish(SoAction* action)
     if (!state->isElementEnabled(SoHeModelElementVz::getClassStackIndex()))
         return;
     // The build depends on the `built` request flag, which no cache can see.
-    if (state->isElementEnabled(SoCacheElement::getClassStackIndex()))
-        SoCacheElement::invalidate(state);
+    invalidateCache(state);
     if (!built) {
-        const SbWingedEdge* mesh =
-            state->isElementEnabled(SoWingedEdgeElement::getClassStackIndex())
-                ? SoWingedEdgeElement::get(state)
-                : nullptr;
+        const SbWingedEdge* mesh = SoWingedEdgeElement::get(state);
         if (mesh)
             model.build(*mesh);
         else
@@ -56,21 +51,4 @@ void SoGenerateHeModelVz::publish(SoAction* action)
         built = true;
     }
     SoHeModelElementVz::set(state, this, &model);
-}
-
-void SoGenerateHeModelVz::doAction(SoAction* action)
-{
-    publish(action);
-}
-
-void SoGenerateHeModelVz::GLRender(SoGLRenderAction* action)
-{
-    publish(action);
-    SoGroup::GLRender(action);
-}
-
-void SoGenerateHeModelVz::callback(SoCallbackAction* action)
-{
-    publish(action);
-    SoGroup::callback(action);
 }

@@ -5,22 +5,17 @@
 // changed); every other traversal publishes it again unchanged.
 #include "base/halfedge/SbHeModelVz.h"
 
-#include <Inventor/nodes/SoGroup.h>
+#include "strokes/SoGeneratorGroupVz.h"
+
 #include <Inventor/nodes/SoSubNode.h>
 
-class SoGenerateHeModelVz : public SoGroup {
-    typedef SoGroup inherited;
+class SoGenerateHeModelVz : public SoGeneratorGroupVz {
+    typedef SoGeneratorGroupVz inherited;
     SO_NODE_HEADER(SoGenerateHeModelVz);
 
 public:
     static void initClass();
     SoGenerateHeModelVz();
-
-    // Builds the model when due and publishes it; children are traversed by the GL render and
-    // callback traversals only.
-    void doAction(SoAction* action) override;
-    void GLRender(SoGLRenderAction* action) override;
-    void callback(SoCallbackAction* action) override;
 
     SbHeModelVz model; // owned; its records stay valid until the next build or the node's deletion
     bool built = false; // cleared: the next traversal rebuilds the model from the mesh
@@ -28,6 +23,5 @@ public:
 protected:
     ~SoGenerateHeModelVz() override;
 
-private:
-    void publish(SoAction* action);
+    void publish(SoAction* action) override;
 };

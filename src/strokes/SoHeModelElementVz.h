@@ -1,24 +1,18 @@
 #pragma once
-// Carries the current half-edge model (SbHeModelVz) through the traversal state.  The element never owns it: the
-// node that set it keeps it valid until its next traversal.
-#include <Inventor/elements/SoReplacedElement.h>
+// Carries the current half-edge model (SbHeModelVz) through the traversal state; `get` returns null when the state has none.  A
+// pointer element (SoPointerElement): the node that set it owns the object.
+#include "mesh/SoPointerElement.h"
 
 class SbHeModelVz;
 
-class SoHeModelElementVz : public SoReplacedElement {
-    typedef SoReplacedElement inherited;
+class SoHeModelElementVz : public SoPointerElementOf<const SbHeModelVz> {
+    typedef SoPointerElementOf<const SbHeModelVz> inherited;
     SO_ELEMENT_HEADER(SoHeModelElementVz);
 
 public:
     static void initClass();
-    void init(SoState* state) override;
-
-    static void set(SoState* state, SoNode* node, const SbHeModelVz* model);
-    // The current half-edge model, or null when none was set or the state has no such element.
-    static const SbHeModelVz* get(SoState* state);
+    LUMETRA_POINTER_ELEMENT_ACCESS(SoHeModelElementVz)
 
 protected:
     ~SoHeModelElementVz() override;
-
-    const SbHeModelVz* model = nullptr;
 };

@@ -78,7 +78,7 @@ TEST(LineElements, RegisteredAsReplacedElements)
                            "SoOrientedCoordinateElement"};
     for (int i = 0; i < 5; ++i) {
         EXPECT_FALSE(types[i].isBad()) << names[i];
-        EXPECT_EQ(types[i].getParent(), SoReplacedElement::getClassTypeId()) << names[i];
+        EXPECT_TRUE(types[i].isDerivedFrom(SoReplacedElement::getClassTypeId())) << names[i];
         EXPECT_STREQ(types[i].getName().getString(), names[i]);
         EXPECT_EQ(SoType::fromName(names[i]), types[i]);
     }

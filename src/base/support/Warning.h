@@ -1,0 +1,14 @@
+#pragma once
+// The library's one way to report bad input: a console line on standard output, prefixed with
+// the class and operation that found the problem ("SbHeModelVz::add: triangle ... skipped").
+// The offending element is skipped by the caller and the traversal goes on.
+//
+// `where` is "Class::operation" (or null for a message that carries its own prefix, such as
+// "Error: This is not a 2-manifold!"); `format` is a printf format.  A line end is added when the
+// message has none.  Standard output is flushed, so the line is in place before anything that
+// writes through another stream (the Fortran solver, Coin's error handler).
+void warn(const char* where, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
