@@ -14,6 +14,9 @@
 #include "strokes/SoGenerateCurvatureVz.h"
 #include "strokes/SoGenerateHeModelVz.h"
 #include "strokes/SoHeModelElementVz.h"
+#include "strokes/SoLineDensityElementVz.h"
+#include "strokes/SoLineTaperElementVz.h"
+#include "strokes/SoLineTriangleElementVz.h"
 
 #include <Inventor/SoType.h>
 
@@ -44,6 +47,9 @@ void initLibraryClasses()
     registerClass<SoOrientedCoordinateElement>();
     registerClass<SoLineTextureCoordinateElement>();
     registerClass<SoLineParameterizationElement>();
+    registerClass<SoLineTaperElementVz>();
+    registerClass<SoLineTriangleElementVz>();
+    registerClass<SoLineDensityElementVz>();
 
     // Action
 

@@ -41,7 +41,8 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
-                              "SoLineParameterizationElement"};
+                              "SoLineParameterizationElement", "SoLineTaperElementVz",
+                              "SoLineTriangleElementVz", "SoLineDensityElementVz"};
     for (const char* name : nodes) {
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
