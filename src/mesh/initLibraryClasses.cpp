@@ -11,6 +11,9 @@
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
 #include "strokes/SoCurvatureElementVz.h"
+#include "strokes/SoFlowFieldElementVz.h"
+#include "strokes/SoFlowFieldVz.h"
+#include "strokes/SoGenerateFlowFieldVz.h"
 #include "strokes/SoGenerateCurvatureVz.h"
 #include "strokes/SoGenerateHeModelVz.h"
 #include "strokes/SoHeModelElementVz.h"
@@ -41,6 +44,7 @@ void initLibraryClasses()
     // Elements
     registerClass<SoWingedEdgeElement>();
     registerClass<SoCurvatureElementVz>();
+    registerClass<SoFlowFieldElementVz>();
     registerClass<SoHeModelElementVz>();
     registerClass<SoLineThicknessElement>();
     registerClass<SoLineCoordinateIndexElement>();
@@ -61,8 +65,10 @@ void initLibraryClasses()
     // Shader group
 
     // Stroke-illustration generators
+    registerClass<SoGenerateFlowFieldVz>();
     registerClass<SoGenerateHeModelVz>();
     registerClass<SoGenerateCurvatureVz>();
+    registerClass<SoFlowFieldVz>();
 
     // Line nodes
     registerClass<SoLineModifier>();
