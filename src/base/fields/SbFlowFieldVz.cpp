@@ -191,14 +191,23 @@ SbFlowFieldVz::Energy::Energy(const SbHeModelVz& model, const SbFlowFieldVz& fie
             toFree[i] = static_cast<int>(freeVertex.size());
             freeVertex.push_back(i);
         }
-    EdgeAngleTable table;
-    field.edgeAngles(model, table);
+    // The edge angles straight from the directions: the same values as the edge angle table
+    // holds (a half-edge's angle is exactly minus its partner's, as wrap is odd), without
+    // building the table's hash map for the whole model.
+    auto direction = [&](const HeVertex* v) {
+        return v && v->index >= 0 && v->index < n ? field.vertices[v->index]->direction0 : SbVec3f(0, 0, 0);
+    };
+    std::size_t entries = 0;
+    for (int i : freeVertex)
+        entries += std::size_t(std::max(model.vertices[i]->valence(), 0));
     ringStart.reserve(freeVertex.size() + 1);
+    ringTarget.reserve(entries);
+    cos2a.reserve(entries);
+    sin2a.reserve(entries);
     ringStart.push_back(0);
     for (int i : freeVertex) {
         forEachRingEdge(*model.vertices[i], [&](const HalfEdge& h) {
-            const auto it = table.find(&h);
-            const double a = it != table.end() ? it->second : 0.0;
+            const double a = crossingAngle(h, field.vertices[i]->direction0, direction(h.to));
             const int target = h.to ? h.to->index : -1;
             ringTarget.push_back(target >= 0 && target < n ? toFree[target] : -1);
             cos2a.push_back(std::cos(2.0 * a));

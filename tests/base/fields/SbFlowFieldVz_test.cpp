@@ -173,7 +173,22 @@ TEST(SbFlowFieldVz, GradientAgreesWithFiniteDifferences)
         const SbFlowFieldVz::Energy energy(f.model, f.field, weight);
         const int n = energy.size();
         ASSERT_EQ(n, f.size() - (f.size() + 2) / 3);
-        std::vector<double> x(n), g(n);
+        std::vector<double> x(n, 0.0), g(n);
+        // At x = 0 the energy is the sum over the free rings with the edge angle table's values.
+        SbFlowFieldVz::EdgeAngleTable table;
+        f.field.edgeAngles(f.model, table);
+        double expected = 0.0;
+        for (int i = 0; i < f.size(); ++i) {
+            if (f.at(i).selected)
+                continue;
+            const HeVertex& vertex = *f.model.vertices[i];
+            const HalfEdge* h = vertex.outgoing;
+            do {
+                expected -= 2 * weight + 1 + std::cos(2.0 * table.at(h));
+                h = h->ringNext;
+            } while (h && h != vertex.outgoing);
+        }
+        EXPECT_NEAR(energy.evaluate(x.data(), nullptr), expected, 1e-9 * std::fabs(expected));
         for (int j = 0; j < n; ++j)
             x[j] = 0.5 * jitter(j, 2);
         energy.evaluate(x.data(), g.data());
