@@ -18,8 +18,11 @@
 #include "strokes/SoGenerateHeModelVz.h"
 #include "strokes/SoHeModelElementVz.h"
 #include "strokes/SoLineDensityElementVz.h"
+#include "strokes/SoLineMergerElementVz.h"
+#include "strokes/SoLineMergerVz.h"
 #include "strokes/SoLineTaperElementVz.h"
 #include "strokes/SoLineTriangleElementVz.h"
+#include "strokes/SoStreamlinerVz.h"
 
 #include <Inventor/SoType.h>
 
@@ -51,9 +54,10 @@ void initLibraryClasses()
     registerClass<SoOrientedCoordinateElement>();
     registerClass<SoLineTextureCoordinateElement>();
     registerClass<SoLineParameterizationElement>();
-    registerClass<SoLineTaperElementVz>();
-    registerClass<SoLineTriangleElementVz>();
     registerClass<SoLineDensityElementVz>();
+    registerClass<SoLineMergerElementVz>();
+    registerClass<SoLineTriangleElementVz>();
+    registerClass<SoLineTaperElementVz>();
 
     // Action
 
@@ -69,11 +73,13 @@ void initLibraryClasses()
     registerClass<SoGenerateHeModelVz>();
     registerClass<SoGenerateCurvatureVz>();
     registerClass<SoFlowFieldVz>();
+    registerClass<SoStreamlinerVz>();
 
     // Line nodes
     registerClass<SoLineModifier>();
 
     // Stroke line nodes
+    registerClass<SoLineMergerVz>();
 
     // Image nodes
 

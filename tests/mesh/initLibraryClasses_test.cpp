@@ -38,13 +38,14 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
     // Nodes are created by name, as a scene file would; elements only need a valid type.
     const char* nodes[] = {"SoGenerateSilhouette", "SoGenerateWingedEdge", "SoWingedEdgeOutput",
                            "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
-                           "SoGenerateFlowFieldVz", "SoFlowFieldVz"};
+                           "SoGenerateFlowFieldVz", "SoFlowFieldVz", "SoStreamlinerVz",
+                           "SoLineMergerVz"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
                               "SoLineParameterizationElement", "SoLineTaperElementVz",
                               "SoLineTriangleElementVz", "SoLineDensityElementVz",
-                              "SoFlowFieldElementVz"};
+                              "SoFlowFieldElementVz", "SoLineMergerElementVz"};
     for (const char* name : nodes) {
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
