@@ -257,7 +257,9 @@ void SoStreamlinerVz::compute()
     strokeTaper.clear();
 
     // Safety bounds: strokes keep a separation apart, so the surface holds only so many of them
-    // and a stroke only so many steps; a degenerate input stops at these instead of looping.
+    // and they take only so many steps; a degenerate input stops at these instead of running
+    // on.  Sound runs stay far below them: evenly spaced strokes take about area / separation of
+    // length, in steps of the step length or to the next edge.
     double area = 0.0;
     for (int i = 0; i < nTriangles; ++i) {
         const HeTriangle& t = *model->triangles[i];
@@ -266,7 +268,7 @@ void SoStreamlinerVz::compute()
     const double cells = area / (double(separation) * separation);
     maxStrokes = bounded(16.0 + 4.0 * nTriangles + 8.0 * cells, 4e6);
     maxSeeds = bounded(8.0 * double(maxStrokes) + nTriangles, 4e7);
-    maxPassesPerStroke = bounded(64.0 + 8.0 * nTriangles + 8.0 * area / (double(separation) * stepLength), 1e7);
+    passBudget = bounded(1024.0 + 32.0 * (nTriangles + cells) + 4.0 * area / (double(separation) * stepLength), 1e8);
     maxCrossings = bounded(64.0 + nTriangles, 4096.0);
     seedsTaken = 0;
 
@@ -292,7 +294,7 @@ void SoStreamlinerVz::compute()
                 if (!stopped && !strokes.nearAny(seed->point, seed->triangle)) {
                     trace(seed->point, seed->direction, seed->triangle, strokes, counter);
                     ++seedsTaken;
-                    stopped = std::size_t(counter) >= maxStrokes || seedsTaken >= maxSeeds;
+                    stopped = std::size_t(counter) >= maxStrokes || seedsTaken >= maxSeeds || passBudget == 0;
                 }
                 seedPool.release(seed);
             }
@@ -694,7 +696,8 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
         }
     };
 
-    for (std::size_t pass = 0; pass < maxPassesPerStroke; ++pass) {
+    while (passBudget > 0) {
+        --passBudget;
         for (int k = 0; k < 2; ++k)
             if (tracer[k].alive)
                 step(k);

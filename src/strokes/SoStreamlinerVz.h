@@ -135,7 +135,7 @@ private:
 
     // Safety bounds of one computation, from the model's size and the derived lengths: no run
     // can loop forever on a degenerate input.
-    std::size_t maxPassesPerStroke = 1000000;
+    std::size_t passBudget = 1000000; // tracing passes left for the whole computation
     std::size_t maxStrokes = 1000000;
     std::size_t maxSeeds = 1000000;
     std::size_t maxCrossings = 4096;

@@ -72,6 +72,22 @@ inline void checkeredTorus(SbHeModelVz& model, double R, double r, int nu, int n
             [=](int i, int j) { return torusPoint(R, r, torusU(i, nu), torusV(j, nv)); }, true);
 }
 
+// The torus with every vertex moved within its cell, by up to `amount` of a cell in u and in v,
+// in a fixed pseudo-random pattern: still on the surface, but with irregular triangles.
+inline double jitter(int i, int salt)
+{
+    const double s = std::sin(12.9898 * i + 78.233 * salt) * 43758.5453;
+    return 2.0 * (s - std::floor(s)) - 1.0;
+}
+inline void jitteredTorus(SbHeModelVz& model, double R, double r, int nu, int nv, double amount = 0.3)
+{
+    addGrid(model, nu, nv, true, true, [=](int i, int j) {
+        const int k = j * nu + i;
+        return torusPoint(R, r, torusU(i, nu) + amount * jitter(k, 1) * 2 * pi / nu,
+                          torusV(j, nv) + amount * jitter(k, 2) * 2 * pi / nv);
+    });
+}
+
 // Catenoid (c cosh(z/c) cos a, c cosh(z/c) sin a, z), z in [-h, h]: a minimal surface with
 // principal curvatures +-1 / (c cosh^2(z/c)).
 inline double catenoidZ(int j, int m, double h) { return -h + 2 * h * j / (m - 1); }

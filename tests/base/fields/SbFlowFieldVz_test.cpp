@@ -78,13 +78,6 @@ void setDirection(FlowVertex& v, const SbVec3f& d0, const SbVec3f& normal)
     v.direction1 = d0.cross(normal);
 }
 
-// Deterministic values in [-1, 1].
-double jitter(int i, int salt)
-{
-    const double s = std::sin(12.9898 * i + 78.233 * salt) * 43758.5453;
-    return 2.0 * (s - std::floor(s)) - 1.0;
-}
-
 const int torNu = 48, torNv = 24;
 const double torR = 2.0, torr = 0.5;
 
