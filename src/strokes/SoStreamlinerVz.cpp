@@ -43,6 +43,7 @@
 #include "base/halfedge/SbHeModelVz.h"
 #include "base/streamlines/StrokeCollider.h"
 #include "base/support/ProgressMeter.h"
+#include "base/support/Vec3Inline.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "strokes/SoFlowFieldElementVz.h"
 #include "strokes/SoHeModelElementVz.h"
@@ -57,6 +58,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 SO_NODE_SOURCE(SoStreamlinerVz);
 
@@ -66,11 +68,7 @@ namespace {
 
 const double degreesPerRadian = 57.29577951308232;
 
-SbVec3f normalized(const SbVec3f& v)
-{
-    const float length = v.length();
-    return length > 0.0f ? v / length : SbVec3f(0.0f, 0.0f, 0.0f);
-}
+using vec3::normalized;
 
 bool isZero(const SbVec3f& v)
 {
@@ -273,6 +271,11 @@ void SoStreamlinerVz::compute()
     seedsTaken = 0;
 
     StrokeCollider strokes(separation);
+    strokes.cells.reserve(std::size_t(nTriangles));
+    if (!ownCollider || ownCollider->radius != separation)
+        ownCollider.reset(new StrokeCollider(separation));
+    // Triangles of an earlier model may have come back from the pool at the same addresses.
+    frameCache.assign(frameCacheSize, TriangleFrame());
     int counter = 0;
     bool stopped = false;
     // Seed at the centroids, last triangle first; every seed's strokes spread outwards through
@@ -395,6 +398,17 @@ void SoStreamlinerVz::alignedFlowDirection(const SbVec3f& p, SbVec3f& direction,
 // ---------------------------------------------------------------------------------------------
 // Walking over the surface
 
+const TriangleFrame& SoStreamlinerVz::frameOf(HeTriangle* triangle) const
+{
+    if (frameCache.empty())
+        frameCache.assign(frameCacheSize, TriangleFrame());
+    // Fibonacci hashing spreads the indices of neighbouring rows of a grid.
+    const std::uint32_t slot = (std::uint32_t(triangle->index) * 2654435769u) >> (32 - frameCacheBits);
+    TriangleFrame& frame = frameCache[slot];
+    frame.set(triangle);
+    return frame;
+}
+
 HeTriangle* SoStreamlinerVz::nextTriangle(HeTriangle* T, const HalfEdge& h, const SbVec3f& D,
                                           bool& sharp) const
 {
@@ -402,7 +416,7 @@ HeTriangle* SoStreamlinerVz::nextTriangle(HeTriangle* T, const HalfEdge& h, cons
     if (!h.partner)
         return nullptr;
     const SbVec3f& origin = h.partner->to->position;
-    HeTriangle* next = T->normal.cross(h.to->position - origin).dot(D) < 0.0f ? h.partner->face : T;
+    HeTriangle* next = vec3::cross(T->normal, h.to->position - origin).dot(D) < 0.0f ? h.partner->face : T;
     if (next == T || !usable(next))
         return nullptr;
     sharp = T->normal.dot(next->normal) + 1e-6f < sharpCosine;
@@ -411,14 +425,14 @@ HeTriangle* SoStreamlinerVz::nextTriangle(HeTriangle* T, const HalfEdge& h, cons
 
 SbVec3f SoStreamlinerVz::lookAheadDirection(HeTriangle* T, SbVec3f P, SbVec3f D, float distance) const
 {
-    TriangleFrame frame;
-    frame.set(T);
-    std::vector<SbVec3f> folds;
+    const TriangleFrame* frame = &frameOf(T);
+    std::vector<SbVec3f>& folds = foldScratch;
+    folds.clear();
     float walked = 0.0f;
     for (std::size_t crossings = 0; crossings < maxCrossings; ++crossings) {
         float t;
         HalfEdge* h;
-        frame.exit(P, D, distance - walked, t, h);
+        frame->exit(P, D, distance - walked, t, h);
         const SbVec3f X = P + D * t;
         if ((h && t <= 0.0f) || X == P)
             break;
@@ -436,7 +450,7 @@ SbVec3f SoStreamlinerVz::lookAheadDirection(HeTriangle* T, SbVec3f P, SbVec3f D,
             // Unfold the direction into the new plane.
             D = reflect(D, normalized(oldNormal + T->normal));
             folds.push_back(normalized(T->normal + oldNormal));
-            frame.set(T);
+            frame = &frameOf(T);
         }
         if (!(walked < distance))
             break;
@@ -478,7 +492,7 @@ void SoStreamlinerVz::crossEdge(float s, const HalfEdge& h, SbVec3f& P, SbVec3f&
     if (isZero(next))
         next = normalized(Du - N * Du.dot(N));
     // Pointing back across the edge: the tracer stops.
-    if (N.cross(h.to->position - origin.position).dot(next) > 0.0f) {
+    if (vec3::cross(N, h.to->position - origin.position).dot(next) > 0.0f) {
         T = nullptr;
         return;
     }
@@ -489,8 +503,7 @@ void SoStreamlinerVz::crossEdge(float s, const HalfEdge& h, SbVec3f& P, SbVec3f&
 
 bool SoStreamlinerVz::walkOnSurface(const SbVec3f& P, SbVec3f D, SbVec3f& Q, HeTriangle*& T) const
 {
-    TriangleFrame frame;
-    frame.set(T);
+    const TriangleFrame* frame = &frameOf(T);
     Q = P;
     SbVec3f A = P;
     float walked = 0.0f;
@@ -499,12 +512,12 @@ bool SoStreamlinerVz::walkOnSurface(const SbVec3f& P, SbVec3f D, SbVec3f& Q, HeT
     for (std::size_t crossings = 0; crossings < maxCrossings; ++crossings) {
         float t;
         HalfEdge* h;
-        frame.exit(Q, D, limit, t, h);
+        frame->exit(Q, D, limit, t, h);
         const SbVec3f Y = Q + D * (h ? t : limit);
         if ((h && t <= 0.0f) || Y == Q)
             return false;
         A = Q;
-        walked += (Y - Q).length();
+        walked += vec3::length(Y - Q);
         Q = Y;
         if ((Q - P).dot(Q - P) > probeSq + lengthTolerance * lengthTolerance) {
             reached = true;
@@ -517,7 +530,7 @@ bool SoStreamlinerVz::walkOnSurface(const SbVec3f& P, SbVec3f D, SbVec3f& Q, HeT
                 return false;
             D = reflect(D, normalized(T->normal + next->normal));
             T = next;
-            frame.set(T);
+            frame = &frameOf(T);
         }
         if (walked >= limit)
             return false;
@@ -546,7 +559,7 @@ void SoStreamlinerVz::placeSideSeeds(const SbVec3f& P, const SbVec3f& D, HeTrian
                                      const StrokeCollider& strokes, const StrokeCollider& own,
                                      std::vector<StreamlineSeed*>& pending)
 {
-    const SbVec3f side = D.cross(T->normal); // to the right of D seen from the normal's side
+    const SbVec3f side = vec3::cross(D, T->normal); // to the right of D seen from the normal's side
     for (float sign : {1.0f, -1.0f}) {
         HeTriangle* at = T;
         SbVec3f Q;
@@ -590,7 +603,9 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
     tracer[1].frame.set(T0);
     float remaining = maxStrokeLength;
     float bend = 0.0f;
-    StrokeCollider own(separation);
+    if (!ownCollider || ownCollider->radius != separation)
+        ownCollider.reset(new StrokeCollider(separation));
+    StrokeCollider& own = *ownCollider;
 
     // The seed point is the stroke's first point.
     int32_t nextIndex = int32_t(strokeCoordinates.size());
@@ -686,7 +701,7 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
                 tr.alive = false;
                 return;
             }
-            tr.frame.set(tr.T);
+            tr.frame = frameOf(tr.T);
             if (front)
                 triangleSequence.front() = tr.T; // direction 1 keeps the triangle it reached the point in
         } else {
@@ -718,6 +733,10 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
         seedQueue.insert(seedQueue.end(), pendingSeeds.begin(), pendingSeeds.end());
         ++counter;
     }
+    // A discarded stroke's segments go back to the pool; the collider is empty for the next.
+    own.clear();
+    own.polyline.clear();
+    own.polylineTriangles.clear();
     indexSequence.clear();
     createdPoints.clear();
     triangleSequence.clear();

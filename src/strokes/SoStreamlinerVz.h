@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <vector>
 
 class HalfEdge;
@@ -141,6 +142,16 @@ private:
     std::size_t maxCrossings = 4096;
     std::size_t seedsTaken = 0;
     float lengthTolerance = 0.001f; // small lengths of the tests, relative to the separation
+
+    // The frame of a triangle from a small cache: look-aheads start from the same triangle
+    // three times a step.
+    const TriangleFrame& frameOf(HeTriangle* triangle) const;
+    static constexpr int frameCacheBits = 12;
+    static constexpr std::size_t frameCacheSize = std::size_t(1) << frameCacheBits;
+    mutable std::vector<TriangleFrame> frameCache;
+    mutable std::vector<SbVec3f> foldScratch; // the look-ahead's fold normals
+    // The collider of the stroke being traced, emptied after every stroke.
+    std::unique_ptr<StrokeCollider> ownCollider;
 
     // Working lists of trace, emptied at the end of every call.
     std::deque<int32_t> indexSequence;

@@ -3,9 +3,11 @@
 #include "base/halfedge/HalfEdge.h"
 #include "base/halfedge/HeTriangle.h"
 #include "base/halfedge/HeVertex.h"
+#include "base/support/Vec3Inline.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 MemoryPool<StrokeCollider::Segment> StrokeCollider::segPool("StrokeCollider::segPool");
 
@@ -17,16 +19,66 @@ float toleranceFor(float radius)
     return std::min(0.001f, radius * 0.05f);
 }
 
-SbVec3f normalized(const SbVec3f& v)
-{
-    const float length = v.length();
-    return length > 0.0f ? v / length : SbVec3f(0.0f, 0.0f, 0.0f);
-}
-
 } // namespace
 
+StrokeCollider::EdgeSet::EdgeSet(std::size_t sizeHint)
+{
+    std::size_t n = 16;
+    while (n < 2 * sizeHint)
+        n *= 2;
+    slots.assign(n, Key(nullptr, nullptr));
+}
+
+std::size_t StrokeCollider::EdgeSet::slotOf(const Key& key) const
+{
+    const std::size_t mask = slots.size() - 1;
+    std::size_t h = (reinterpret_cast<std::uintptr_t>(key.first) >> 4) * 0x9e3779b97f4a7c15ull ^
+                    (reinterpret_cast<std::uintptr_t>(key.second) >> 4);
+    h = (h ^ (h >> 29)) & mask;
+    while (slots[h].first && slots[h] != key)
+        h = (h + 1) & mask;
+    return h;
+}
+
+bool StrokeCollider::EdgeSet::contains(const Key& key) const
+{
+    return slots[slotOf(key)].first != nullptr;
+}
+
+void StrokeCollider::EdgeSet::insert(const Key& key)
+{
+    if (2 * (used.size() + 1) > slots.size())
+        grow();
+    const std::size_t at = slotOf(key);
+    if (slots[at].first)
+        return;
+    slots[at] = key;
+    used.push_back(at);
+}
+
+void StrokeCollider::EdgeSet::grow()
+{
+    std::vector<Key> keys;
+    for (std::size_t at : used)
+        keys.push_back(slots[at]);
+    slots.assign(slots.size() * 2, Key(nullptr, nullptr));
+    used.clear();
+    for (const Key& key : keys) {
+        const std::size_t at = slotOf(key);
+        slots[at] = key;
+        used.push_back(at);
+    }
+}
+
+void StrokeCollider::EdgeSet::clear()
+{
+    for (std::size_t at : used)
+        slots[at] = Key(nullptr, nullptr);
+    used.clear();
+}
+
 StrokeCollider::StrokeCollider(float radius)
-    : cells(100), radius(radius), radiusSq(radius * radius), eps(toleranceFor(radius)), crossed(100)
+    : radius(radius), radiusSq(radius * radius), eps(toleranceFor(radius)), crossed(100)
 {
 }
 
@@ -37,7 +89,17 @@ StrokeCollider::~StrokeCollider()
 
 bool StrokeCollider::isNear(const SbVec3f& p, const Segment& s) const
 {
-    const SbVec3f u = (s.p1 - s.p0) / s.length;
+    return near(p, s, (s.p1 - s.p0) / s.length);
+}
+
+bool StrokeCollider::rayCylinder(const SbVec3f& P, const SbVec3f& D, const Segment& s, float& t,
+                                 SbVec3f& normal) const
+{
+    return ray(P, D, s, (s.p1 - s.p0) / s.length, t, normal);
+}
+
+bool StrokeCollider::near(const SbVec3f& p, const Segment& s, const SbVec3f& u) const
+{
     const float tau = u.dot(p - s.p0);
     if (tau < -eps || tau > s.length + eps)
         return false;
@@ -45,10 +107,9 @@ bool StrokeCollider::isNear(const SbVec3f& p, const Segment& s) const
     return d.dot(d) < radiusSq + eps * eps;
 }
 
-bool StrokeCollider::rayCylinder(const SbVec3f& P, const SbVec3f& D, const Segment& s, float& t,
-                                 SbVec3f& normal) const
+bool StrokeCollider::ray(const SbVec3f& P, const SbVec3f& D, const Segment& s, const SbVec3f& u,
+                         float& t, SbVec3f& normal) const
 {
-    const SbVec3f u = (s.p1 - s.p0) / s.length;
     const float c = u.dot(D);
     // The end cap the ray meets first.
     if (std::fabs(c) > 1e-6f) {
@@ -63,8 +124,8 @@ bool StrokeCollider::rayCylinder(const SbVec3f& P, const SbVec3f& D, const Segme
         }
     }
     // The side: where the ray enters the infinite cylinder, then whether that lies between the caps.
-    const SbVec3f w = D.cross(u);
-    const float wLength = w.length();
+    const SbVec3f w = vec3::cross(D, u);
+    const float wLength = vec3::length(w);
     if (wLength < 1e-6f)
         return false; // parallel to the axis
     const SbVec3f wHat = w / wLength;
@@ -72,11 +133,11 @@ bool StrokeCollider::rayCylinder(const SbVec3f& P, const SbVec3f& D, const Segme
     const float offset = wHat.dot(q);
     if (std::fabs(offset) > radius)
         return false;
-    const float across = wHat.cross(u).dot(D);
+    const float across = vec3::cross(wHat, u).dot(D);
     if (across == 0.0f)
         return false;
     const float h = std::sqrt(std::max(radiusSq - offset * offset, 0.0f)) / across;
-    const float t0 = q.cross(u).dot(wHat) / wLength;
+    const float t0 = vec3::cross(q, u).dot(wHat) / wLength;
     const float ts = -t0 - std::fabs(h);
     if (ts < 0.0f)
         return false;
@@ -98,7 +159,7 @@ void StrokeCollider::add(const HeTriangle* A, const HeTriangle* B, const SbVec3f
     Segment* segment = segPool.alloc();
     segment->p0 = p0;
     segment->p1 = p1;
-    segment->length = step.length();
+    segment->length = vec3::length(step);
     segment->strokeId = id;
     ownedSegments.push_back(segment);
     insertIntoCells(B, segment);
@@ -107,18 +168,18 @@ void StrokeCollider::add(const HeTriangle* A, const HeTriangle* B, const SbVec3f
     // A cross segment where the stroke bends at p0: across the bend, along the bisector of the
     // angle between e and -d, longer as the bend sharpens.
     const SbVec3f back = *prev - p0;
-    if (!(back.length() > 0.0f))
+    if (!(vec3::length(back) > 0.0f))
         return;
-    const SbVec3f d = normalized(step);
-    const SbVec3f e = normalized(back);
+    const SbVec3f d = vec3::normalized(step);
+    const SbVec3f e = vec3::normalized(back);
     if (std::fabs(d.dot(e)) > 0.999f)
         return;
-    const SbVec3f de = d.cross(e);
-    const SbVec3f w = (de.cross(e) - d.cross(de)) * (radius * 0.5f + eps * 1e-3f);
+    const SbVec3f de = vec3::cross(d, e);
+    const SbVec3f w = (vec3::cross(de, e) - vec3::cross(d, de)) * (radius * 0.5f + eps * 1e-3f);
     Segment* cross = segPool.alloc();
     cross->p0 = p0 - w;
     cross->p1 = p0 + w;
-    cross->length = (w * 2.0f).length();
+    cross->length = vec3::length(w * 2.0f);
     cross->strokeId = id;
     ownedSegments.push_back(cross);
     insertIntoCells(A, cross);
@@ -131,6 +192,28 @@ void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
     floodStack.clear();
     crossed.clear();
     floodStack.push_back(start);
+    const SbVec3f u = (segment->p1 - segment->p0) / segment->length;
+    // Every vertex takes part in several edge tests of one flood: where it lies along the
+    // segment and whether it is near is worked out once.
+    if (++floodStamp == 0) {
+        std::fill(vertexStamp.begin(), vertexStamp.end(), 0u);
+        floodStamp = 1;
+    }
+    auto probe = [&](const HeVertex* v) -> const VertexProbe& {
+        const std::size_t i = std::size_t(std::max(v->index, 0));
+        if (i >= vertexStamp.size()) {
+            vertexStamp.resize(i + 1 + vertexStamp.size() / 2, 0u);
+            vertexProbes.resize(vertexStamp.size());
+        }
+        VertexProbe& p = vertexProbes[i];
+        if (vertexStamp[i] != floodStamp || p.vertex != v) {
+            vertexStamp[i] = floodStamp;
+            p.vertex = v;
+            p.tau = u.dot(v->position - segment->p0);
+            p.near = near(v->position, *segment, u);
+        }
+        return p;
+    };
     while (!floodStack.empty()) {
         const HeTriangle* U = floodStack.back();
         floodStack.pop_back();
@@ -141,18 +224,24 @@ void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
             if (!V)
                 continue;
             const auto key = U < V ? std::make_pair(U, V) : std::make_pair(V, U);
-            if (crossed.count(key))
+            if (crossed.contains(key))
                 continue;
-            const SbVec3f& a = h->to->position;
-            const SbVec3f& b = h->partner->to->position;
-            const float l = (b - a).length();
-            bool near = isNear(a, *segment) || isNear(b, *segment);
-            if (!near && l > 0.0f) {
+            const VertexProbe& pa = probe(h->to);
+            const VertexProbe& pb = probe(h->partner->to);
+            bool reaches = pa.near || pb.near;
+            // An edge wholly before the segment's start or past its end cannot enter its
+            // cylinder, which lies between the two end planes: no ray test needed.
+            const bool beside = !((pa.tau < 0.0f && pb.tau < 0.0f) ||
+                                  (pa.tau > segment->length && pb.tau > segment->length));
+            if (!reaches && beside) {
+                const SbVec3f& a = h->to->position;
+                const SbVec3f& b = h->partner->to->position;
+                const float l = vec3::length(b - a);
                 float t;
                 SbVec3f n;
-                near = rayCylinder(a, (b - a) / l, *segment, t, n) && t < l;
+                reaches = l > 0.0f && ray(a, (b - a) / l, *segment, u, t, n) && t < l;
             }
-            if (near) {
+            if (reaches) {
                 crossed.insert(key);
                 floodStack.push_back(V);
             }
@@ -164,12 +253,11 @@ void StrokeCollider::absorb(StrokeCollider& other)
 {
     ownedSegments.insert(ownedSegments.end(), other.ownedSegments.begin(), other.ownedSegments.end());
     other.ownedSegments.clear();
-    for (auto& entry : other.cells) {
-        auto it = cells.find(entry.first);
-        if (it == cells.end())
-            cells.emplace(entry.first, std::move(entry.second));
-        else
-            it->second.insert(it->second.end(), entry.second.begin(), entry.second.end());
+    // The lists are copied rather than moved: the other collider keeps their storage for the
+    // next stroke, and this one allocates a list once per triangle.
+    for (const auto& entry : other.cells) {
+        SegmentList& list = cells[entry.first];
+        list.insert(list.end(), entry.second.begin(), entry.second.end());
     }
     other.cells.clear();
 }

@@ -8,18 +8,18 @@
 // The small lengths of the tests (segments too short to keep, the margins at the ends and on the
 // squared radius) are `tolerance()`: 0.001, or a twentieth of the radius for radii below 0.02, so
 // that strokes on small models are still registered.
+#include "base/streamlines/TriangleCellMap.h"
 #include "base/support/MemoryPool.h"
 
 #include <Inventor/SbVec3f.h>
 
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 class HeTriangle;
+class HeVertex;
 
 class StrokeCollider {
 public:
@@ -71,7 +71,7 @@ public:
 
     float tolerance() const { return eps; }
 
-    std::unordered_map<const HeTriangle*, SegmentList> cells;
+    TriangleCellMap<SegmentList> cells; // triangle -> the segments registered with it
     std::vector<Segment*> ownedSegments; // in creation order
     std::deque<SbVec3f> polyline;               // the stroke being traced, end to end
     std::deque<HeTriangle*> polylineTriangles;  // the triangle of each polyline point
@@ -81,15 +81,38 @@ public:
     static MemoryPool<Segment> segPool;
 
 private:
-    struct PairHash {
-        std::size_t operator()(const std::pair<const HeTriangle*, const HeTriangle*>& p) const
-        {
-            return std::hash<const void*>()(p.first) ^ (std::hash<const void*>()(p.second) * 0x9e3779b97f4a7c15ull);
-        }
+    // The crossed edges of one flood, each known by its two triangles (smaller first): an open
+    // addressing set that is emptied by clearing only the slots it used.
+    class EdgeSet {
+    public:
+        using Key = std::pair<const HeTriangle*, const HeTriangle*>;
+        explicit EdgeSet(std::size_t sizeHint);
+        bool contains(const Key& key) const;
+        void insert(const Key& key);
+        void clear();
+
+    private:
+        std::size_t slotOf(const Key& key) const;
+        void grow();
+        std::vector<Key> slots; // a null first triangle marks a free slot
+        std::vector<std::size_t> used;
     };
+
+    // isNear and rayCylinder with the segment's unit direction u given.
+    bool near(const SbVec3f& p, const Segment& segment, const SbVec3f& u) const;
+    bool ray(const SbVec3f& P, const SbVec3f& D, const Segment& segment, const SbVec3f& u, float& t,
+             SbVec3f& normal) const;
 
     float eps;
     // Scratch of insertIntoCells, kept to avoid allocating per segment.
+    struct VertexProbe {
+        const HeVertex* vertex = nullptr;
+        float tau = 0.0f; // position along the segment
+        bool near = false;
+    };
     std::vector<const HeTriangle*> floodStack;
-    std::unordered_set<std::pair<const HeTriangle*, const HeTriangle*>, PairHash> crossed;
+    EdgeSet crossed;
+    std::vector<std::uint32_t> vertexStamp; // by vertex index: the flood that probed it
+    std::vector<VertexProbe> vertexProbes;
+    std::uint32_t floodStamp = 0;
 };

@@ -3,6 +3,7 @@
 #include "base/halfedge/HalfEdge.h"
 #include "base/halfedge/HeTriangle.h"
 #include "base/halfedge/HeVertex.h"
+#include "base/support/Vec3Inline.h"
 
 void TriangleFrame::set(HeTriangle* t)
 {
@@ -15,9 +16,7 @@ void TriangleFrame::set(HeTriangle* t)
     for (int i = 0; i < 3; ++i, h = h ? h->next : nullptr) {
         SbVec3f n(0.0f, 0.0f, 0.0f);
         if (h && h->partner) {
-            n = t->normal.cross(h->to->position - h->partner->to->position);
-            const float length = n.length();
-            n = length > 0.0f ? n / length : SbVec3f(0.0f, 0.0f, 0.0f);
+            n = vec3::normalized(vec3::cross(t->normal, h->to->position - h->partner->to->position));
         }
         edgeNormals[i] = n;
     }
