@@ -1,6 +1,7 @@
 #include "mesh/initLibraryClasses.h"
 
 #include "lines/SoGenerateSilhouette.h"
+#include "lines/SoLineHiddenLineRemover.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineModifier.h"
 #include "lines/SoLineParameterizationElement.h"
@@ -66,6 +67,7 @@ void initLibraryClasses()
 
     // Line nodes
     registerClass<SoLineModifier>();
+    registerClass<SoLineHiddenLineRemover>();
 
     // Stroke line nodes
 

@@ -5,6 +5,8 @@
 #include "lines/SoLineTextureCoordinateElement.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
+#include "strokes/SoLineTaperElementVz.h"
+#include "strokes/SoLineTriangleElementVz.h"
 
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/elements/SoCacheElement.h>
@@ -44,6 +46,8 @@ void probe(void* data, SoAction* action)
     copyElement<SoLineTextureCoordinateElement>(state, s->textureCoords);
     copyElement<SoLineThicknessElement>(state, s->thickness);
     copyElement<SoOrientedCoordinateElement>(state, s->orientation);
+    copyElement<SoLineTaperElementVz>(state, s->taper);
+    copyElement<SoLineTriangleElementVz>(state, s->triangles);
 }
 
 } // namespace
