@@ -66,12 +66,23 @@ bool finitePoint(const SbVec3f& p)
     return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
 
-// Clip coordinates of p under the column-vector matrix m, in double precision.
-void clipCoords(const SbMatrix& m, const SbVec3f& p, double c[4])
+// A column-vector matrix in double precision.
+struct ClipMatrix {
+    double m[4][4];
+    void set(const SbMatrix& from)
+    {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                m[r][c] = from[r][c];
+    }
+};
+
+// Clip coordinates of p under m.
+void clipCoords(const ClipMatrix& m, const SbVec3f& p, double c[4])
 {
+    const double x = p[0], y = p[1], z = p[2];
     for (int r = 0; r < 4; ++r)
-        c[r] = double(m[r][0]) * p[0] + double(m[r][1]) * p[1] + double(m[r][2]) * p[2] +
-               double(m[r][3]);
+        c[r] = m.m[r][0] * x + m.m[r][1] * y + m.m[r][2] * z + m.m[r][3];
 }
 
 // A point of a segment by its parameter t from the first end and 1 - t from the second, each
@@ -148,7 +159,7 @@ struct SoLineHiddenLineRemover::Walk {
     std::vector<HeTriangle*>* outTriangles = nullptr;
 
     // GL projection and viewport.
-    SbMatrix toClip;
+    ClipMatrix toClip;
     double viewportX = 0, viewportY = 0, viewportWidth = 0, viewportHeight = 0;
     double step = 6.0;
 
@@ -376,7 +387,9 @@ void SoLineHiddenLineRemover::removeHiddenLines(SoState* state, Walk& walk)
 {
     // Window coordinates of every coordinate, used or not, and their bounds.
     short glX, glY, glWidth, glHeight;
-    readGLTransform(walk.toClip, glX, glY, glWidth, glHeight);
+    SbMatrix glTransform;
+    readGLTransform(glTransform, glX, glY, glWidth, glHeight);
+    walk.toClip.set(glTransform);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     const int width = std::max(0, int(viewport[2])), height = std::max(0, int(viewport[3]));
@@ -549,7 +562,7 @@ void SoLineHiddenLineRemover::handleSegment(Walk& walk, int32_t prev, int32_t pr
         const WindowPoint& a = walk.a;
         const WindowPoint& b = walk.b;
         const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-        const double length = std::hypot(dx, dy);
+        const double length = std::sqrt(dx * dx + dy * dy); // within the guard: no overflow
         if (length > walk.step) {
             const double dt = walk.step / length;
             double last = std::floor((1.0 - dt) / dt);
