@@ -238,4 +238,8 @@ void BM_RemoverOnStrokes(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_RemoverOnSilhouettes)->MinTime(5.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RemoverOnStrokes)->Arg(10000)->Arg(100000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoverOnStrokes)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond);

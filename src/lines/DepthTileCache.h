@@ -1,7 +1,8 @@
 #pragma once
-// Lazily read copy of the depth buffer around a set of projected edges, and the visibility tests
+// Lazily read copy of the depth buffer around a set of projected points, and the visibility tests
 // of the silhouette node's self-drawing mode: a 3 x 3 neighbourhood depth test per point, and a
-// sampled test with bisection along an edge.
+// sampled test with bisection along an edge.  The hidden-line remover reads its depths through
+// the 3 x 3 block maximum, with tiles of its own size, and applies its own rules.
 //
 // Depth values are read from OpenGL in square tiles (16 x 16 unless the constructor is given
 // another size), only where a test needs them and only inside the region set by setRegion; a tile

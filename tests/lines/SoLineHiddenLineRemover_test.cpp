@@ -373,7 +373,8 @@ TEST(SoLineHiddenLineRemoverRender, LinesAroundACube)
             CubeScene scene(&source, h);
             scene.remover->maximalError = c.maximalError;
             const LineSetSnapshot& seen = scene.render(w, h);
-            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(w) + "x" + std::to_string(h));
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(w) + "x" +
+                         std::to_string(h));
             c.check(seen, source, w, h);
         }
     }
@@ -683,9 +684,10 @@ TEST(SoLineHiddenLineRemover, WithoutAGLContextTheSetStays)
             if (!action->isOfType(SoCallbackAction::getClassTypeId()))
                 return;
             Seen* seen = static_cast<Seen*>(data);
-            const SbLineArray<int32_t> lines = SoLineCoordinateIndexElement::get(action->getState());
+            SoState* state = action->getState();
+            const SbLineArray<int32_t> lines = SoLineCoordinateIndexElement::get(state);
             seen->indices->assign(lines.values, lines.values + lines.num);
-            *seen->coords = SoCoordinateElement::getInstance(action->getState())->getArrayPtr3();
+            *seen->coords = SoCoordinateElement::getInstance(state)->getArrayPtr3();
         },
         &out);
     root->addChild(probe);
