@@ -20,28 +20,51 @@ const double numberLimit = 1.0e9;
 // US Letter, for a page whose box text cannot be read.
 const double defaultBox[4] = {0, 0, 612, 792};
 
-// A PDF number in the C numeric format (to_chars ignores the locale), up to four decimals, no
-// trailing zeros; non-finite values become 0.
-void appendNumber(std::string& out, double v)
+// A PDF number in the C numeric format (integer conversion ignores the locale), rounded to the
+// given number of decimals (at most 6), without trailing zeros; non-finite values become 0.
+void appendNumber(std::string& out, double v, int decimals = 3)
 {
+    static const long long powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    decimals = std::clamp(decimals, 0, 6);
+    const long long unit = powers[decimals];
     if (!std::isfinite(v))
         v = 0.0;
-    v = std::clamp(v, -numberLimit, numberLimit);
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 4);
-    char* end = result.ptr;
-    char* dot = std::find(buffer, end, '.');
-    if (dot != end) {
-        while (end > dot + 1 && end[-1] == '0')
-            --end;
-        if (end == dot + 1)
-            end = dot;
+    long long scaled = std::llround(std::clamp(v, -numberLimit, numberLimit) * double(unit));
+    if (scaled == 0) {
+        out += '0';
+        return;
     }
-    std::string number(buffer, end);
-    if (number == "-0")
-        number = "0";
-    out += number;
+    if (scaled < 0) {
+        out += '-';
+        scaled = -scaled;
+    }
+    char buffer[32];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, scaled / unit).ptr;
+    long long fraction = scaled % unit;
+    if (fraction != 0) {
+        int digits = decimals;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        *end++ = '.';
+        for (int d = digits - 1; d >= 0; --d) {
+            end[d] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        end += digits;
+    }
+    out.append(buffer, end);
+}
+
+// Matrix entries keep more decimals: they scale every coordinate after them.
+void appendMatrix(std::string& out, const CPDFdoc::Matrix& m)
+{
+    for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) {
+        appendNumber(out, v, 6);
+        out += ' ';
+    }
+    out += "cm\n";
 }
 
 void appendNumbers(std::string& out, std::initializer_list<double> values)
@@ -94,16 +117,12 @@ bool parseBox(const char* text, double box[4])
     return p == end && box[2] > box[0] && box[3] > box[1];
 }
 
-std::string deflate(const std::string& data, bool& ok)
-{
-    uLongf size = compressBound(data.size());
-    std::string out(size, '\0');
-    ok = compress2(reinterpret_cast<Bytef*>(&out[0]), &size,
-                   reinterpret_cast<const Bytef*>(data.data()), data.size(),
-                   Z_DEFAULT_COMPRESSION) == Z_OK;
-    out.resize(ok ? size : 0);
-    return out;
-}
+// Stream text is handed on in blocks of about this size.
+const std::size_t blockSize = 64 * 1024;
+
+// zlib's level for page streams: its default balance of size and time (1 is about three times
+// faster and a sixth larger on stroke pictures).
+const int deflateLevel = Z_DEFAULT_COMPRESSION;
 
 } // namespace
 
@@ -125,23 +144,97 @@ void CPDFdoc::Matrix::apply(double x, double y, double& ox, double& oy) const
     oy = b * x + d * y + f;
 }
 
+struct CPDFdoc::Page {
+    double mediaBox[4];
+    double cropBox[4];
+    int rotation = 0;
+    // Text not yet handed to the stream.
+    std::string text;
+    // The stream's bytes so far: the text, or its deflated form.
+    std::vector<std::string> blocks;
+    std::size_t length = 0;
+    // Deflate state while the page is compressed and open.
+    std::unique_ptr<z_stream> deflater;
+    bool compressed = false;
+
+    ~Page()
+    {
+        if (deflater)
+            deflateEnd(deflater.get());
+    }
+};
+
+CPDFdoc::CPDFdoc() = default;
+CPDFdoc::~CPDFdoc() = default;
+
+std::string& CPDFdoc::content()
+{
+    return pages.back()->text;
+}
+
+void CPDFdoc::flushStream(bool finish)
+{
+    Page& page = *pages.back();
+    if (!finish && page.text.size() < blockSize)
+        return;
+    if (!page.deflater) {
+        if (!page.text.empty()) {
+            page.length += page.text.size();
+            page.blocks.push_back(std::move(page.text));
+        }
+        page.text = std::string();
+        if (!finish)
+            page.text.reserve(blockSize + 4096);
+        return;
+    }
+    z_stream& z = *page.deflater;
+    z.next_in = reinterpret_cast<Bytef*>(&page.text[0]);
+    z.avail_in = uInt(page.text.size());
+    const int flush = finish ? Z_FINISH : Z_NO_FLUSH;
+    for (;;) {
+        if (page.blocks.empty() || page.blocks.back().size() == blockSize)
+            page.blocks.emplace_back().reserve(blockSize);
+        std::string& block = page.blocks.back();
+        const std::size_t used = block.size();
+        block.resize(blockSize);
+        z.next_out = reinterpret_cast<Bytef*>(&block[used]);
+        z.avail_out = uInt(blockSize - used);
+        const int result = deflate(&z, flush);
+        block.resize(blockSize - z.avail_out);
+        page.length += block.size() - used;
+        if (result != Z_OK) // the end, or no more progress possible
+            break;
+        if (z.avail_in == 0 && z.avail_out > 0 && !finish)
+            break;
+    }
+    page.text.clear();
+    if (finish) {
+        page.text.shrink_to_fit();
+        deflateEnd(&z);
+        page.deflater.reset();
+    }
+}
+
 bool CPDFdoc::startPage(int rotation, const char* mediaBox, const char* cropBox)
 {
     if (done)
         return false;
-    endPath();
-    Page page;
+    if (!pages.empty()) {
+        endPath();
+        flushStream(true);
+    }
+    auto page = std::make_unique<Page>();
     bool ok = true;
-    if (!parseBox(mediaBox, page.mediaBox)) {
+    if (!parseBox(mediaBox, page->mediaBox)) {
         warn("cpdf_pageInit", "unusable media box \"%s\", using 0 0 612 792",
              mediaBox ? mediaBox : "");
-        std::copy(defaultBox, defaultBox + 4, page.mediaBox);
+        std::copy(defaultBox, defaultBox + 4, page->mediaBox);
         ok = false;
     }
-    if (!parseBox(cropBox, page.cropBox)) {
+    if (!parseBox(cropBox, page->cropBox)) {
         warn("cpdf_pageInit", "unusable crop box \"%s\", using the media box",
              cropBox ? cropBox : "");
-        std::copy(page.mediaBox, page.mediaBox + 4, page.cropBox);
+        std::copy(page->mediaBox, page->mediaBox + 4, page->cropBox);
         ok = false;
     }
     if (rotation % 90 != 0) {
@@ -149,7 +242,15 @@ bool CPDFdoc::startPage(int rotation, const char* mediaBox, const char* cropBox)
         rotation = 0;
         ok = false;
     }
-    page.rotation = ((rotation % 360) + 360) % 360;
+    page->rotation = ((rotation % 360) + 360) % 360;
+    if (compression) {
+        page->deflater = std::make_unique<z_stream>();
+        *page->deflater = z_stream();
+        page->compressed = deflateInit(page->deflater.get(), deflateLevel) == Z_OK;
+        if (!page->compressed)
+            page->deflater.reset(); // the page is written uncompressed
+    }
+    page->text.reserve(blockSize + 4096);
     pages.push_back(std::move(page));
     return ok;
 }
@@ -218,8 +319,7 @@ void CPDFdoc::concat(const Matrix& m)
         havePending = true;
         return;
     }
-    appendNumbers(content(), {m.a, m.b, m.c, m.d, m.e, m.f});
-    content() += "cm\n";
+    appendMatrix(content(), m);
 }
 
 void CPDFdoc::pathPoint(double x, double y)
@@ -321,6 +421,7 @@ void CPDFdoc::paint(const char* op)
         content() += '\n';
     }
     endPath();
+    flushStream(false);
 }
 
 void CPDFdoc::endPath()
@@ -328,9 +429,7 @@ void CPDFdoc::endPath()
     path.clear();
     currentPoint = false;
     if (havePending && !pages.empty()) {
-        appendNumbers(content(), {pending.a, pending.b, pending.c, pending.d, pending.e,
-                                  pending.f});
-        content() += "cm\n";
+        appendMatrix(content(), pending);
     }
     pending = Matrix();
     havePending = false;
@@ -350,85 +449,86 @@ void CPDFdoc::finalize()
 {
     if (done)
         return;
-    // An unpainted path is discarded.
-    if (!pages.empty())
-        endPath();
+    if (!pages.empty()) {
+        endPath(); // an unpainted path is discarded
+        flushStream(true);
+    }
     done = true;
     if (pages.empty()) {
-        Page page;
-        std::copy(defaultBox, defaultBox + 4, page.mediaBox);
-        std::copy(defaultBox, defaultBox + 4, page.cropBox);
-        pages.push_back(page);
+        auto page = std::make_unique<Page>();
+        std::copy(defaultBox, defaultBox + 4, page->mediaBox);
+        std::copy(defaultBox, defaultBox + 4, page->cropBox);
+        pages.push_back(std::move(page));
     }
 
     // Objects: 1 catalogue, 2 page tree, 3 information, then a page and its content per page.
     std::vector<std::size_t> offsets;
-    file = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    std::size_t written = 0;
+    file.emplace_back("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+    auto text = [&]() -> std::string& { return file.back(); };
     auto beginObject = [&](std::size_t number) {
         offsets.resize(std::max(offsets.size(), number));
-        offsets[number - 1] = file.size();
-        file += std::to_string(number) + " 0 obj\n";
+        offsets[number - 1] = written + text().size();
+        text() += std::to_string(number) + " 0 obj\n";
     };
     const std::size_t pageCount = pages.size();
     auto pageObject = [](std::size_t i) { return 4 + 2 * i; };
 
     beginObject(1);
-    file += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    text() += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
     beginObject(2);
-    file += "<< /Type /Pages /Kids [";
+    text() += "<< /Type /Pages /Kids [";
     for (std::size_t i = 0; i < pageCount; ++i)
-        file += " " + std::to_string(pageObject(i)) + " 0 R";
-    file += " ] /Count " + std::to_string(pageCount) + " >>\nendobj\n";
+        text() += " " + std::to_string(pageObject(i)) + " 0 R";
+    text() += " ] /Count " + std::to_string(pageCount) + " >>\nendobj\n";
     beginObject(3);
     static const char* const infoKeys[INFO_ENTRIES] = {"/Creator", "/Title", "/Subject",
                                                        "/Keywords"};
-    file += "<<";
+    text() += "<<";
     for (int i = 0; i < INFO_ENTRIES; ++i)
         if (infoSet[i])
-            file += std::string(" ") + infoKeys[i] + " " + literalString(info[i]);
-    file += " /Producer (Lumetra PDF kit) >>\nendobj\n";
+            text() += std::string(" ") + infoKeys[i] + " " + literalString(info[i]);
+    text() += " /Producer (Lumetra PDF kit) >>\nendobj\n";
 
     for (std::size_t i = 0; i < pageCount; ++i) {
-        const Page& page = pages[i];
+        Page& page = *pages[i];
         beginObject(pageObject(i));
-        file += "<< /Type /Page /Parent 2 0 R /MediaBox [ ";
-        appendNumbers(file, {page.mediaBox[0], page.mediaBox[1], page.mediaBox[2],
-                             page.mediaBox[3]});
-        file += "] /CropBox [ ";
-        appendNumbers(file, {page.cropBox[0], page.cropBox[1], page.cropBox[2],
-                             page.cropBox[3]});
-        file += "]";
+        text() += "<< /Type /Page /Parent 2 0 R /MediaBox [ ";
+        appendNumbers(text(), {page.mediaBox[0], page.mediaBox[1], page.mediaBox[2],
+                               page.mediaBox[3]});
+        text() += "] /CropBox [ ";
+        appendNumbers(text(), {page.cropBox[0], page.cropBox[1], page.cropBox[2],
+                               page.cropBox[3]});
+        text() += "]";
         if (page.rotation != 0)
-            file += " /Rotate " + std::to_string(page.rotation);
-        file += " /Resources << /ProcSet [ /PDF ] >> /Contents " +
-                std::to_string(pageObject(i) + 1) + " 0 R >>\nendobj\n";
+            text() += " /Rotate " + std::to_string(page.rotation);
+        text() += " /Resources << /ProcSet [ /PDF ] >> /Contents " +
+                  std::to_string(pageObject(i) + 1) + " 0 R >>\nendobj\n";
 
         beginObject(pageObject(i) + 1);
-        bool compressed = false;
-        std::string stream;
-        if (compression)
-            stream = deflate(page.content, compressed);
-        if (!compressed)
-            stream = page.content;
-        file += "<< /Length " + std::to_string(stream.size());
-        if (compressed)
-            file += " /Filter /FlateDecode";
-        file += " >>\nstream\n";
-        file += stream;
-        file += "\nendstream\nendobj\n";
+        text() += "<< /Length " + std::to_string(page.length);
+        if (page.compressed)
+            text() += " /Filter /FlateDecode";
+        text() += " >>\nstream\n";
+        // The stream's blocks become pieces of the file as they are.
+        written += text().size();
+        for (std::string& block : page.blocks) {
+            written += block.size();
+            file.push_back(std::move(block));
+        }
+        file.emplace_back("\nendstream\nendobj\n");
     }
+    pages.clear();
 
-    const std::size_t xref = file.size();
-    file += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    const std::size_t xref = written + text().size();
+    text() += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (std::size_t offset : offsets) {
         char entry[32];
         std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        file += entry;
+        text() += entry;
     }
-    file += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
-            " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    pages.clear();
-    pages.shrink_to_fit();
+    text() += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
+              " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 }
 
 bool CPDFdoc::save(const char* fileName)
@@ -439,7 +539,9 @@ bool CPDFdoc::save(const char* fileName)
     FILE* out = std::fopen(fileName, "wb");
     if (!out)
         return false;
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    bool written = true;
+    for (const std::string& piece : file)
+        written = written && std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
     const bool closed = std::fclose(out) == 0;
     return written && closed;
 }

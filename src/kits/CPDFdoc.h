@@ -1,15 +1,19 @@
 #pragma once
 // An in-memory PDF document behind the cpdf_* calls (kits/cpdflib.h): pages of vector paths with
 // line style, stroke and fill colours and a transformation, the information entries, optional
-// deflate compression of the page streams, and the finished file as bytes.
+// deflate compression of the page streams, and the finished file.
 //
 // Path construction is buffered until its paint operator, while state operators (style, colour,
 // transformation) go straight to the page stream, so the stream never interleaves the two even
 // when a caller changes a style in the middle of a path.  A transformation concatenated while a
 // path is under construction is applied to the points that follow by the kit itself and written
 // to the stream after the paint (that paint's line width is still measured in the space the path
-// began in).  Numbers are written in the C numeric format whatever the
-// process locale.
+// began in).  Numbers are written with at most three decimals in the C numeric format, whatever
+// the process locale.
+//
+// Page streams are kept in blocks (and deflated block by block as they grow when compression is
+// on), so a large picture is written without copying or holding its uncompressed text twice.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,12 @@ public:
 
     enum InfoEntry { CREATOR, TITLE, SUBJECT, KEYWORDS, INFO_ENTRIES };
 
+    CPDFdoc();
+    ~CPDFdoc();
+    CPDFdoc(const CPDFdoc&) = delete;
+    CPDFdoc& operator=(const CPDFdoc&) = delete;
+
+    // Takes effect for the pages started after the call.
     void setCompression(bool on) { compression = on; }
     // False (and a default box) when a box text or the rotation is unusable.
     bool startPage(int rotation, const char* mediaBox, const char* cropBox);
@@ -47,22 +57,16 @@ public:
     void fill();
 
     void finalize();
-    bool finalized() const { return done; }
-    // The finished file (empty before finalize).
-    const std::string& bytes() const { return file; }
     // False when the file could not be created, written or closed.
     bool save(const char* fileName);
 
 private:
-    struct Page {
-        double mediaBox[4];
-        double cropBox[4];
-        int rotation = 0;
-        std::string content;
-    };
+    struct Page;
 
     bool drawing() const { return !done && !pages.empty(); }
-    std::string& content() { return pages.back().content; }
+    // The current page's stream text; flushStream moves it into the stream's blocks.
+    std::string& content();
+    void flushStream(bool finish);
     // Appends a path point under the pending transformation.
     void pathPoint(double x, double y);
     void pathCurve(double x1, double y1, double x2, double y2, double x3, double y3);
@@ -71,7 +75,7 @@ private:
 
     bool compression = false;
     bool done = false;
-    std::vector<Page> pages;
+    std::vector<std::unique_ptr<Page>> pages;
     std::string info[INFO_ENTRIES];
     bool infoSet[INFO_ENTRIES] = {};
 
@@ -82,5 +86,6 @@ private:
     Matrix pending;
     bool havePending = false;
 
-    std::string file;
+    // The finished file in pieces, written one after the other.
+    std::vector<std::string> file;
 };

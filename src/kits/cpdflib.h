@@ -14,7 +14,8 @@ struct CPDFdocLimits; // document size limits; the kit has none, callers pass nu
 
 // A new, empty in-memory document.  The first argument is ignored (0 for PDF output).
 CPDFdoc* cpdf_open(int mode, const CPDFdocLimits* limits);
-// Page content streams are deflate-compressed when on is non-zero (off by default).
+// Page content streams are deflate-compressed when on is non-zero (off by default); takes effect
+// for the pages started after the call.
 void cpdf_enableCompression(CPDFdoc* pdf, int on);
 // Prepares the document for its pages.
 void cpdf_init(CPDFdoc* pdf);

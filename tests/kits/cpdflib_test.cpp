@@ -98,7 +98,7 @@ TEST(PdfKit, StrokedPolylineInInchesWithAndWithoutCompression)
 
         const std::string raw = readFile(path);
         EXPECT_EQ(raw.find("/FlateDecode") != std::string::npos, compress);
-        EXPECT_EQ(raw.find("586.4638") != std::string::npos, !compress);
+        EXPECT_EQ(raw.find("586.464") != std::string::npos, !compress);
 
         const auto ops = pdfOperations(pdfPageContent(path));
         std::vector<std::string> names;
@@ -110,7 +110,7 @@ TEST(PdfKit, StrokedPolylineInInchesWithAndWithoutCompression)
         EXPECT_EQ(ops[2].operands, (std::vector<std::string>{"0", "0", "0"}));
         EXPECT_EQ(ops[3].operands, std::vector<std::string>{"2"});
         EXPECT_EQ(ops[4].operands, (std::vector<std::string>{"3.936", "3.936"})); // 72 per inch
-        EXPECT_EQ(ops[6].operands, (std::vector<std::string>{"586.4638", "295.2"}));
+        EXPECT_EQ(ops[6].operands, (std::vector<std::string>{"586.464", "295.2"}));
 
         const GreyImage page = renderPdfPage(path);
         ASSERT_EQ(page.width, 590);
@@ -212,6 +212,38 @@ TEST(PdfKit, ArcsCirclesAndNonzeroFills)
         ASSERT_TRUE(pdfIsValid(path));
         expectInk(renderPdfPage(path), c.inked, c.blank);
     }
+}
+
+// A large picture: its stream runs over many blocks, plain and deflated, and stays whole.
+TEST(PdfKit, LargePicturesStayWhole)
+{
+    std::size_t sizes[2] = {0, 0};
+    for (bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed" : "plain");
+        // 60 x 40 dots 10 points apart, each a filled circle, and a stroked grid line per row.
+        const std::string path = writePdf("large", 600, 400, compress, [](CPDFdoc* pdf) {
+            for (int row = 0; row < 40; ++row) {
+                for (int column = 0; column < 60; ++column) {
+                    cpdf_rawCircle(pdf, 5 + 10 * column, 5 + 10 * row, 2.5f);
+                    cpdf_setgray(pdf, 0.0f);
+                    cpdf_fill(pdf);
+                }
+                cpdf_moveto(pdf, 0, (10 + 10 * row) / 72.0f);
+                cpdf_lineto(pdf, 600 / 72.0f, (10 + 10 * row) / 72.0f);
+                cpdf_stroke(pdf);
+            }
+        });
+        ASSERT_TRUE(pdfIsValid(path));
+        sizes[compress] = readFile(path).size();
+        const GreyImage page = renderPdfPage(path);
+        // Dots and lines first, in the middle and last; nothing between them.
+        expectInk(page, {{5, 5}, {305, 205}, {595, 395}, {1, 10}, {300, 200}, {599, 390}},
+                  {{10, 5}, {310, 205}, {590, 395}, {0, 5}});
+        // Per dot: grey, move, four curves, close, fill; per row: move, line, stroke.
+        EXPECT_EQ(pdfOperations(pdfPageContent(path)).size(), 40u * (60u * 8u + 3u));
+    }
+    EXPECT_GT(sizes[0], 200000u); // several blocks
+    EXPECT_LT(sizes[1] * 4, sizes[0]);
 }
 
 // A caller that changes the width, colour or transformation in the middle of a path still gets

@@ -218,8 +218,10 @@ TEST(LineOutputRender, PageFitsTheDrawing)
     const Case cases[] = {
         {"square", {{SbVec3f(-40, -40, 0), SbVec3f(40, 40, 0)}}, "590 x 590 pts",
          {{295, 295}, {10, 10}, {580, 580}}},
+        // The short side's formula makes these pages taller (wider) than the drawing: the
+        // diagonal's midpoint lies 76.7 points from the edge.
         {"four times as wide", {{SbVec3f(-80, -10, 0), SbVec3f(80, 30, 0)}}, "590 x 159 pts",
-         {{295, 77}}},  // the page is taller than the drawing: its midpoint is at 76.7
+         {{295, 77}}},
         {"four times as high", {{SbVec3f(-10, -40, 0), SbVec3f(10, 40, 0)}}, "159 x 590 pts",
          {{77, 295}}},
         {"flat", {{SbVec3f(-80, 10, 0), SbVec3f(80, 10, 0)}}, "590 x 8 pts",
