@@ -146,6 +146,18 @@ TEST(LineOutput, FieldsDefaultsAndRequests)
     node->unref();
 
     EXPECT_EQ(SoLineOutput::getClassTypeId().getParent(), SoNode::getClassTypeId());
+
+    // A scene file sets the fields by name, the enumerations by value name.
+    SoSeparator* read = readScene("Separator { SoLineOutput { modifyMethod OBJECT_BASED "
+                                  "steganoMode STEGANO_COLOR outputType 2 lineWidth 0.5 } }");
+    ASSERT_TRUE(read);
+    SoLineOutput* fromFile = static_cast<SoLineOutput*>(read->getChild(0));
+    EXPECT_EQ(fromFile->modifyMethod.getValue(), SoLineModifier::OBJECT_BASED);
+    EXPECT_EQ(fromFile->steganoMode.getValue(), SoLineOutput::STEGANO_COLOR);
+    EXPECT_EQ(fromFile->outputType.getValue(), 2);
+    EXPECT_FLOAT_EQ(fromFile->lineWidth.getValue(), 0.5f);
+    EXPECT_TRUE(fromFile->done);
+    read->unref();
 }
 
 TEST(LineOutputRender, ExactTextFileOfAnL)
