@@ -1,9 +1,11 @@
 #include "mesh/initLibraryClasses.h"
 
 #include "lines/SoGenerateSilhouette.h"
+#include "lines/SoLineConcatenator.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineModifier.h"
 #include "lines/SoLineParameterizationElement.h"
+#include "lines/SoLinePurifier.h"
 #include "lines/SoLineTextureCoordinateElement.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
@@ -66,6 +68,8 @@ void initLibraryClasses()
 
     // Line nodes
     registerClass<SoLineModifier>();
+    registerClass<SoLinePurifier>();
+    registerClass<SoLineConcatenator>();
 
     // Stroke line nodes
 
