@@ -7,6 +7,7 @@
 #include "lines/SoLineParameterizationElement.h"
 #include "lines/SoLinePurifier.h"
 #include "lines/SoLineTextureCoordinateElement.h"
+#include "lines/SoLineThickener.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
 #include "mesh/SoGenerateWingedEdge.h"
@@ -68,6 +69,7 @@ void initLibraryClasses()
 
     // Line nodes
     registerClass<SoLineModifier>();
+    registerClass<SoLineThickener>();
     registerClass<SoLinePurifier>();
     registerClass<SoLineConcatenator>();
 
