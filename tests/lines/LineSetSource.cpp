@@ -8,42 +8,56 @@
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/elements/SoCacheElement.h>
 #include <Inventor/elements/SoCoordinateElement.h>
 #include <Inventor/misc/SoState.h>
 #include <Inventor/nodes/SoCallback.h>
 
 namespace {
 
-template <class Element, class T>
-void publishArray(SoState* state, SoNode* node, const std::vector<T>& values)
-{
-    if (!values.empty())
-        Element::set(state, node, int32_t(values.size()), values.data());
-}
-
 void publish(void* data, SoAction* action)
 {
-    if (!action->isOfType(SoGLRenderAction::getClassTypeId()) &&
-        !action->isOfType(SoCallbackAction::getClassTypeId()))
+    const bool render = action->isOfType(SoGLRenderAction::getClassTypeId());
+    if (!render && !action->isOfType(SoCallbackAction::getClassTypeId()))
         return;
-    const LineSetSource* source = static_cast<const LineSetSource*>(data);
+    const LineSetSnapshot* s = static_cast<const LineSetSnapshot*>(data);
     SoState* state = action->getState();
     SoNode* node = action->getCurPathTail();
-    if (!source->coords.empty())
-        SoCoordinateElement::set3(state, node, int32_t(source->coords.size()),
-                                  source->coords.data());
-    publishArray<SoLineCoordinateIndexElement>(state, node, source->indices);
-    publishArray<SoLineParameterizationElement>(state, node, source->parameterization);
-    publishArray<SoLineTextureCoordinateElement>(state, node, source->textureCoords);
-    publishArray<SoLineThicknessElement>(state, node, source->thickness);
-    publishArray<SoOrientedCoordinateElement>(state, node, source->orientation);
+    if (render)
+        SoCacheElement::invalidate(state); // the test may change the snapshot between frames
+    if (!s->coords.empty())
+        SoCoordinateElement::set3(state, node, int32_t(s->coords.size()), s->coords.data());
+    SoLineCoordinateIndexElement::set(state, node, int32_t(s->indices.size()), s->indices.data());
+    if (!s->parameterization.empty())
+        SoLineParameterizationElement::set(state, node, int32_t(s->parameterization.size()),
+                                           s->parameterization.data());
+    if (!s->thickness.empty())
+        SoLineThicknessElement::set(state, node, int32_t(s->thickness.size()),
+                                    s->thickness.data());
+    if (!s->textureCoords.empty())
+        SoLineTextureCoordinateElement::set(state, node, int32_t(s->textureCoords.size()),
+                                            s->textureCoords.data());
+    if (!s->orientation.empty())
+        SoOrientedCoordinateElement::set(state, node, int32_t(s->orientation.size()),
+                                         s->orientation.data());
 }
 
 } // namespace
 
-SoCallback* newLineSetSource(const LineSetSource* source)
+SoCallback* newLineSetSource(const LineSetSnapshot* from)
 {
+    // The elements it publishes, whichever line nodes the test uses.
+    SO_ENABLE(SoGLRenderAction, SoLineCoordinateIndexElement);
+    SO_ENABLE(SoGLRenderAction, SoLineParameterizationElement);
+    SO_ENABLE(SoGLRenderAction, SoLineThicknessElement);
+    SO_ENABLE(SoGLRenderAction, SoLineTextureCoordinateElement);
+    SO_ENABLE(SoGLRenderAction, SoOrientedCoordinateElement);
+    SO_ENABLE(SoCallbackAction, SoLineCoordinateIndexElement);
+    SO_ENABLE(SoCallbackAction, SoLineParameterizationElement);
+    SO_ENABLE(SoCallbackAction, SoLineThicknessElement);
+    SO_ENABLE(SoCallbackAction, SoLineTextureCoordinateElement);
+    SO_ENABLE(SoCallbackAction, SoOrientedCoordinateElement);
     SoCallback* node = new SoCallback;
-    node->setCallback(publish, const_cast<LineSetSource*>(source));
+    node->setCallback(publish, const_cast<LineSetSnapshot*>(from));
     return node;
 }

@@ -1,22 +1,12 @@
 #pragma once
-// Test-only producer of a line set: a callback node that publishes the coordinates and line
-// elements held in a LineSetSource during render and callback traversals, as a line node would.
-// Empty vectors leave their element as it was (the orientation then keeps its default).
-#include <Inventor/SbLinear.h>
-
-#include <cstdint>
-#include <vector>
+// Test-only producer of a line set: a callback node that publishes the coordinates, indices and
+// (when not empty) parameterization, thickness, texture coordinates and orientation of a
+// LineSetSnapshot in render and callback traversals, as a line node before the one under test
+// would.
+#include "LineSetProbe.h"
 
 class SoCallback;
 
-struct LineSetSource {
-    std::vector<SbVec3f> coords;
-    std::vector<int32_t> indices;
-    std::vector<float> parameterization;
-    std::vector<float> textureCoords;
-    std::vector<float> thickness;
-    std::vector<SbVec2f> orientation;
-};
-
-// A callback node (reference count zero) that publishes *source; the source must outlive it.
-SoCallback* newLineSetSource(const LineSetSource* source);
+// The snapshot stays owned by the caller and must outlive the node (reference count zero).  Its
+// coordinates are published only when it has some, so a source may also carry indices alone.
+SoCallback* newLineSetSource(const LineSetSnapshot* from);

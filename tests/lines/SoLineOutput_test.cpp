@@ -62,7 +62,7 @@ struct OutputScene {
     }
 
     int width, height;
-    LineSetSource source;
+    LineSetSnapshot source;
     SoOrthographicCamera* camera;
     SoSeparator* root;
     SoLineOutput* output;

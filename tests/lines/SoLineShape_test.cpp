@@ -61,7 +61,7 @@ struct ShapeScene {
         source.indices.push_back(-1);
     }
 
-    LineSetSource source;
+    LineSetSnapshot source;
     SoOrthographicCamera* camera;
     SoSeparator* root = nullptr;
 };
