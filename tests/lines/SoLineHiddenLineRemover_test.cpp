@@ -1,12 +1,14 @@
 // The hidden-line remover: lines drawn behind, beside and in front of a cube, the stroke
 // triangles' back-face step, out-of-range input, and the cube's own silhouettes end to end.
 #include "LineSetProbe.h"
+#include "LineSetSource.h"
 #include "RenderHarness.h"
 #include "SilhouetteRig.h"
 
 #include "base/halfedge/HeTriangle.h"
 #include "base/halfedge/HeVertex.h"
 #include "lines/LineModes.h"
+#include "lines/SoLineConcatenator.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineHiddenLineRemover.h"
 #include "lines/SoLineParameterizationElement.h"
@@ -43,45 +45,6 @@
 
 namespace {
 
-// A line set published by a callback node, as a line producer would publish it.
-struct SourceSet {
-    std::vector<SbVec3f> coords;
-    std::vector<int32_t> indices;
-    std::vector<float> parameterization;
-    std::vector<float> taper;
-    std::vector<HeTriangle*> triangles;
-    bool invalidateCaches = true;
-};
-
-void publishSource(void* data, SoAction* action)
-{
-    const bool render = action->isOfType(SoGLRenderAction::getClassTypeId());
-    if (!render && !action->isOfType(SoCallbackAction::getClassTypeId()))
-        return;
-    SourceSet* s = static_cast<SourceSet*>(data);
-    SoState* state = action->getState();
-    if (render && s->invalidateCaches)
-        SoCacheElement::invalidate(state);
-    SoNode* node = action->getCurPathTail();
-    SoCoordinateElement::set3(state, node, int32_t(s->coords.size()), s->coords.data());
-    SoLineCoordinateIndexElement::set(state, node, int32_t(s->indices.size()), s->indices.data());
-    if (!s->parameterization.empty())
-        SoLineParameterizationElement::set(state, node, int32_t(s->parameterization.size()),
-                                           s->parameterization.data());
-    if (!s->taper.empty())
-        SoLineTaperElementVz::set(state, node, int32_t(s->taper.size()), s->taper.data());
-    if (!s->triangles.empty())
-        SoLineTriangleElementVz::set(state, node, int32_t(s->triangles.size()),
-                                     s->triangles.data());
-}
-
-SoCallback* newSource(SourceSet* set)
-{
-    SoCallback* node = new SoCallback;
-    node->setCallback(publishSource, set);
-    return node;
-}
-
 // Stroke triangles in a plane of constant z, built by hand.
 class TriangleSet {
 public:
@@ -112,7 +75,7 @@ private:
 // Orthographic view along -z from z = 200 in which one unit is one pixel (width >= height), a
 // cube of size 100 at the origin, the source, the remover and a probe.
 struct CubeScene {
-    CubeScene(SourceSet* source, int height, bool withCube = true)
+    CubeScene(const LineSetSnapshot* source, int height, bool withCube = true)
     {
         root = new SoSeparator;
         root->ref();
@@ -130,7 +93,7 @@ struct CubeScene {
             cube->width = cube->height = cube->depth = 100;
             root->addChild(cube);
         }
-        root->addChild(newSource(source));
+        root->addChild(newLineSetSource(source));
         remover = new SoLineHiddenLineRemover;
         root->addChild(remover);
         root->addChild(newLineSetProbe(&seen));
@@ -157,7 +120,7 @@ int lineVertices(const std::vector<int32_t>& indices)
 }
 
 // The per-vertex values stay aligned with the index list.
-void expectAligned(const LineSetSnapshot& s, const SourceSet& in, const std::string& what)
+void expectAligned(const LineSetSnapshot& s, const LineSetSnapshot& in, const std::string& what)
 {
     if (!in.parameterization.empty()) {
         ASSERT_EQ(s.parameterization.size(), s.indices.size()) << what;
@@ -209,7 +172,7 @@ std::vector<std::vector<OutVertex>> outputLines(const LineSetSnapshot& s)
 
 // A polyline along y = y0, z = -100 from x0 to x1 with parameterization 0 .. 1 and taper
 // 0.2 .. 1.0, both linear in x.
-void addLine(SourceSet& s, float x0, float x1, float y0, float z = -100)
+void addLine(LineSetSnapshot& s, float x0, float x1, float y0, float z = -100)
 {
     const int32_t a = int32_t(s.coords.size());
     s.coords.emplace_back(x0, y0, z);
@@ -225,8 +188,8 @@ struct DepthCase {
     const char* what;
     float maximalError;
     // Builds the input for a window of the given size.
-    std::function<void(SourceSet&, int w, int h)> input;
-    std::function<void(const LineSetSnapshot&, const SourceSet&, int w, int h)> check;
+    std::function<void(LineSetSnapshot&, int w, int h)> input;
+    std::function<void(const LineSetSnapshot&, const LineSetSnapshot&, int w, int h)> check;
 };
 
 void expectIn(float v, float lo, float hi, const std::string& what)
@@ -236,7 +199,7 @@ void expectIn(float v, float lo, float hi, const std::string& what)
 
 // The through-the-cube line: two pieces, cut within about a pixel of the cube's sides, with
 // parameterization and taper in proportion to x.
-void checkThroughCube(const LineSetSnapshot& s, const SourceSet& in, const std::string& what)
+void checkThroughCube(const LineSetSnapshot& s, const LineSetSnapshot& in, const std::string& what)
 {
     expectAligned(s, in, what);
     const auto lines = outputLines(s);
@@ -292,19 +255,19 @@ TEST(SoLineHiddenLineRemover, FieldsAndRegistration)
 TEST(SoLineHiddenLineRemoverRender, LinesAroundACube)
 {
     const DepthCase cases[] = {
-        {"through the cube", 6.0f, [](SourceSet& s, int, int) { addLine(s, -150, 150, 0); },
-         [](const LineSetSnapshot& s, const SourceSet& in, int, int) {
+        {"through the cube", 6.0f, [](LineSetSnapshot& s, int, int) { addLine(s, -150, 150, 0); },
+         [](const LineSetSnapshot& s, const LineSetSnapshot& in, int, int) {
              checkThroughCube(s, in, "through the cube");
          }},
         {"fully visible, renumbered", 6.0f,
-         [](SourceSet& s, int, int) {
+         [](LineSetSnapshot& s, int, int) {
              // An unused coordinate first; B is used by both polylines.
              s.coords = {SbVec3f(0, -180, -100), SbVec3f(150, 100, -100), SbVec3f(-150, 100, -100),
                          SbVec3f(0, 130, -100)};
              s.indices = {2, 3, 1, -1, 3, 2, -1};
              s.parameterization = {0.0f, 0.5f, 1.0f, -1.0f, 0.0f, 1.0f, -1.0f};
          },
-         [](const LineSetSnapshot& s, const SourceSet& in, int, int) {
+         [](const LineSetSnapshot& s, const LineSetSnapshot& in, int, int) {
              EXPECT_EQ(s.indices, (std::vector<int32_t>{0, 1, 2, -1, 1, 0, -1}));
              ASSERT_EQ(s.coords.size(), 3u);
              EXPECT_EQ(s.coords[0], in.coords[2]);
@@ -313,20 +276,20 @@ TEST(SoLineHiddenLineRemoverRender, LinesAroundACube)
              EXPECT_EQ(s.parameterization, in.parameterization);
          }},
         {"fully hidden", 6.0f,
-         [](SourceSet& s, int, int) {
+         [](LineSetSnapshot& s, int, int) {
              addLine(s, -30, 30, 0);
              addLine(s, -40, 40, 20);
          },
-         [](const LineSetSnapshot& s, const SourceSet&, int, int) {
+         [](const LineSetSnapshot& s, const LineSetSnapshot&, int, int) {
              EXPECT_TRUE(s.indices.empty());
              EXPECT_TRUE(s.taper.empty());
          }},
         {"segments shorter than the step are cut by bisection", 200.0f,
-         [](SourceSet& s, int, int) {
+         [](LineSetSnapshot& s, int, int) {
              addLine(s, -100, 0, 0); // visible start
              addLine(s, 0, -100, 10); // hidden start
          },
-         [](const LineSetSnapshot& s, const SourceSet& in, int, int) {
+         [](const LineSetSnapshot& s, const LineSetSnapshot& in, int, int) {
              expectAligned(s, in, "short");
              const auto lines = outputLines(s);
              ASSERT_EQ(lines.size(), 2u);
@@ -341,7 +304,7 @@ TEST(SoLineHiddenLineRemoverRender, LinesAroundACube)
              EXPECT_NEAR(lines[1][0].parameter, -lines[1][0].p[0] / 100, 1e-4);
          }},
         {"vertices outside the viewport are hidden", 6.0f,
-         [](SourceSet& s, int w, int h) {
+         [](LineSetSnapshot& s, int w, int h) {
              addLine(s, w / 2.0f - 40, w / 2.0f + 60, 100); // ends beyond the right border
              addLine(s, w / 2.0f - 30, w / 2.0f, 120);      // ends at window x = x0 + width
              s.coords.emplace_back(100, h / 2.0f - 30, -100); // ends at window y = y0 + height
@@ -350,7 +313,7 @@ TEST(SoLineHiddenLineRemoverRender, LinesAroundACube)
              s.parameterization.insert(s.parameterization.end(), {0.0f, 1.0f, -1.0f});
              s.taper.insert(s.taper.end(), {0.2f, 1.0f});
          },
-         [](const LineSetSnapshot& s, const SourceSet& in, int w, int h) {
+         [](const LineSetSnapshot& s, const LineSetSnapshot& in, int w, int h) {
              expectAligned(s, in, "outside");
              const auto lines = outputLines(s);
              ASSERT_EQ(lines.size(), 3u);
@@ -368,7 +331,7 @@ TEST(SoLineHiddenLineRemoverRender, LinesAroundACube)
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];
         for (const DepthCase& c : cases) {
-            SourceSet source;
+            LineSetSnapshot source;
             c.input(source, w, h);
             CubeScene scene(&source, h);
             scene.remover->maximalError = c.maximalError;
@@ -393,7 +356,7 @@ TEST(SoLineHiddenLineRemoverRender, CutPointsCarryTheirAttributesAndTriangles)
     // than the far one.
     HeTriangle* right = t.add(SbVec3f(55, -300, -100), SbVec3f(300, 300, -100),
                               SbVec3f(55, 300, -100));
-    SourceSet source;
+    LineSetSnapshot source;
     source.coords = {SbVec3f(-150, 0, -100), SbVec3f(-20, 0, -100), SbVec3f(150, 0, -100)};
     source.indices = {0, 1, 2, -1};
     source.parameterization = {0.0f, 130.0f / 300.0f, 1.0f, -1.0f};
@@ -435,7 +398,7 @@ TEST(SoLineHiddenLineRemoverRender, BackFacingStrokesVanishBeforeTheDepthTest)
     HeTriangle* back = t.add(SbVec3f(0, 0, 100), SbVec3f(0, 1, 100), SbVec3f(1, 0, 100));
     // Within the tolerance of facing sideways: still front.
     HeTriangle* edgeOn = t.add(SbVec3f(0, 0, 100), SbVec3f(1, 0, 100), SbVec3f(0, 0, 101));
-    SourceSet source;
+    LineSetSnapshot source;
     for (float x : {-100.0f, -50.0f, 0.0f, 50.0f, 100.0f})
         source.coords.emplace_back(x, 150, 100);
     source.coords.emplace_back(-100, -150, 100);
@@ -470,18 +433,18 @@ TEST(SoLineHiddenLineRemoverRender, SmallOrSwitchedOffSetsPassUnchanged)
     struct PassCase {
         const char* what;
         bool active;
-        SourceSet input;
+        LineSetSnapshot input;
         bool emptied; // the back-face step left nothing: indices, taper and triangles emptied
     };
-    SourceSet hidden; // would be removed whole if the node worked on it
+    LineSetSnapshot hidden; // would be removed whole if the node worked on it
     addLine(hidden, -30, 30, 0);
-    SourceSet twoEntries = hidden;
+    LineSetSnapshot twoEntries = hidden;
     twoEntries.indices = {0, 1};
     twoEntries.parameterization = {0.0f, 1.0f};
-    SourceSet oneCoordinate;
+    LineSetSnapshot oneCoordinate;
     oneCoordinate.coords = {SbVec3f(0, 0, -100)};
     oneCoordinate.indices = {0, 0, -1};
-    SourceSet allBack = hidden;
+    LineSetSnapshot allBack = hidden;
     allBack.triangles = {back, back};
     const PassCase cases[] = {
         {"active FALSE", false, hidden, false},
@@ -490,7 +453,7 @@ TEST(SoLineHiddenLineRemoverRender, SmallOrSwitchedOffSetsPassUnchanged)
         {"back-face step leaves nothing", true, allBack, true},
     };
     for (const PassCase& c : cases) {
-        SourceSet source = c.input;
+        LineSetSnapshot source = c.input;
         CubeScene scene(&source, 400);
         scene.remover->active = c.active;
         const LineSetSnapshot& seen = scene.render(400, 400);
@@ -513,7 +476,7 @@ TEST(SoLineHiddenLineRemoverRender, SamplingStepOutOfRangeStillEnds)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     for (float error : {0.0f, -4.0f, nan, 1e-30f, 0.3f}) {
-        SourceSet source;
+        LineSetSnapshot source;
         addLine(source, -150, 150, 0);
         CubeScene scene(&source, 400);
         scene.remover->maximalError = error;
@@ -521,7 +484,7 @@ TEST(SoLineHiddenLineRemoverRender, SamplingStepOutOfRangeStillEnds)
     }
     // A step longer than the line: no samples inside, both ends visible, the line stays whole.
     for (float error : {1e30f, inf}) {
-        SourceSet source;
+        LineSetSnapshot source;
         addLine(source, -150, 150, 0);
         CubeScene scene(&source, 400);
         scene.remover->maximalError = error;
@@ -536,7 +499,7 @@ TEST(SoLineHiddenLineRemoverRender, BrokenAndHugeCoordinatesStayBounded)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const int w = 437, h = 389;
-    SourceSet source;
+    LineSetSnapshot source;
     addLine(source, -150, 150, 0); // coordinates 0, 1: the usual two pieces
     source.coords.emplace_back(nan, 0, -100);            // 2
     source.coords.emplace_back(0, inf, -100);            // 3
@@ -589,7 +552,7 @@ TEST(SoLineHiddenLineRemoverRender, LinesPassingBehindTheEyeKeepTheirVisiblePart
     // A perspective view from z = 200 along -z; a line above the cube from behind the eye to far
     // in front.  Its visible part runs from the top border down to where it passes behind the
     // cube's top front edge; both ends of that part are cut points.
-    SourceSet source;
+    LineSetSnapshot source;
     source.coords = {SbVec3f(0, 150, 400), SbVec3f(0, 150, -400)};
     source.indices = {0, 1, -1};
     source.parameterization = {0.0f, 1.0f, -1.0f};
@@ -603,7 +566,7 @@ TEST(SoLineHiddenLineRemoverRender, LinesPassingBehindTheEyeKeepTheirVisiblePart
     SoCube* cube = new SoCube;
     cube->width = cube->height = cube->depth = 100;
     root->addChild(cube);
-    root->addChild(newSource(&source));
+    root->addChild(newLineSetSource(&source));
     SoLineHiddenLineRemover* remover = new SoLineHiddenLineRemover;
     root->addChild(remover);
     LineSetSnapshot seen;
@@ -636,7 +599,7 @@ TEST(SoLineHiddenLineRemoverRender, LinesPassingBehindTheEyeKeepTheirVisiblePart
 TEST(SoLineHiddenLineRemoverRender, RunsEveryFrameInsideACachingSeparator)
 {
     // Nothing else in the separator keeps it from being cached.
-    SourceSet source;
+    LineSetSnapshot source;
     source.invalidateCaches = false;
     addLine(source, -150, 150, 0);
     SoSeparator* root = new SoSeparator;
@@ -653,7 +616,7 @@ TEST(SoLineHiddenLineRemoverRender, RunsEveryFrameInsideACachingSeparator)
     SoCube* cube = new SoCube;
     cube->width = cube->height = cube->depth = 100;
     cached->addChild(cube);
-    cached->addChild(newSource(&source));
+    cached->addChild(newLineSetSource(&source));
     cached->addChild(new SoLineHiddenLineRemover);
     LineSetSnapshot seen;
     cached->addChild(newLineSetProbe(&seen, false));
@@ -666,11 +629,11 @@ TEST(SoLineHiddenLineRemoverRender, RunsEveryFrameInsideACachingSeparator)
 TEST(SoLineHiddenLineRemover, WithoutAGLContextTheSetStays)
 {
     ASSERT_EQ(glXGetCurrentContext(), nullptr);
-    SourceSet source;
+    LineSetSnapshot source;
     addLine(source, -30, 30, 0);
     SoSeparator* root = new SoSeparator;
     root->ref();
-    root->addChild(newSource(&source));
+    root->addChild(newLineSetSource(&source));
     root->addChild(new SoLineHiddenLineRemover);
     std::vector<int32_t> indices;
     const SbVec3f* coords = nullptr;
@@ -705,8 +668,8 @@ namespace {
 
 const SbColor lineColour(0, 1, 0);
 
-// Joins the current two-entry polylines into longer ones through shared coordinates, as the
-// concatenator would, and publishes them.
+// Joins the current two-entry polylines into longer ones through shared coordinates, also where
+// three meet (unlike the concatenator), so polylines turn from visible edges onto hidden ones.
 struct Joiner {
     std::vector<int32_t> joined;
 
@@ -834,58 +797,66 @@ TEST(SoLineHiddenLineRemoverRender, CubeSilhouettesComeOutAsTheVisibleOutline)
         camera->nearDistance = 1.0f;
         camera->farDistance = 20.0f;
         for (const auto& size : windowSizes) {
-            const int w = size[0], h = size[1];
-            const std::string what =
-                std::string(perspective ? "perspective " : "orthographic ") + std::to_string(w) +
-                "x" + std::to_string(h);
-            SoSeparator* root = readScene(text);
-            ASSERT_NE(root, nullptr);
-            Joiner joiner;
-            SoCallback* join = new SoCallback;
-            join->setCallback(Joiner::run, &joiner);
-            root->addChild(join);
-            root->addChild(new SoLineHiddenLineRemover);
-            LineSetSnapshot seen;
-            root->addChild(newLineSetProbe(&seen));
-            SoCallback* draw = new SoCallback;
-            draw->setCallback(drawLines, nullptr);
-            root->addChild(draw);
-            const RenderResult r = renderScene(root, w, h, camera, SbColor(0, 0, 0), 2);
-            root->unref();
-
-            // The joined input had all twelve edges in longer polylines.
-            EXPECT_LT(joiner.joined.size(), 36u) << what;
-            // What a person sees: lines along the visible edges, none along the hidden ones.
-            std::vector<std::pair<SbVec2f, SbVec2f>> visible;
-            for (auto e : visibleEdges) {
-                visible.emplace_back(pixelOf(camera, w, h, corner[e.first]),
-                                     pixelOf(camera, w, h, corner[e.second]));
-                const SbVec2f mid = (visible.back().first + visible.back().second) * 0.5f;
-                EXPECT_TRUE(lineNear(r, mid, 1)) << what << ": visible edge " << e.first << "-"
-                                                 << e.second;
-            }
-            for (auto e : hiddenEdges) {
-                const SbVec2f mid =
-                    pixelOf(camera, w, h, (corner[e.first] + corner[e.second]) * 0.5f);
-                EXPECT_FALSE(lineNear(r, mid, 1)) << what << ": hidden edge " << e.first << "-"
-                                                  << e.second;
-            }
-            // Every piece lies on a visible edge, and together they cover the visible edges.
-            float keptLength = 0, visibleLength = 0;
-            for (const auto& s : visible)
-                visibleLength += (s.second - s.first).length();
-            for (const auto& line : seen.polylines())
-                for (size_t i = 0; i + 1 < line.size(); ++i) {
-                    const SbVec2f a = pixelOf(camera, w, h, seen.coords[size_t(line[i])]);
-                    const SbVec2f b = pixelOf(camera, w, h, seen.coords[size_t(line[i + 1])]);
-                    keptLength += (b - a).length();
-                    float nearest = 1e9f;
-                    for (const auto& s : visible)
-                        nearest = std::min(nearest, distanceToSegment((a + b) * 0.5f, s.first,
-                                                                      s.second));
-                    EXPECT_LT(nearest, 1.5f) << what << ": a piece off the visible edges";
+            for (bool byHand : {true, false}) {
+                const int w = size[0], h = size[1];
+                const std::string what = std::string(perspective ? "perspective " : "orthographic ") +
+                                         std::to_string(w) + "x" + std::to_string(h) +
+                                         (byHand ? ", joined by hand" : ", concatenated");
+                SoSeparator* root = readScene(text);
+                ASSERT_NE(root, nullptr);
+                Joiner joiner;
+                if (byHand) {
+                    SoCallback* join = new SoCallback;
+                    join->setCallback(Joiner::run, &joiner);
+                    root->addChild(join);
+                } else {
+                    root->addChild(new SoLineConcatenator);
                 }
-            EXPECT_NEAR(keptLength, visibleLength, 8.0f) << what;
+                root->addChild(new SoLineHiddenLineRemover);
+                LineSetSnapshot seen;
+                root->addChild(newLineSetProbe(&seen));
+                SoCallback* draw = new SoCallback;
+                draw->setCallback(drawLines, nullptr);
+                root->addChild(draw);
+                const RenderResult r = renderScene(root, w, h, camera, SbColor(0, 0, 0), 2);
+                root->unref();
+
+                // The hand-joined input had all twelve edges in longer polylines.
+                if (byHand) {
+                    EXPECT_LT(joiner.joined.size(), 36u) << what;
+                }
+                // What a person sees: lines along the visible edges, none along the hidden ones.
+                std::vector<std::pair<SbVec2f, SbVec2f>> visible;
+                for (auto e : visibleEdges) {
+                    visible.emplace_back(pixelOf(camera, w, h, corner[e.first]),
+                                         pixelOf(camera, w, h, corner[e.second]));
+                    const SbVec2f mid = (visible.back().first + visible.back().second) * 0.5f;
+                    EXPECT_TRUE(lineNear(r, mid, 1)) << what << ": visible edge " << e.first << "-"
+                                                     << e.second;
+                }
+                for (auto e : hiddenEdges) {
+                    const SbVec2f mid =
+                        pixelOf(camera, w, h, (corner[e.first] + corner[e.second]) * 0.5f);
+                    EXPECT_FALSE(lineNear(r, mid, 1)) << what << ": hidden edge " << e.first << "-"
+                                                      << e.second;
+                }
+                // Every piece lies on a visible edge, and together they cover the visible edges.
+                float keptLength = 0, visibleLength = 0;
+                for (const auto& s : visible)
+                    visibleLength += (s.second - s.first).length();
+                for (const auto& line : seen.polylines())
+                    for (size_t i = 0; i + 1 < line.size(); ++i) {
+                        const SbVec2f a = pixelOf(camera, w, h, seen.coords[size_t(line[i])]);
+                        const SbVec2f b = pixelOf(camera, w, h, seen.coords[size_t(line[i + 1])]);
+                        keptLength += (b - a).length();
+                        float nearest = 1e9f;
+                        for (const auto& s : visible)
+                            nearest = std::min(nearest, distanceToSegment((a + b) * 0.5f, s.first,
+                                                                          s.second));
+                        EXPECT_LT(nearest, 1.5f) << what << ": a piece off the visible edges";
+                    }
+                EXPECT_NEAR(keptLength, visibleLength, 8.0f) << what;
+            }
         }
         camera->unref();
     }

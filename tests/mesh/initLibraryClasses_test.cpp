@@ -38,6 +38,8 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
     // Nodes are created by name, as a scene file would; elements only need a valid type.
     const char* nodes[] = {"SoGenerateSilhouette", "SoGenerateWingedEdge", "SoWingedEdgeOutput",
                            "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
+                           "SoLineShape", "SoLineOutput",
+                           "SoLineThickener", "SoLinePurifier", "SoLineConcatenator",
                            "SoLineHiddenLineRemover"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
