@@ -8,6 +8,7 @@
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
 #include "mesh/SoGenerateWingedEdge.h"
+#include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
 #include "strokes/SoCurvatureElementVz.h"
@@ -56,6 +57,7 @@ void initLibraryClasses()
     // Nodes
     registerClass<SoGenerateSilhouette>();
     registerClass<SoGenerateWingedEdge>();
+    registerClass<SoWingedEdge>();
     registerClass<SoWingedEdgeOutput>();
 
     // Shader group
