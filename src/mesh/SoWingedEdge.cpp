@@ -359,14 +359,17 @@ void SoWingedEdge::useList(SoState* state, DisplayList list, Draw draw)
 {
     ContextLists* lists = listsFor(state);
     const GLuint name = lists ? GLuint(lists->base + list) : 0;
-    if (lists && lists->compiled[list] == generation && glIsList(name)) {
+    GLint renderMode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &renderMode);
+    if (renderMode == GL_RENDER && lists && lists->compiled[list] == generation && glIsList(name)) {
         glCallList(name);
         return;
     }
     ++buildCounts[list];
-    if (!lists || SoCacheElement::anyOpen(state)) {
-        // A render cache is being recorded into a list of its own, and GL lists do not nest:
-        // draw directly this time (the cache is thrown away) and compile on a later render.
+    // Draw directly, and compile on a later render, while a render cache is being recorded (into
+    // a list of its own: GL lists do not nest; the cache is thrown away) and in feedback or
+    // selection mode (where llvmpipe crashes on longer strips called from a list).
+    if (!lists || SoCacheElement::anyOpen(state) || renderMode != GL_RENDER) {
         draw();
         return;
     }
