@@ -38,7 +38,9 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
     // Nodes are created by name, as a scene file would; elements only need a valid type.
     const char* nodes[] = {"SoGenerateSilhouette", "SoGenerateWingedEdge", "SoWingedEdge",
                            "SoWingedEdgeOutput",
-                           "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier"};
+                           "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
+                           "SoLineShape", "SoLineOutput",
+                           "SoLineThickener", "SoLinePurifier", "SoLineConcatenator"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
