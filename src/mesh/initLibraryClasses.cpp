@@ -14,6 +14,7 @@
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
 #include "mesh/SoGenerateWingedEdge.h"
+#include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
 #include "strokes/SoCurvatureElementVz.h"
@@ -70,7 +71,7 @@ void initLibraryClasses()
     registerClass<SoGenerateSilhouette>();
     registerClass<SoGenerateWingedEdge>();
     // registerClass<SoModifyWingedEdge>();
-    // registerClass<SoWingedEdge>();
+    registerClass<SoWingedEdge>();
     registerClass<SoWingedEdgeOutput>();
     // registerClass<SoStoreWingedEdge>();
     // registerClass<SoSelectWingedEdge>();
