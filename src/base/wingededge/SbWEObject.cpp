@@ -1,5 +1,7 @@
 #include "base/wingededge/SbWEObject.h"
 
+#include "base/wingededge/SbWEEdgeFlags.h"
+#include "base/wingededge/SbWEFaceFlags.h"
 #include "base/wingededge/SbWingedEdge.h"
 
 #include <algorithm>
@@ -44,11 +46,6 @@ SbVec3f meanFaceNormal(const SbWEVertex& v)
     }
     return contributions ? sum / float(contributions) : SbVec3f(0, 0, 0);
 }
-
-constexpr std::uint32_t sharedInPatch = 1; // edge flag: both faces come from one strip
-constexpr std::uint32_t settled = 2;       // edge flag: direction fixed by the orientation pass
-constexpr std::uint32_t visited = 1;       // face flag: reached by the orientation pass
-constexpr std::uint32_t flipped = 4;       // face flag: turned around by the orientation pass
 
 } // namespace
 
@@ -245,7 +242,7 @@ void SbWEObject::addTriangle(const SbVec3f position[3], const std::int32_t coord
         s->next1 = sharedNext1;
         s->next2 = edge[(shared + 2) % 3];
         s->prev2 = edge[(shared + 1) % 3];
-        s->flags |= sharedInPatch;
+        s->flags |= SbWEEdgeFlags::SHARED_IN_PATCH;
     }
 
     // Right-hand normal of the walk corner 0, corner 2, corner 1.
@@ -304,24 +301,24 @@ struct OrientFrame {
 // Marks a face visited and settles its edges; a flipped face is turned around.
 void enterFace(SbWEFace* f, bool flip)
 {
-    f->flags |= visited | (flip ? flipped : 0);
+    f->flags |= SbWEFaceFlags::VISITED | (flip ? SbWEFaceFlags::FLIPPED : 0);
     if (!flip) {
         for (SbWEEdge* e : f->edges)
-            e->flags |= settled;
+            e->flags |= SbWEEdgeFlags::SETTLED;
         return;
     }
     f->normal = -f->normal;
     for (SbWEEdge* e : f->edges) {
-        if (!(e->flags & settled)) {
+        if (!(e->flags & SbWEEdgeFlags::SETTLED)) {
             e->reverseEdge();
-            e->flags |= settled;
+            e->flags |= SbWEEdgeFlags::SETTLED;
         }
     }
 }
 
 bool isVisited(const SbWEFace* f)
 {
-    return f->flags & visited;
+    return f->flags & SbWEFaceFlags::VISITED;
 }
 
 // Depth-first orientation of everything reachable from a seed face, with an explicit stack that
@@ -346,15 +343,15 @@ void orientFrom(SbWEFace* seed, bool flipSeed, const std::vector<SbWEEdge*>& twi
         SbWEEdge* e = f->edges[top.nextEdge++];
         SbWEFace* next = nullptr;
         bool nextFlip = flip;
-        if (e->flags & sharedInPatch) {
+        if (e->flags & SbWEEdgeFlags::SHARED_IN_PATCH) {
             SbWEFace* other = e->face1 && e->face1->id != f->id ? e->face1 : e->face2;
             if (other && !isVisited(other))
                 next = other;
-            else if (other && bool(other->flags & flipped) != flip)
+            else if (other && bool(other->flags & SbWEFaceFlags::FLIPPED) != flip)
                 conflict = true;
         } else {
             if (flip)
-                e->flags |= settled;
+                e->flags |= SbWEEdgeFlags::SETTLED;
             SbWEEdge* t = std::size_t(e->id) < twin.size() ? twin[e->id] : nullptr;
             if (t && t->face1 && !isVisited(t->face1)) {
                 next = t->face1;
@@ -393,8 +390,6 @@ LinkScratch& linkScratch()
     static LinkScratch scratch;
     return scratch;
 }
-
-constexpr std::uint32_t replaced = 0x80000000u; // edge flag: a linked half about to be freed
 
 } // namespace
 
@@ -525,17 +520,17 @@ void SbWEObject::linkEdges()
     //    dangles.  On oriented input the linking above has already moved every such wing.
     if (unoriented) {
         for (const auto& [a, b] : linked) {
-            b->flags |= replaced;
+            b->flags |= SbWEEdgeFlags::REPLACED;
             b->next2 = a;
         }
         auto resolve = [](SbWEEdge*& wing) {
-            for (int hops = 0; wing && (wing->flags & replaced) && hops < 64; ++hops)
+            for (int hops = 0; wing && (wing->flags & SbWEEdgeFlags::REPLACED) && hops < 64; ++hops)
                 wing = wing->next2;
-            if (wing && (wing->flags & replaced))
+            if (wing && (wing->flags & SbWEEdgeFlags::REPLACED))
                 wing = nullptr;
         };
         for (SbWEEdge& e : edges) {
-            if (e.flags & replaced)
+            if (e.flags & SbWEEdgeFlags::REPLACED)
                 continue;
             resolve(e.prev1);
             resolve(e.next1);
