@@ -1,5 +1,6 @@
 #include "mesh/SoGenerateWingedEdge.h"
 
+#include "base/support/Warning.h"
 #include "mesh/SoWingedEdgeElement.h"
 
 #include <Inventor/SbLinear.h>
@@ -11,7 +12,6 @@
 #include <Inventor/actions/SoPickAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/elements/SoCacheElement.h>
-#include <Inventor/errors/SoDebugError.h>
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoIndexedTriangleStripSet.h>
 #include <Inventor/nodes/SoNormal.h>
@@ -51,7 +51,7 @@ std::string describe(int index, const SoNode* node)
 
 void warn(const std::string& message)
 {
-    SoDebugError::postWarning("SoGenerateWingedEdge", "%s", message.c_str());
+    ::warn("SoGenerateWingedEdge::build", "%s", message.c_str());
 }
 
 // Searches below root for every node of a type (derived types included), in search order.

@@ -1,12 +1,12 @@
 #include "mesh/SoWingedEdgeOutput.h"
 
+#include "base/support/Warning.h"
 #include "base/wingededge/SbWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/elements/SoCacheElement.h>
-#include <Inventor/errors/SoDebugError.h>
 
 #include <cerrno>
 #include <clocale>
@@ -22,7 +22,7 @@ namespace {
 
 void warn(const std::string& message)
 {
-    SoDebugError::postWarning("SoWingedEdgeOutput", "%s", message.c_str());
+    ::warn("SoWingedEdgeOutput::doAction", "%s", message.c_str());
 }
 
 // Switches the calling thread to the C numeric locale while it lives, so "%f" writes a point.

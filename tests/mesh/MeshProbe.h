@@ -1,11 +1,9 @@
 #pragma once
 // Test helpers for the mesh nodes: a probe that records the published winged-edge mesh during a
-// traversal, a capture of Coin's warnings, and file reading.
-#include <Inventor/errors/SoDebugError.h>
+// traversal, and file reading.
 #include <Inventor/nodes/SoCallback.h>
 
 #include <string>
-#include <vector>
 
 class SbWingedEdge;
 class SoNode;
@@ -19,19 +17,6 @@ struct MeshProbe {
     SbWingedEdge* mesh = nullptr;
     int faces = -1;
     int visits = 0;
-};
-
-// Collects the messages of SoDebugError warnings while it lives.
-class CaptureWarnings {
-public:
-    CaptureWarnings();
-    ~CaptureWarnings();
-    std::vector<std::string> messages;
-    std::string all() const;
-
-private:
-    SoErrorCB* previous;
-    void* previousData;
 };
 
 std::string readFile(const std::string& path);

@@ -1,11 +1,11 @@
 #include "base/wingededge/SbWEObject.h"
 
+#include "base/support/Warning.h"
 #include "base/wingededge/SbWEEdgeFlags.h"
 #include "base/wingededge/SbWEFaceFlags.h"
 #include "base/wingededge/SbWingedEdge.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -432,7 +432,7 @@ void SbWEObject::linkEdges()
         for (SbWEVertex* w : met) {
             Neighbour& n = neighbour[w->id];
             if (n.conflicting)
-                std::printf("Error: This is not a 2-manifold!\n");
+                warn(nullptr, "Error: This is not a 2-manifold!");
             else
                 records.emplace_back(n.first, n.second);
             n = Neighbour();
