@@ -48,19 +48,6 @@
 
 namespace {
 
-// Preparation generations per mesh, shared by every silhouette node: a node that finds the mesh's
-// prepared word at 0 starts a new generation, so another node that prepared the same mesh
-// earlier sees that its preparation is stale even though the word is 1 again.
-std::unordered_map<const SbWingedEdge*, std::uint64_t>& generations()
-{
-    static std::unordered_map<const SbWingedEdge*, std::uint64_t> table;
-    return table;
-}
-std::uint64_t lastGeneration = 0;
-
-// Cell-test stamps, shared by every node so that two nodes on one mesh never reuse a stamp.
-int testStamp = 0;
-
 const double degree = 0.017453292519943295;
 
 SbVec3f transformPoint(const SbMatrix& m, const SbVec3f& p)
@@ -78,6 +65,10 @@ const double ndcGuard = 1.0e4;
 } // namespace
 
 SO_NODE_SOURCE(SoGenerateSilhouette);
+
+std::unordered_map<const SbWingedEdge*, std::uint64_t> SoGenerateSilhouette::preparationGenerations;
+std::uint64_t SoGenerateSilhouette::lastGeneration = 0;
+int SoGenerateSilhouette::testStamp = 0;
 
 void SoGenerateSilhouette::initClass()
 {
@@ -194,7 +185,7 @@ void SoGenerateSilhouette::extract(float creaseAngle, const SbViewVolume& volume
         lastCreaseAngle = creaseAngle;
         lastProjection = projection;
     }
-    std::uint64_t& generation = generations()[&mesh];
+    std::uint64_t& generation = preparationGenerations[&mesh];
     if (mesh.silhouettesPrepared == 0 || generation == 0)
         generation = ++lastGeneration;
     if (preparedMesh != &mesh || preparedGeneration != generation ||

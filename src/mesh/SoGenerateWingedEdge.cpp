@@ -1,3 +1,18 @@
+/*
+  SoGenerateWingedEdge: group node that builds the winged-edge mesh from the triangle strips
+  below it and publishes a working copy for its children.
+
+  FILE FORMAT/DEFAULTS:
+    SoGenerateWingedEdge {
+        curvatureMode 1
+        threshold 1
+        doBuildWingedEdge TRUE
+        visualizationMode 2
+    }
+
+  curvatureMode, threshold and visualizationMode are pushed into the working copy;
+  doBuildWingedEdge FALSE publishes an empty mesh instead of the model.
+*/
 #include "mesh/SoGenerateWingedEdge.h"
 
 #include "base/support/Warning.h"

@@ -1,3 +1,14 @@
+/*
+  SoWingedEdgeOutput: writes the current winged-edge mesh to a text file once per request.
+
+  FILE FORMAT/DEFAULTS:
+    SoWingedEdgeOutput {
+        filename ""
+    }
+
+  An empty filename writes "output.wrl", whichever format was requested (VRML 2.0 or
+  Inventor 2.1).
+*/
 #include "mesh/SoWingedEdgeOutput.h"
 
 #include "base/support/Warning.h"

@@ -1,3 +1,13 @@
+/*
+  SoGenerateCurvatureVz: group node that publishes the principal curvatures of the half-edge
+  model in the state for its children and the nodes after it.
+
+  FILE FORMAT/DEFAULTS:
+    SoGenerateCurvatureVz {
+    }
+
+  No fields of its own; its children follow as in a Group.
+*/
 #include "strokes/SoGenerateCurvatureVz.h"
 
 #include "base/halfedge/SbHeModelVz.h"
@@ -7,12 +17,6 @@
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/misc/SoState.h>
-
-// SoGenerateCurvatureVz {
-//   (children)
-// }
-// Publishes the principal curvatures of the half-edge model in the state for its children and
-// the nodes after it.
 
 SO_NODE_SOURCE(SoGenerateCurvatureVz);
 

@@ -1,3 +1,14 @@
+/*
+  SoGenerateHeModelVz: group node that publishes the half-edge model of the current winged-edge
+  mesh for its children and the nodes after it.
+
+  FILE FORMAT/DEFAULTS:
+    SoGenerateHeModelVz {
+    }
+
+  No fields of its own; its children follow as in a Group.  Without a mesh in the state the model
+  is published empty.
+*/
 #include "strokes/SoGenerateHeModelVz.h"
 
 #include "mesh/SoWingedEdgeElement.h"
@@ -6,12 +17,6 @@
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/misc/SoState.h>
-
-// SoGenerateHeModelVz {
-//   (children)
-// }
-// Publishes the half-edge model of the current winged-edge mesh for its children and the nodes
-// after it.  Without a mesh in the state the model is published empty.
 
 SO_NODE_SOURCE(SoGenerateHeModelVz);
 

@@ -367,11 +367,8 @@ void orientFrom(SbWEFace* seed, bool flipSeed, const std::vector<SbWEEdge*>& twi
 
 } // namespace
 
-namespace {
-
-// What linkEdges needs besides the mesh.  Kept between calls, so that building large meshes again
-// and again does not pay for fresh pages each time.
-struct LinkScratch {
+// What linkEdges needs besides the mesh.
+struct SbWEObject::LinkScratch {
     struct Neighbour {
         SbWEEdge* first = nullptr;
         SbWEEdge* second = nullptr;
@@ -385,13 +382,7 @@ struct LinkScratch {
     std::vector<std::pair<SbWEEdge*, SbWEEdge*>> linked;
 };
 
-LinkScratch& linkScratch()
-{
-    static LinkScratch scratch;
-    return scratch;
-}
-
-} // namespace
+SbWEObject::LinkScratch SbWEObject::linkScratch;
 
 void SbWEObject::linkEdges()
 {
@@ -401,10 +392,10 @@ void SbWEObject::linkEdges()
     std::int32_t largestEdge = -1;
     for (const SbWEEdge& e : edges)
         largestEdge = std::max(largestEdge, e.id);
-    LinkScratch& scratch = linkScratch();
+    LinkScratch& scratch = linkScratch;
 
-    // 1. Twins: at every vertex, the border edges to each neighbour; two make a pair, three or
-    //    more are not a 2-manifold.
+    // Twins: at every vertex, the border edges to each neighbour; two make a pair, three or
+    // more are not a 2-manifold.
     using Neighbour = LinkScratch::Neighbour;
     std::vector<Neighbour>& neighbour = scratch.neighbour;
     neighbour.assign(std::size_t(largestVertex + 1), Neighbour());
@@ -439,7 +430,7 @@ void SbWEObject::linkEdges()
         }
     }
 
-    // 2. Twin table, both ways, so that orientation spreads from either side of a pair.
+    // Twin table, both ways, so that orientation spreads from either side of a pair.
     std::vector<SbWEEdge*>& twin = scratch.twin;
     twin.assign(std::size_t(largestEdge + 1), nullptr);
     for (const auto& [a, b] : records) {
@@ -449,8 +440,8 @@ void SbWEObject::linkEdges()
         twin[b->id] = a;
     }
 
-    // 3.-5. Orientation: each patch not reached yet is kept when its seed face's cycle agrees with
-    //       the given vertex normals and flipped otherwise (also when the test gives 0).
+    // Orientation: each patch not reached yet is kept when its seed face's cycle agrees with
+    // the given vertex normals and flipped otherwise (also when the test gives 0).
     std::vector<OrientFrame>& stack = scratch.stack;
     bool conflict = false;
     for (SbWEFace& f : faces) {
@@ -475,10 +466,10 @@ void SbWEObject::linkEdges()
         orientFrom(&f, !keep, twin, stack, conflict);
     }
 
-    // 6. The construction marks are done with.
+    // The construction marks are done with.
     clearFlags();
 
-    // 7. Linking: A takes B's place in B's face, B goes.
+    // Linking: A takes B's place in B's face, B goes.
     std::vector<std::pair<SbWEEdge*, SbWEEdge*>>& linked = scratch.linked;
     linked.clear();
     bool unoriented = conflict;
@@ -515,9 +506,9 @@ void SbWEObject::linkEdges()
         unoriented |= a->vertex1 == b->vertex1;
     }
 
-    // 8. The replaced halves are freed.  Where the orientation failed (non-orientable input) a wing
-    //    may still name one of them; it is pointed at its replacement first, so that no reference
-    //    dangles.  On oriented input the linking above has already moved every such wing.
+    // The replaced halves are freed.  Where the orientation failed (non-orientable input) a wing
+    // may still name one of them; it is pointed at its replacement first, so that no reference
+    // dangles.  On oriented input the linking above has already moved every such wing.
     if (unoriented) {
         for (const auto& [a, b] : linked) {
             b->flags |= SbWEEdgeFlags::REPLACED;
@@ -573,7 +564,7 @@ SbWEEdge* nextBorderEdge(SbWEEdge* b, SbWEVertex* v, bool forward)
 
 void SbWEObject::finishObject()
 {
-    // 1. Counters.
+    // Counters.
     renumberEdges();
     std::int32_t largestVertex = -1;
     for (const SbWEVertex& v : vertices)
@@ -584,7 +575,7 @@ void SbWEObject::finishObject()
     numVertices = largestVertex + 1;
     numFaces = largestFace + 1;
 
-    // 2. Border loops: a border edge's free wings name the next border edges around its ends.
+    // Border loops: a border edge's free wings name the next border edges around its ends.
     for (SbWEEdge& b : edges) {
         if (!b.isBorder() || (!b.face1 && !b.face2))
             continue;
@@ -610,7 +601,7 @@ void SbWEObject::finishObject()
         }
     }
 
-    // 3. Vertices without a normal of their own take the mean of their faces' normals.
+    // Vertices without a normal of their own take the mean of their faces' normals.
     for (SbWEVertex& v : vertices)
         if (isZero(v.normal))
             v.normal = meanFaceNormal(v);
