@@ -1,5 +1,6 @@
-// Common test entry: initialises the scene database and the library classes once, and gives Coin
-// offscreen contexts that work under Xvfb.
+// Common test entry: traps floating-point faults, initialises the scene database and the library
+// classes once, and gives Coin offscreen contexts that work under Xvfb.
+#include "FloatingPointTraps.h"
 #include "OffscreenGL.h"
 
 #include "mesh/initLibraryClasses.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "C");
+    trapFloatingPointFaults();
     ::testing::InitGoogleTest(&argc, argv);
     SoDB::init();
     SoInteraction::init();
