@@ -14,23 +14,14 @@
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoHeModelElementVz.h"
 
-#include <Inventor/actions/SoCallbackAction.h>
-#include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/misc/SoState.h>
 
 SO_NODE_SOURCE(SoGenerateCurvatureVz);
 
 void SoGenerateCurvatureVz::initClass()
 {
-    if (SoHeModelElementVz::getClassTypeId() == SoType::badType())
-        SoHeModelElementVz::initClass();
-    if (SoCurvatureElementVz::getClassTypeId() == SoType::badType())
-        SoCurvatureElementVz::initClass();
+    enableElements<SoHeModelElementVz, SoCurvatureElementVz>();
     SO_NODE_INIT_CLASS(SoGenerateCurvatureVz, SoGroup, "Group");
-    SO_ENABLE(SoGLRenderAction, SoHeModelElementVz);
-    SO_ENABLE(SoGLRenderAction, SoCurvatureElementVz);
-    SO_ENABLE(SoCallbackAction, SoHeModelElementVz);
-    SO_ENABLE(SoCallbackAction, SoCurvatureElementVz);
 }
 
 SoGenerateCurvatureVz::SoGenerateCurvatureVz()
@@ -42,11 +33,10 @@ SoGenerateCurvatureVz::~SoGenerateCurvatureVz() = default;
 
 void SoGenerateCurvatureVz::publish(SoAction* action)
 {
-    SoState* state = action->getState();
-    if (!state->isElementEnabled(SoCurvatureElementVz::getClassStackIndex()))
-        return;
     // The result depends on the model's stamp, which no cache can see.
-    invalidateCache(state);
+    SoState* state = action->getState();
+    if (!startPublishing(state, SoCurvatureElementVz::getClassStackIndex()))
+        return;
     const SbHeModelVz* model = SoHeModelElementVz::get(state);
     if (!model) {
         SoCurvatureElementVz::set(state, this, nullptr);

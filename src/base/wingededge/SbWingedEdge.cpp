@@ -88,20 +88,17 @@ void SbWingedEdge::copyObjects(const SbWingedEdge& source)
                 edgeCopy[e.id] = c;
         }
         // Edge lists of vertices and faces, in the same order.
-        auto v = dst.vertices.begin();
-        for (const SbWEVertex& s : src.vertices) {
-            v->edges.reserve(s.edges.size());
-            for (const SbWEEdge* e : s.edges)
-                v->edges.push_back(edgeOf(e));
-            ++v;
-        }
-        auto f = dst.faces.begin();
-        for (const SbWEFace& s : src.faces) {
-            f->edges.reserve(s.edges.size());
-            for (const SbWEEdge* e : s.edges)
-                f->edges.push_back(edgeOf(e));
-            ++f;
-        }
+        auto copyEdgeLists = [&](auto& copies, const auto& records) {
+            auto c = copies.begin();
+            for (const auto& r : records) {
+                c->edges.reserve(r.edges.size());
+                for (const SbWEEdge* e : r.edges)
+                    c->edges.push_back(edgeOf(e));
+                ++c;
+            }
+        };
+        copyEdgeLists(dst.vertices, src.vertices);
+        copyEdgeLists(dst.faces, src.faces);
         // Wings.
         auto c = dst.edges.begin();
         for (const SbWEEdge& e : src.edges) {
