@@ -3,7 +3,9 @@
 #include "lines/SoGenerateSilhouette.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineModifier.h"
+#include "lines/SoLineOutput.h"
 #include "lines/SoLineParameterizationElement.h"
+#include "lines/SoLineShape.h"
 #include "lines/SoLineTextureCoordinateElement.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
@@ -66,6 +68,8 @@ void initLibraryClasses()
 
     // Line nodes
     registerClass<SoLineModifier>();
+    registerClass<SoLineShape>();
+    registerClass<SoLineOutput>();
 
     // Stroke line nodes
 

@@ -6,14 +6,6 @@
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 void probeCallback(void* data, SoAction* action)
@@ -40,25 +32,3 @@ MeshProbe::~MeshProbe()
     node->unref();
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string outputPath(const std::string& leaf)
-{
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = std::string(LUMETRA_TEST_OUTPUT_DIR) + "/" + info->test_suite_name() + "." +
-                       info->name() + "." + std::to_string(::getpid()) + "." + leaf;
-    std::remove(path.c_str());
-    return path;
-}

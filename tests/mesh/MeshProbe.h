@@ -1,7 +1,9 @@
 #pragma once
 // Test helpers for the mesh nodes: a probe that records the published winged-edge mesh during a
-// traversal, and file reading.
+// traversal (file helpers: TestFiles.h).
 #include <Inventor/nodes/SoCallback.h>
+
+#include "TestFiles.h"
 
 #include <string>
 
@@ -18,9 +20,3 @@ struct MeshProbe {
     int faces = -1;
     int visits = 0;
 };
-
-std::string readFile(const std::string& path);
-bool fileExists(const std::string& path);
-// A fresh path in the test output folder for this test and process (the file does not exist);
-// the cached and uncached runs of a test may run side by side.
-std::string outputPath(const std::string& leaf);

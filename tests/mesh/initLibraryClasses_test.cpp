@@ -37,7 +37,8 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
 {
     // Nodes are created by name, as a scene file would; elements only need a valid type.
     const char* nodes[] = {"SoGenerateSilhouette", "SoGenerateWingedEdge", "SoWingedEdgeOutput",
-                           "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier"};
+                           "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
+                           "SoLineShape", "SoLineOutput"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
