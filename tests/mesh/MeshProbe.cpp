@@ -5,15 +5,6 @@
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
-#include <Inventor/errors/SoDebugError.h>
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,11 +19,6 @@ void probeCallback(void* data, SoAction* action)
     probe->faces = probe->mesh ? probe->mesh->getNumFaces() : -1;
 }
 
-void warningHandler(const SoError* error, void* data)
-{
-    static_cast<CaptureWarnings*>(data)->messages.push_back(error->getDebugString().getString());
-}
-
 } // namespace
 
 MeshProbe::MeshProbe() : node(new SoCallback)
@@ -44,24 +30,5 @@ MeshProbe::MeshProbe() : node(new SoCallback)
 MeshProbe::~MeshProbe()
 {
     node->unref();
-}
-
-CaptureWarnings::CaptureWarnings()
-    : previous(SoDebugError::getHandlerCallback()), previousData(SoDebugError::getHandlerData())
-{
-    SoDebugError::setHandlerCallback(warningHandler, this);
-}
-
-CaptureWarnings::~CaptureWarnings()
-{
-    SoDebugError::setHandlerCallback(previous, previousData);
-}
-
-std::string CaptureWarnings::all() const
-{
-    std::string text;
-    for (const std::string& m : messages)
-        text += m + "\n";
-    return text;
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 // Test helpers for the mesh nodes: a probe that records the published winged-edge mesh during a
-// traversal and a capture of Coin's warnings (file helpers: TestFiles.h).
-#include <Inventor/errors/SoDebugError.h>
+// traversal (file helpers: TestFiles.h).
 #include <Inventor/nodes/SoCallback.h>
 
 #include "TestFiles.h"
 
 #include <string>
-#include <vector>
 
 class SbWingedEdge;
 class SoNode;
@@ -22,17 +20,3 @@ struct MeshProbe {
     int faces = -1;
     int visits = 0;
 };
-
-// Collects the messages of SoDebugError warnings while it lives.
-class CaptureWarnings {
-public:
-    CaptureWarnings();
-    ~CaptureWarnings();
-    std::vector<std::string> messages;
-    std::string all() const;
-
-private:
-    SoErrorCB* previous;
-    void* previousData;
-};
-

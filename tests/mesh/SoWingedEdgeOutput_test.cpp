@@ -2,6 +2,7 @@
 // to the mesh's triangles, the request rules, the default file name and reported failures.
 // Scenes are rendered through an outer separator over several frames, so a missing cache
 // invalidation would swallow a request.
+#include "CaptureStdout.h"
 #include "MeshProbe.h"
 #include "RenderHarness.h"
 #include "WingedEdgeChecker.h"
@@ -506,17 +507,19 @@ TEST(WingedEdgeOutputRender, EmptyFilenameWritesOutputWrl)
 TEST(WingedEdgeOutputRender, FailuresAreReported)
 {
     {
-        CaptureWarnings warnings;
+        CaptureStdout capture;
         ExportScene scene(squareGeometry, "/nonexistent-folder/mesh.wrl");
         scene.output->requestVrmlOutput();
         scene.render();
-        EXPECT_NE(warnings.all().find("cannot open \"/nonexistent-folder/mesh.wrl\" for writing"),
-                  std::string::npos) << warnings.all();
+        const std::string printed = capture.stop();
+        EXPECT_NE(printed.find("SoWingedEdgeOutput::doAction: cannot open "
+                               "\"/nonexistent-folder/mesh.wrl\" for writing"),
+                  std::string::npos) << printed;
     }
     {
         // Without a generator above there is no mesh to write.
         const std::string path = outputPath("wrl");
-        CaptureWarnings warnings;
+        CaptureStdout capture;
         SoWingedEdgeOutput* output = new SoWingedEdgeOutput;
         output->ref();
         output->filename = path.c_str();
@@ -524,17 +527,19 @@ TEST(WingedEdgeOutputRender, FailuresAreReported)
         SoCallbackAction action{SbViewportRegion(32, 32)};
         action.apply(output);
         output->unref();
+        const std::string printed = capture.stop();
         EXPECT_FALSE(fileExists(path));
-        EXPECT_NE(warnings.all().find("no winged-edge mesh"), std::string::npos) << warnings.all();
+        EXPECT_NE(printed.find("no winged-edge mesh"), std::string::npos) << printed;
     }
     {
         // A full device: the write fails and is reported.
         if (fileExists("/dev/full")) {
-            CaptureWarnings warnings;
+            CaptureStdout capture;
             ExportScene scene(cubeGeometry, "/dev/full");
             scene.output->requestInventorOutput();
             scene.render();
-            EXPECT_NE(warnings.all().find("writing \"/dev/full\" failed"), std::string::npos) << warnings.all();
+            const std::string printed = capture.stop();
+            EXPECT_NE(printed.find("writing \"/dev/full\" failed"), std::string::npos) << printed;
         }
     }
 }
