@@ -39,7 +39,8 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
     const char* nodes[] = {"SoGenerateSilhouette", "SoGenerateWingedEdge", "SoWingedEdgeOutput",
                            "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
                            "SoLineShape", "SoLineOutput",
-                           "SoLineThickener", "SoLinePurifier", "SoLineConcatenator"};
+                           "SoLineThickener", "SoLinePurifier", "SoLineConcatenator",
+                           "SoLineDensifierVz", "SoLineThickenerVz"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
