@@ -2,6 +2,7 @@
 
 #include "lines/SoGenerateSilhouette.h"
 #include "lines/SoLineConcatenator.h"
+#include "lines/SoLineHiddenLineRemover.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineModifier.h"
 #include "lines/SoLineOutput.h"
@@ -13,6 +14,7 @@
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
 #include "mesh/SoGenerateWingedEdge.h"
+#include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
 #include "strokes/SoCurvatureElementVz.h"
@@ -71,7 +73,7 @@ void initLibraryClasses()
     registerClass<SoGenerateSilhouette>();
     registerClass<SoGenerateWingedEdge>();
     // registerClass<SoModifyWingedEdge>();
-    // registerClass<SoWingedEdge>();
+    registerClass<SoWingedEdge>();
     registerClass<SoWingedEdgeOutput>();
     // registerClass<SoStoreWingedEdge>();
     // registerClass<SoSelectWingedEdge>();
@@ -107,7 +109,7 @@ void initLibraryClasses()
     // registerClass<SoLineTextureCoordinateGenerator>();
     registerClass<SoLinePurifier>();
     registerClass<SoLineConcatenator>();
-    // registerClass<SoLineHiddenLineRemover>();
+    registerClass<SoLineHiddenLineRemover>();
     registerClass<SoLineOutput>();
     // registerClass<SoLineEraser>();
     // registerClass<SoLineManager>();

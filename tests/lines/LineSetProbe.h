@@ -20,9 +20,9 @@ struct LineSetSnapshot {
     std::vector<float> textureCoords;
     std::vector<float> thickness;
     std::vector<SbVec2f> orientation;
-    std::vector<float> taper;                  // stroke taper per line vertex
-    std::vector<const HeTriangle*> triangles;  // stroke triangle per line vertex
-    std::vector<float> density;                // line density per line vertex
+    std::vector<float> taper;
+    std::vector<HeTriangle*> triangles;
+    std::vector<float> density;
 
     // The polylines, each as its list of coordinate indices.
     std::vector<std::vector<int32_t>> polylines() const;

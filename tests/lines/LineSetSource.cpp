@@ -26,7 +26,7 @@ void publish(void* data, SoAction* action)
     const LineSetSnapshot* s = static_cast<const LineSetSnapshot*>(data);
     SoState* state = action->getState();
     SoNode* node = action->getCurPathTail();
-    if (render)
+    if (render && s->invalidateCaches)
         SoCacheElement::invalidate(state); // the test may change the snapshot between frames
     if (!s->coords.empty())
         SoCoordinateElement::set3(state, node, int32_t(s->coords.size()), s->coords.data());
@@ -47,7 +47,7 @@ void publish(void* data, SoAction* action)
         SoLineTaperElementVz::set(state, node, int32_t(s->taper.size()), s->taper.data());
     if (!s->triangles.empty())
         SoLineTriangleElementVz::set(state, node, int32_t(s->triangles.size()),
-                                     const_cast<HeTriangle* const*>(s->triangles.data()));
+                                     s->triangles.data());
     if (!s->density.empty())
         SoLineDensityElementVz::set(state, node, int32_t(s->density.size()), s->density.data());
 }

@@ -159,7 +159,7 @@ void addStroke(LineSetSnapshot& s, const SbHeModelVz& model, const std::vector<i
                SbVec3f weights = SbVec3f(1.0f, 1.0f, 1.0f) / 3.0f)
 {
     for (int t : triangles) {
-        const HeTriangle* tri = model.triangles[size_t(t)];
+        HeTriangle* tri = model.triangles[size_t(t)];
         SbVec3f p(0.0f, 0.0f, 0.0f);
         for (int c = 0; c < 3; ++c)
             p += tri->v[c]->position * weights[c];
@@ -712,8 +712,7 @@ struct TorusStrokes {
         const LineSetSnapshot& s = self->strokes;
         SoCoordinateElement::set3(state, node, int32_t(s.coords.size()), s.coords.data());
         SoLineCoordinateIndexElement::set(state, node, int32_t(s.indices.size()), s.indices.data());
-        SoLineTriangleElementVz::set(state, node, int32_t(s.triangles.size()),
-                                     const_cast<HeTriangle* const*>(s.triangles.data()));
+        SoLineTriangleElementVz::set(state, node, int32_t(s.triangles.size()), s.triangles.data());
         SoLineTaperElementVz::set(state, node, int32_t(s.taper.size()), s.taper.data());
     }
 };
