@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fenv.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -673,6 +674,56 @@ TEST(SoLineValueNodeVz, CallbackTraversalsPublishWhereTheElementsAreEnabled)
         EXPECT_EQ(rig.out.traversals, 1);
         EXPECT_TRUE(allNear(rig.result(), {0.25f, 0.25f, 0.25f, 0.25f, 0.25f}));
     }
+}
+
+TEST(SoLineValueNodeVz, NoFloatingPointFaultOnHostileValues)
+{
+    // Overflowing and undefined expressions, huge factors and incoming values, a zero-area stroke
+    // triangle and a stroke that stands still: computed with the faults trapped.
+    SbHeModelVz model;
+    flatGrid(model);
+    SbHeModelVz sliver; // triangle 0 has three points on one line
+    sliver.add(SbVec3f(0, 0, 0), 0);
+    sliver.add(SbVec3f(1, 0, 0), 1);
+    sliver.add(SbVec3f(2, 0, 0), 2);
+    sliver.add(SbVec3f(0, 1, 0), 3);
+    sliver.add(0, 1, 2, 0);
+    sliver.add(0, 3, 1, 1);
+    sliver.finalize();
+    SbCurvatureVz curvature, sliverCurvature;
+    CaptureStdout quiet;
+    curvature.from(model);
+    sliverCurvature.from(sliver);
+    quiet.stop();
+    const char* expressions[] = {"10^50", "(0-1)^0.5", "0^(0-1)", "ISO/RIM + LIGHT*DEPTH",
+                                 "CURVATURE^2 - TAPER"};
+    for (const Kind& kind : kinds)
+        for (bool thin : {false, true})
+            for (int method = Node::PARSER; method <= Node::RIM; ++method)
+                for (const char* expression : expressions)
+                    for (int apply : {int(Node::ADD), int(Node::MUL), int(Node::SCREEN)}) {
+                        Rig rig(kind);
+                        const SbHeModelVz& m = thin ? sliver : model;
+                        addStroke(rig.in, m, {0, 1, 1}); // the last two points coincide
+                        rig.stroke.model = &m;
+                        rig.stroke.curvature = thin ? &sliverCurvature : &curvature;
+                        rig.incoming() = {3e38f, -3e38f, 1e30f};
+                        rig.node->method.setValue(method);
+                        rig.node->parserExpression = expression;
+                        rig.node->value = 1e36f;
+                        rig.node->apply.setValue(apply);
+                        rig.out.recordCallbacks = true;
+                        SoCallbackAction action;
+                        CaptureStdout dump;
+                        feclearexcept(FE_ALL_EXCEPT);
+                        feenableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+                        action.apply(rig.root);
+                        fedisableexcept(FE_ALL_EXCEPT);
+                        dump.stop();
+                        ASSERT_EQ(rig.result().size(), 3u) << kind.name << " " << method;
+                        for (float v : rig.result())
+                            ASSERT_TRUE(std::isfinite(v));
+                    }
 }
 
 namespace {
