@@ -21,8 +21,10 @@
 #include "strokes/SoGenerateCurvatureVz.h"
 #include "strokes/SoGenerateHeModelVz.h"
 #include "strokes/SoHeModelElementVz.h"
+#include "strokes/SoLineDensifierVz.h"
 #include "strokes/SoLineDensityElementVz.h"
 #include "strokes/SoLineTaperElementVz.h"
+#include "strokes/SoLineThickenerVz.h"
 #include "strokes/SoLineTriangleElementVz.h"
 
 #include <Inventor/SoType.h>
@@ -114,8 +116,8 @@ void initLibraryClasses()
     // registerClass<SoLineParameterization>();
 
     // Stroke line nodes
-    // registerClass<SoLineDensifierVz>();
-    // registerClass<SoLineThickenerVz>();
+    registerClass<SoLineDensifierVz>();
+    registerClass<SoLineThickenerVz>();
     // registerClass<SoLineOutputVz>();
     // registerClass<SoLineOutputPdfVz>();
     // registerClass<SoLineOutputTgaVz>();

@@ -41,7 +41,7 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
                            "SoLineShape", "SoLineOutput",
                            "SoLineThickener", "SoLinePurifier", "SoLineConcatenator",
-                           "SoLineHiddenLineRemover"};
+                           "SoLineHiddenLineRemover", "SoLineDensifierVz", "SoLineThickenerVz"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
