@@ -5,15 +5,6 @@
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
-#include <Inventor/errors/SoDebugError.h>
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,11 +17,6 @@ void probeCallback(void* data, SoAction* action)
     ++probe->visits;
     probe->mesh = SoWingedEdgeElement::get(action->getState());
     probe->faces = probe->mesh ? probe->mesh->getNumFaces() : -1;
-}
-
-void warningHandler(const SoError* error, void* data)
-{
-    static_cast<CaptureWarnings*>(data)->messages.push_back(error->getDebugString().getString());
 }
 
 } // namespace
@@ -46,44 +32,3 @@ MeshProbe::~MeshProbe()
     node->unref();
 }
 
-CaptureWarnings::CaptureWarnings()
-    : previous(SoDebugError::getHandlerCallback()), previousData(SoDebugError::getHandlerData())
-{
-    SoDebugError::setHandlerCallback(warningHandler, this);
-}
-
-CaptureWarnings::~CaptureWarnings()
-{
-    SoDebugError::setHandlerCallback(previous, previousData);
-}
-
-std::string CaptureWarnings::all() const
-{
-    std::string text;
-    for (const std::string& m : messages)
-        text += m + "\n";
-    return text;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string outputPath(const std::string& leaf)
-{
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = std::string(LUMETRA_TEST_OUTPUT_DIR) + "/" + info->test_suite_name() + "." +
-                       info->name() + "." + std::to_string(::getpid()) + "." + leaf;
-    std::remove(path.c_str());
-    return path;
-}

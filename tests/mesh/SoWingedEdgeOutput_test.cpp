@@ -2,6 +2,7 @@
 // to the mesh's triangles, the request rules, the default file name and reported failures.
 // Scenes are rendered through an outer separator over several frames, so a missing cache
 // invalidation would swallow a request.
+#include "CaptureStdout.h"
 #include "MeshProbe.h"
 #include "RenderHarness.h"
 #include "WingedEdgeChecker.h"
@@ -321,45 +322,6 @@ void publishMesh(void* data, SoAction* action)
     SoWingedEdgeElement::set(action->getState(), nullptr, static_cast<SbWingedEdge*>(data));
 }
 
-// Runs in a fresh temporary folder and goes back afterwards.
-class InTemporaryFolder {
-public:
-    InTemporaryFolder()
-    {
-        char pattern[] = "/tmp/lumetra-output-XXXXXX";
-        folder = mkdtemp(pattern);
-        char here[4096];
-        previous = getcwd(here, sizeof here) ? here : "/";
-        EXPECT_EQ(chdir(folder.c_str()), 0);
-    }
-    ~InTemporaryFolder()
-    {
-        EXPECT_EQ(chdir(previous.c_str()), 0);
-        std::remove((folder + "/output.wrl").c_str());
-        rmdir(folder.c_str());
-    }
-    std::string folder, previous;
-};
-
-// Compiles a German locale (decimal comma) into the test output folder once and returns the
-// folder for LOCPATH, or "" when the system cannot make one.
-std::string germanLocalePath()
-{
-    const std::string root = std::string(LUMETRA_TEST_OUTPUT_DIR) + "/locales";
-    const std::string target = root + "/de_DE.utf8";
-    if (fileExists(target + "/LC_NUMERIC"))
-        return root;
-    ::mkdir(root.c_str(), 0755);
-    // Built beside the target and moved into place, so runs side by side do not collide.
-    const std::string scratch = root + "/build-" + std::to_string(::getpid());
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + scratch + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 && !fileExists(scratch + "/LC_NUMERIC"))
-        return "";
-    if (std::rename(scratch.c_str(), target.c_str()) != 0)
-        std::system(("rm -rf '" + scratch + "'").c_str());
-    return fileExists(target + "/LC_NUMERIC") ? root : "";
-}
-
 } // namespace
 
 TEST(WingedEdgeOutputRender, ExactTextOfBothFormats)
@@ -545,17 +507,19 @@ TEST(WingedEdgeOutputRender, EmptyFilenameWritesOutputWrl)
 TEST(WingedEdgeOutputRender, FailuresAreReported)
 {
     {
-        CaptureWarnings warnings;
+        CaptureStdout capture;
         ExportScene scene(squareGeometry, "/nonexistent-folder/mesh.wrl");
         scene.output->requestVrmlOutput();
         scene.render();
-        EXPECT_NE(warnings.all().find("cannot open \"/nonexistent-folder/mesh.wrl\" for writing"),
-                  std::string::npos) << warnings.all();
+        const std::string printed = capture.stop();
+        EXPECT_NE(printed.find("SoWingedEdgeOutput::doAction: cannot open "
+                               "\"/nonexistent-folder/mesh.wrl\" for writing"),
+                  std::string::npos) << printed;
     }
     {
         // Without a generator above there is no mesh to write.
         const std::string path = outputPath("wrl");
-        CaptureWarnings warnings;
+        CaptureStdout capture;
         SoWingedEdgeOutput* output = new SoWingedEdgeOutput;
         output->ref();
         output->filename = path.c_str();
@@ -563,17 +527,19 @@ TEST(WingedEdgeOutputRender, FailuresAreReported)
         SoCallbackAction action{SbViewportRegion(32, 32)};
         action.apply(output);
         output->unref();
+        const std::string printed = capture.stop();
         EXPECT_FALSE(fileExists(path));
-        EXPECT_NE(warnings.all().find("no winged-edge mesh"), std::string::npos) << warnings.all();
+        EXPECT_NE(printed.find("no winged-edge mesh"), std::string::npos) << printed;
     }
     {
         // A full device: the write fails and is reported.
         if (fileExists("/dev/full")) {
-            CaptureWarnings warnings;
+            CaptureStdout capture;
             ExportScene scene(cubeGeometry, "/dev/full");
             scene.output->requestInventorOutput();
             scene.render();
-            EXPECT_NE(warnings.all().find("writing \"/dev/full\" failed"), std::string::npos) << warnings.all();
+            const std::string printed = capture.stop();
+            EXPECT_NE(printed.find("writing \"/dev/full\" failed"), std::string::npos) << printed;
         }
     }
 }

@@ -72,4 +72,11 @@ public:
     // Face normals from the ring walk; vertex normals as the mean of the adjacent face normals.
     void computeFaceNormals();
     void computeVertexNormals();
+
+private:
+    // The working storage of linkEdges, one for all objects (the library is single-threaded).  It
+    // is kept between calls because fresh pages for it cost about a third of the build time of a
+    // large mesh.
+    struct LinkScratch;
+    static LinkScratch linkScratch;
 };

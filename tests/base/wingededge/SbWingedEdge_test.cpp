@@ -1,6 +1,9 @@
 // The winged-edge records and the whole-mesh operations: copy, assignment, compaction, clearing,
 // renumbering, counting and the small utilities.
 #include "base/wingededge/SbWingedEdge.h"
+#include "base/wingededge/SbWEEdgeFlags.h"
+#include "base/wingededge/SbWEFaceFlags.h"
+#include "base/wingededge/SbWEVertexFlags.h"
 
 #include "StripModel.h"
 #include "WingedEdgeChecker.h"
@@ -235,17 +238,18 @@ TEST(SbWingedEdge, FlagsAreClearedWholeOrByMask)
     cube().buildInto(mesh);
     SbWEObject& o = mesh.objects.front();
     for (SbWEVertex& v : o.vertices)
-        v.flags = 2 | 16;
+        v.flags = SbWEVertexFlags::ON_SHARP_EDGE | SbWEVertexFlags::UNREFINED;
     for (SbWEEdge& e : o.edges)
-        e.flags = 8 | 4 | 64;
+        e.flags =
+            SbWEEdgeFlags::SHARP | SbWEEdgeFlags::SUBDIVISION_BORDER | SbWEEdgeFlags::NOT_SPLIT;
     for (SbWEFace& f : o.faces)
-        f.flags = 3;
-    o.clearVertexFlags(16);
-    o.clearEdgeFlags(4 | 64);
+        f.flags = SbWEFaceFlags::VISITED | SbWEFaceFlags::MARKED;
+    o.clearVertexFlags(SbWEVertexFlags::UNREFINED);
+    o.clearEdgeFlags(SbWEEdgeFlags::SUBDIVISION_BORDER | SbWEEdgeFlags::NOT_SPLIT);
     for (const SbWEVertex& v : o.vertices)
-        EXPECT_EQ(v.flags, 2u);
+        EXPECT_EQ(v.flags, SbWEVertexFlags::ON_SHARP_EDGE);
     for (const SbWEEdge& e : o.edges)
-        EXPECT_EQ(e.flags, 8u);
+        EXPECT_EQ(e.flags, SbWEEdgeFlags::SHARP);
     o.clearEdgeFlags();
     for (const SbWEEdge& e : o.edges)
         EXPECT_EQ(e.flags, 0u);
