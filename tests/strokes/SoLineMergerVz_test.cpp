@@ -1,15 +1,11 @@
 #include "strokes/SoLineMergerVz.h"
 
 #include "LineSetProbe.h"
+#include "LineSetSource.h"
 #include "RenderHarness.h"
-#include "lines/SoLineCoordinateIndexElement.h"
-#include "lines/SoLineThicknessElement.h"
-#include "strokes/SoLineDensityElementVz.h"
 #include "strokes/SoLineMergerElementVz.h"
-#include "strokes/SoLineTaperElementVz.h"
 
-#include <Inventor/actions/SoGLRenderAction.h>
-#include <Inventor/elements/SoCoordinateElement.h>
+#include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoSeparator.h>
 
@@ -20,35 +16,17 @@
 
 namespace {
 
-// A line producer for the tests: sets coordinates and indices, and thickness, density and taper
-// when it has any.
-struct LineSource {
-    std::vector<SbVec3f> coords;
-    std::vector<int32_t> indices;
-    std::vector<float> thickness, density, taper;
-    SoCallback* node = new SoCallback;
-    LineSource(std::vector<SbVec3f> c, std::vector<int32_t> i, std::vector<float> t = {},
-               std::vector<float> d = {})
-        : coords(std::move(c)), indices(std::move(i)), thickness(std::move(t)), density(std::move(d))
-    {
-        node->setCallback(publish, this);
-    }
-    static void publish(void* data, SoAction* action)
-    {
-        if (!action->isOfType(SoGLRenderAction::getClassTypeId()))
-            return;
-        auto* self = static_cast<LineSource*>(data);
-        SoState* state = action->getState();
-        SoCoordinateElement::set3(state, self->node, int32_t(self->coords.size()), self->coords.data());
-        SoLineCoordinateIndexElement::set(state, self->node, int32_t(self->indices.size()), self->indices.data());
-        if (!self->thickness.empty())
-            SoLineThicknessElement::set(state, self->node, int32_t(self->thickness.size()), self->thickness.data());
-        if (!self->density.empty())
-            SoLineDensityElementVz::set(state, self->node, int32_t(self->density.size()), self->density.data());
-        if (!self->taper.empty())
-            SoLineTaperElementVz::set(state, self->node, int32_t(self->taper.size()), self->taper.data());
-    }
-};
+// A line set for a source node (tests/lines LineSetSource).
+LineSetSnapshot lineSet(std::vector<SbVec3f> coords, std::vector<int32_t> indices,
+                        std::vector<float> thickness = {}, std::vector<float> density = {})
+{
+    LineSetSnapshot s;
+    s.coords = std::move(coords);
+    s.indices = std::move(indices);
+    s.thickness = std::move(thickness);
+    s.density = std::move(density);
+    return s;
+}
 
 // Reads the merger store's vertex count where it sits.
 struct StoreProbe {
@@ -83,21 +61,21 @@ void expectEmpty(const LineSetSnapshot& s)
 
 TEST(SoLineMergerVzRender, StoreMergeRestore)
 {
-    LineSource silhouettes({a, b, c}, {0, 1, 2, -1}, {2.0f, 3.0f});
+    LineSetSnapshot silhouettes = lineSet({a, b, c}, {0, 1, 2, -1}, {2.0f, 3.0f});
     silhouettes.taper = {0.5f, 0.5f, 0.5f};
-    LineSource strokes({d, e}, {0, 1, -1}, {7.0f, 8.0f});
+    const LineSetSnapshot strokes = lineSet({d, e}, {0, 1, -1}, {7.0f, 8.0f});
     LineSetSnapshot afterStore, afterMerge, restored, restoredAgain;
     StoreProbe fresh, stored;
     SoSeparator* root = new SoSeparator;
     root->ref();
     root->addChild(fresh.node);
-    root->addChild(silhouettes.node);
+    root->addChild(newLineSetSource(&silhouettes));
     SoLineMergerVz* store = merger(SoLineMergerVz::LM_STORE);
     store->addChild(newLineSetProbe(&restored)); // never visited: the merger does not traverse children
     root->addChild(store);
     root->addChild(newLineSetProbe(&afterStore));
     root->addChild(stored.node);
-    root->addChild(strokes.node);
+    root->addChild(newLineSetSource(&strokes));
     root->addChild(merger(SoLineMergerVz::LM_MERGE));
     root->addChild(newLineSetProbe(&afterMerge));
     root->addChild(merger(SoLineMergerVz::LM_RESTORE));
@@ -144,14 +122,14 @@ TEST(SoLineMergerVzRender, MergePadsAndDrops)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        LineSource first({a, b, c}, {0, 1, -1, 2, -1}, k.storedThickness, k.storedDensity);
-        LineSource second({d, e}, {1, 0, -1}, k.mergedThickness, k.mergedDensity);
+        const LineSetSnapshot first = lineSet({a, b, c}, {0, 1, -1, 2, -1}, k.storedThickness, k.storedDensity);
+        const LineSetSnapshot second = lineSet({d, e}, {1, 0, -1}, k.mergedThickness, k.mergedDensity);
         LineSetSnapshot restored;
         SoSeparator* root = new SoSeparator;
         root->ref();
-        root->addChild(first.node);
+        root->addChild(newLineSetSource(&first));
         root->addChild(merger(SoLineMergerVz::LM_STORE));
-        root->addChild(second.node);
+        root->addChild(newLineSetSource(&second));
         root->addChild(merger(SoLineMergerVz::LM_MERGE));
         root->addChild(merger(SoLineMergerVz::LM_RESTORE));
         root->addChild(newLineSetProbe(&restored));
@@ -161,6 +139,33 @@ TEST(SoLineMergerVzRender, MergePadsAndDrops)
         EXPECT_EQ(restored.thickness, k.thickness);
         EXPECT_EQ(restored.density, k.density);
     }
+}
+
+TEST(SoLineMergerVzRender, CallbackTraversalsMergeAlikeAndSkipTheChildren)
+{
+    const LineSetSnapshot first = lineSet({a, b}, {0, 1, -1}, {2.0f, 3.0f});
+    const LineSetSnapshot second = lineSet({c, d, e}, {2, 1, 0, -1});
+    LineSetSnapshot restored, child;
+    restored.recordCallbacks = true;
+    child.recordCallbacks = true;
+    SoSeparator* root = new SoSeparator;
+    root->ref();
+    root->addChild(newLineSetSource(&first));
+    root->addChild(merger(SoLineMergerVz::LM_STORE));
+    root->addChild(newLineSetSource(&second));
+    SoLineMergerVz* merge = merger(SoLineMergerVz::LM_MERGE);
+    merge->addChild(newLineSetProbe(&child));
+    root->addChild(merge);
+    root->addChild(merger(SoLineMergerVz::LM_RESTORE));
+    root->addChild(newLineSetProbe(&restored));
+    SoCallbackAction action;
+    action.apply(root);
+    root->unref();
+    EXPECT_EQ(child.traversals, 0);
+    EXPECT_EQ(restored.coords, (std::vector<SbVec3f>{a, b, c, d, e}));
+    EXPECT_EQ(restored.indices, (std::vector<int32_t>{0, 1, -1, 4, 3, 2, -1}));
+    // The stored thickness is padded to every merged vertex although the merged set has none.
+    EXPECT_EQ(restored.thickness, (std::vector<float>{2.0f, 3.0f, 1.0f, 1.0f, 1.0f}));
 }
 
 TEST(SoLineMergerVzRender, ReadByNameWithItsMethods)

@@ -2,6 +2,7 @@
 
 #include "CaptureStdout.h"
 #include "LineSetProbe.h"
+#include "LineSetSource.h"
 #include "RenderHarness.h"
 #include "TestSurfaces.h"
 #include "base/fields/SbCurvatureVz.h"
@@ -13,6 +14,7 @@
 #include "strokes/SoGenerateCurvatureVz.h"
 #include "strokes/SoGenerateFlowFieldVz.h"
 #include "strokes/SoHeModelElementVz.h"
+#include "strokes/SoLineMergerVz.h"
 
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/elements/SoCoordinateElement.h>
@@ -546,4 +548,59 @@ TEST(SoStreamlinerVzRender, SameInputSameStrokesAndEveryScaleEnds)
         EXPECT_EQ(SoStreamlinerVz::seedPool.live(), 0);
         EXPECT_EQ(StrokeCollider::segPool.live(), 0);
     }
+}
+
+TEST(SoStreamlinerVzRender, StrokesJoinTheStoredLinesThroughTheMergers)
+{
+    // The application's order: silhouettes stored, the streamliner's strokes merged after them,
+    // the union restored.
+    SbHeModelVz model;
+    flatPatch(model, 11);
+    SbFlowFieldVz field;
+    constantField(model, SbVec3f(0, 1, 0), field);
+    Source source;
+    source.model = &model;
+    source.field = &field;
+    LineSetSnapshot silhouettes;
+    silhouettes.coords = {SbVec3f(0, 0, 1), SbVec3f(10, 0, 1), SbVec3f(10, 10, 1)};
+    silhouettes.indices = {0, 1, 2, -1};
+    silhouettes.thickness = {2.0f, 2.0f, 2.0f};
+    LineSetSnapshot strokesOnly, merged;
+    SoSeparator* root = new SoSeparator;
+    root->ref();
+    root->addChild(callbackNode(Source::publish, &source));
+    root->addChild(newLineSetSource(&silhouettes));
+    auto* store = new SoLineMergerVz;
+    root->addChild(store);
+    auto* streamliner = new SoStreamlinerVz;
+    streamliner->stepSize = 0.025f;
+    root->addChild(streamliner);
+    root->addChild(newLineSetProbe(&strokesOnly));
+    auto* merge = new SoLineMergerVz;
+    merge->method = SoLineMergerVz::LM_MERGE;
+    root->addChild(merge);
+    auto* restore = new SoLineMergerVz;
+    restore->method = SoLineMergerVz::LM_RESTORE;
+    root->addChild(restore);
+    root->addChild(newLineSetProbe(&merged));
+    {
+        CaptureStdout quiet;
+        renderScene(root, 16, 16);
+    }
+    root->unref();
+
+    ASSERT_FALSE(strokesOnly.coords.empty());
+    EXPECT_TRUE(strokesOnly.thickness.empty()); // the store emptied it
+    EXPECT_EQ(strokesOnly.triangles.size(), strokesOnly.coords.size());
+    ASSERT_EQ(merged.coords.size(), 3 + strokesOnly.coords.size());
+    EXPECT_TRUE(std::equal(silhouettes.coords.begin(), silhouettes.coords.end(), merged.coords.begin()));
+    ASSERT_EQ(merged.indices.size(), 4 + strokesOnly.indices.size());
+    for (std::size_t i = 0; i < strokesOnly.indices.size(); ++i) {
+        const int32_t expected = strokesOnly.indices[i] < 0 ? -1 : strokesOnly.indices[i] + 3;
+        EXPECT_EQ(merged.indices[4 + i], expected);
+    }
+    // One thickness per merged vertex: the strokes bring none and get 1.0.
+    ASSERT_EQ(merged.thickness.size(), merged.coords.size());
+    for (std::size_t i = 0; i < merged.thickness.size(); ++i)
+        EXPECT_EQ(merged.thickness[i], i < 3 ? 2.0f : 1.0f);
 }
