@@ -160,6 +160,7 @@ void prepare(SbFlowFieldVz& field, bool turned)
 void BM_CurvatureFit(benchmark::State& state)
 {
     std::vector<VertexCurvature> records;
+    fitMs(); // builds the torus outside the timed loop
     for (auto _ : state) {
         fitAll(records);
         benchmark::ClobberMemory();
