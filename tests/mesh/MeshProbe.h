@@ -4,6 +4,9 @@
 #include <Inventor/errors/SoDebugError.h>
 #include <Inventor/nodes/SoCallback.h>
 
+#include <Inventor/SbVec3f.h>
+
+#include <array>
 #include <string>
 #include <vector>
 
@@ -39,3 +42,12 @@ bool fileExists(const std::string& path);
 // A fresh path in the test output folder for this test and process (the file does not exist);
 // the cached and uncached runs of a test may run side by side.
 std::string outputPath(const std::string& leaf);
+
+// Triangles compared as sets: corners rounded to the six decimals the exported files carry, each
+// triangle turned so that its smallest corner comes first (winding kept), the list sorted.
+using Triangle = std::array<SbVec3f, 3>;
+std::vector<Triangle> sorted(std::vector<Triangle> list);
+// The mesh's faces as triangles, each face fanned from the first vertex of its ring walk.
+std::vector<Triangle> meshTriangles(const SbWingedEdge& mesh);
+// The triangles Coin's reader and callback action find in a file (*readOk false: not read).
+std::vector<Triangle> fileTriangles(const std::string& path, bool* readOk);

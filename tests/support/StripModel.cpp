@@ -3,6 +3,8 @@
 #include "base/wingededge/SbWingedEdge.h"
 
 #include <cmath>
+#include <map>
+#include <utility>
 #include <sstream>
 
 void StripModel::buildInto(SbWingedEdge& mesh, std::int32_t objectId) const
@@ -91,5 +93,102 @@ StripModel StripModel::torus(int around, int along, float R, float r)
         }
         m.coordIndex.push_back(-1);
     }
+    return m;
+}
+
+StripModel StripModel::fromTriangles(const std::vector<SbVec3f>& points,
+                                     const std::vector<std::array<std::int32_t, 3>>& triangles)
+{
+    StripModel m;
+    m.coordinates = points;
+    for (const auto& t : triangles)
+        m.coordIndex.insert(m.coordIndex.end(), {t[0], t[1], t[2], -1});
+    return m;
+}
+
+StripModel& StripModel::withRadialNormals()
+{
+    normals.clear();
+    for (const SbVec3f& p : coordinates) {
+        SbVec3f n = p;
+        n.normalize();
+        normals.push_back(n);
+    }
+    normalIndex = coordIndex;
+    return *this;
+}
+
+StripModel StripModel::cube()
+{
+    StripModel m;
+    for (int i = 0; i < 8; ++i)
+        m.coordinates.emplace_back(float(2 * ((i >> 2) & 1) - 1), float(2 * ((i >> 1) & 1) - 1),
+                                   float(2 * (i & 1) - 1));
+    m.coordIndex = {0, 2, 1, 3, -1, 4, 5, 6, 7, -1, 0, 1, 4, 5, -1,
+                    2, 6, 3, 7, -1, 0, 4, 2, 6, -1, 1, 3, 5, 7};
+    return m.withRadialNormals();
+}
+
+StripModel StripModel::tetrahedron()
+{
+    return fromTriangles({SbVec3f(1, 1, 1), SbVec3f(1, -1, -1), SbVec3f(-1, 1, -1), SbVec3f(-1, -1, 1)},
+                         {{{0, 1, 2}}, {{0, 3, 1}}, {{0, 2, 3}}, {{1, 3, 2}}})
+        .withRadialNormals();
+}
+
+StripModel StripModel::octahedron()
+{
+    return fromTriangles({SbVec3f(1, 0, 0), SbVec3f(-1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(0, -1, 0),
+                          SbVec3f(0, 0, 1), SbVec3f(0, 0, -1)},
+                         {{{0, 2, 4}}, {{2, 1, 4}}, {{1, 3, 4}}, {{3, 0, 4}},
+                          {{2, 0, 5}}, {{1, 2, 5}}, {{3, 1, 5}}, {{0, 3, 5}}})
+        .withRadialNormals();
+}
+
+StripModel StripModel::icosphere(int levels)
+{
+    const float t = float((1.0 + std::sqrt(5.0)) / 2.0);
+    std::vector<SbVec3f> points = {
+        SbVec3f(-1, t, 0), SbVec3f(1, t, 0), SbVec3f(-1, -t, 0), SbVec3f(1, -t, 0),
+        SbVec3f(0, -1, t), SbVec3f(0, 1, t), SbVec3f(0, -1, -t), SbVec3f(0, 1, -t),
+        SbVec3f(t, 0, -1), SbVec3f(t, 0, 1), SbVec3f(-t, 0, -1), SbVec3f(-t, 0, 1)};
+    for (SbVec3f& p : points)
+        p.normalize();
+    std::vector<std::array<std::int32_t, 3>> triangles = {
+        {{0, 11, 5}}, {{0, 5, 1}}, {{0, 1, 7}}, {{0, 7, 10}}, {{0, 10, 11}},
+        {{1, 5, 9}}, {{5, 11, 4}}, {{11, 10, 2}}, {{10, 7, 6}}, {{7, 1, 8}},
+        {{3, 9, 4}}, {{3, 4, 2}}, {{3, 2, 6}}, {{3, 6, 8}}, {{3, 8, 9}},
+        {{4, 9, 5}}, {{2, 4, 11}}, {{6, 2, 10}}, {{8, 6, 7}}, {{9, 8, 1}}};
+    for (int level = 0; level < levels; ++level) {
+        std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> midpoint;
+        auto middle = [&](std::int32_t a, std::int32_t b) {
+            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            const auto found = midpoint.find(key);
+            if (found != midpoint.end())
+                return found->second;
+            SbVec3f p = points[a] + points[b];
+            p.normalize();
+            points.push_back(p);
+            return midpoint[key] = std::int32_t(points.size() - 1);
+        };
+        std::vector<std::array<std::int32_t, 3>> finer;
+        for (const auto& tri : triangles) {
+            const std::int32_t ab = middle(tri[0], tri[1]), bc = middle(tri[1], tri[2]),
+                               ca = middle(tri[2], tri[0]);
+            finer.push_back({{tri[0], ab, ca}});
+            finer.push_back({{tri[1], bc, ab}});
+            finer.push_back({{tri[2], ca, bc}});
+            finer.push_back({{ab, bc, ca}});
+        }
+        triangles.swap(finer);
+    }
+    return fromTriangles(points, triangles).withRadialNormals();
+}
+
+StripModel StripModel::square()
+{
+    StripModel m;
+    m.coordinates = {SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(1, 1, 0)};
+    m.coordIndex = {0, 1, 2, 3};
     return m;
 }

@@ -2,6 +2,11 @@
 
 #include "base/wingededge/SbWingedEdge.h"
 
+#include "base/wingededge/SbWEConnector.h"
+#include "base/wingededge/SbWEPolygonator.h"
+#include "base/wingededge/SbWESharpEdges.h"
+#include "base/wingededge/SbWETriangulator.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -163,6 +168,28 @@ SbVec3f* SbWEObject::faceCentroidArray() const
         if (f.id >= 0)
             centroids[f.id] = f.centroid();
     return centroids;
+}
+
+// Mesh operations
+
+void SbWEObject::weldVertices(double tolerance)
+{
+    SbWEConnector::weldVertices(*this, tolerance);
+}
+
+void SbWEObject::markSharpEdges(double angle)
+{
+    SbWESharpEdges::mark(*this, angle);
+}
+
+void SbWEObject::triangulate()
+{
+    SbWETriangulator::triangulate(*this);
+}
+
+void SbWEObject::polygonate(double angle)
+{
+    SbWEPolygonator::polygonate(*this, angle);
 }
 
 // Construction

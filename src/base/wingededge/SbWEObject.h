@@ -54,6 +54,13 @@ public:
     // Entries at ids no face has are unset.  The caller deletes the array with delete[].
     SbVec3f* faceCentroidArray() const;
 
+    // Mesh operations, carried out by the classes beside the model (SbWEConnector,
+    // SbWESharpEdges, SbWETriangulator, SbWEPolygonator).
+    void weldVertices(double tolerance);
+    void markSharpEdges(double angle);
+    void triangulate();
+    void polygonate(double angle);
+
     // Construction from triangle strips (see SbWingedEdge::buildFromTriangleStrips).
 
     // Adds one triangle of a strip.  Corner i has a position, a coordinate index (the new vertex's

@@ -51,6 +51,14 @@ public:
 
     void clearFlags();
 
+    // Mesh operations, carried out by the classes beside the model (SbWEConnector,
+    // SbWESharpEdges, SbWEPolygonator): they change the mesh in place and report nothing.
+    void connect();
+    void connectWithTolerance(double tolerance);
+    void mergeObjects();
+    void markSharpEdges(double angle);
+    void polygonate(double angle);
+
     int getCurvatureMode() const { return curvatureMode; }
     void setCurvatureMode(int mode) { curvatureMode = mode; }
     double getThreshold() const { return threshold; }
