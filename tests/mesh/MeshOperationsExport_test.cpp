@@ -72,6 +72,9 @@ TEST(MeshOperationsExport, CoinReadsTheSameTriangles)
              m.objects.front().triangulate();
          },
          12},
+        {"Catmull-Clark cube", [](SbWingedEdge& m) { StripModel::cube().buildInto(m); m.subdivide(2, 1); }, 72},
+        {"Doo-Sabin cube", [](SbWingedEdge& m) { StripModel::cube().buildInto(m); m.subdivide(1, 1); }, 68},
+        {"Doo-Sabin square", [](SbWingedEdge& m) { StripModel::square().buildInto(m); m.subdivide(1, 2); }, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,9 @@
 #include "base/wingededge/SbWEPolygonator.h"
 #include "base/wingededge/SbWESharpEdges.h"
 #include "base/wingededge/SbWETriangulator.h"
+#include "base/wingededge/subdivision/SbWECatmullClark.h"
+#include "base/wingededge/subdivision/SbWEDooSabin.h"
+#include "base/wingededge/subdivision/SbWESubdivision.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -190,6 +193,26 @@ void SbWEObject::triangulate()
 void SbWEObject::polygonate(double angle)
 {
     SbWEPolygonator::polygonate(*this, angle);
+}
+
+void SbWEObject::subdivideCatmullClark(std::int32_t steps, bool smoothing)
+{
+    SbWESubdivision::subdivideCatmullClark(*this, steps, smoothing);
+}
+
+void SbWEObject::subdivideDooSabin(std::int32_t steps)
+{
+    SbWESubdivision::subdivideDooSabin(*this, steps);
+}
+
+void SbWEObject::catmullClarkStep(bool smoothing)
+{
+    SbWECatmullClark::step(*this, smoothing);
+}
+
+void SbWEObject::dooSabinStep()
+{
+    SbWEDooSabin::step(*this);
 }
 
 // Construction

@@ -55,11 +55,16 @@ public:
     SbVec3f* faceCentroidArray() const;
 
     // Mesh operations, carried out by the classes beside the model (SbWEConnector,
-    // SbWESharpEdges, SbWETriangulator, SbWEPolygonator).
+    // SbWESharpEdges, SbWETriangulator, SbWEPolygonator, subdivision/).
     void weldVertices(double tolerance);
     void markSharpEdges(double angle);
     void triangulate();
     void polygonate(double angle);
+    // Subdivision drivers and single steps (SbWESubdivision, SbWECatmullClark, SbWEDooSabin).
+    void subdivideCatmullClark(std::int32_t steps, bool smoothing);
+    void subdivideDooSabin(std::int32_t steps);
+    void catmullClarkStep(bool smoothing);
+    void dooSabinStep();
 
     // Construction from triangle strips (see SbWingedEdge::buildFromTriangleStrips).
 

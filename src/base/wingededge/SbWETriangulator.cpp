@@ -54,9 +54,9 @@ void SbWETriangulator::triangulate(SbWEObject& object)
             g->id = nextFace++;
             g->normal = f->normal;
 
-            f->edges.push_back(e);
-            removeAll(f->edges, cur);
+            removeAll(f->edges, cur); // first, so that a quad's list never outgrows its record
             removeAll(f->edges, next);
+            f->edges.push_back(e);
             g->edges = {cur, next, e};
             apex->edges.push_back(e);
             wi->edges.push_back(e);

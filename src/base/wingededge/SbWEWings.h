@@ -57,25 +57,28 @@ void removeAll(List& list, const SbWEEdge* e)
 
 // The edges of f's cycle from its first listed edge, with the vertex each one ends at, following
 // the wings by the current vertex as the ring walk does.  False (and nothing usable) when the
-// cycle leaves the face, breaks off, or does not close after exactly as many edges as f lists,
-// so that callers leave a broken face alone instead of walking forever.
-inline bool walkCycle(const SbWEFace* f, std::vector<SbWEEdge*>& ring, std::vector<SbWEVertex*>& ends)
+// cycle leaves the face, breaks off, or does not close after exactly `length` edges (by default
+// as many as f lists), so that callers leave a broken face alone instead of walking forever.
+inline bool walkCycle(const SbWEFace* f, std::vector<SbWEEdge*>& ring, std::vector<SbWEVertex*>& ends,
+                      std::size_t length = 0)
 {
     ring.clear();
     ends.clear();
     if (f->edges.empty())
         return false;
+    if (length == 0)
+        length = f->edges.size();
     SbWEEdge* first = f->edges.front();
     SbWEEdge* e = first;
     SbWEVertex* current = endIn(e, f);
-    for (std::size_t steps = 0; steps < f->edges.size(); ++steps) {
+    for (std::size_t steps = 0; steps < length; ++steps) {
         ring.push_back(e);
         ends.push_back(current);
         SbWEEdge* n = e->vertex1 == current ? e->next1 : e->next2;
         if (!n || (n->face1 != f && n->face2 != f) || (n->vertex1 != current && n->vertex2 != current))
             return false;
         if (n == first)
-            return ring.size() == f->edges.size() && startIn(first, f) == current;
+            return ring.size() == length && startIn(first, f) == current;
         e = n;
         current = otherVertex(e, current);
     }

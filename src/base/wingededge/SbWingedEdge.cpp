@@ -3,6 +3,7 @@
 #include "base/wingededge/SbWEConnector.h"
 #include "base/wingededge/SbWEPolygonator.h"
 #include "base/wingededge/SbWESharpEdges.h"
+#include "base/wingededge/subdivision/SbWESubdivision.h"
 
 #include <algorithm>
 
@@ -190,6 +191,16 @@ void SbWingedEdge::markSharpEdges(double angle)
 void SbWingedEdge::polygonate(double angle)
 {
     SbWEPolygonator::polygonate(*this, angle);
+}
+
+void SbWingedEdge::subdivide(std::int32_t scheme, std::int32_t steps)
+{
+    SbWESubdivision::subdivide(*this, scheme, steps);
+}
+
+void SbWingedEdge::divide(std::int32_t scheme, std::int32_t steps)
+{
+    SbWESubdivision::divide(*this, scheme, steps);
 }
 
 void SbWingedEdge::buildFromTriangleStrips(std::int32_t objectId,
