@@ -1,6 +1,6 @@
-// Three subdivision levels on a 5,120-face icosphere and a 6,400-face torus (80 x 40), beside
-// CGAL's Subdivision_method_3 and OpenMesh's uniform subdividers doing the same levels on the
-// same input.  Every iteration starts from a fresh copy of the input (copying is not timed), so
+// Three subdivision levels (Catmull-Clark, Doo-Sabin, Loop, modified Butterfly) on a 5,120-face
+// icosphere and a 6,400-face torus (80 x 40), beside CGAL's Subdivision_method_3 and OpenMesh's
+// uniform subdividers doing the same levels on the same input.  Every iteration starts from a fresh copy of the input (copying is not timed), so
 // all peers run equally warm.  Reports output faces per second; after the runs, the ratios of
 // our times to the peers' times, measured in this run (the fastest of the repetitions of each,
 // since the machine is shared).
@@ -13,6 +13,8 @@
 #include <OpenMesh/Core/Mesh/PolyMesh_ArrayKernelT.hh>
 #include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
 #include <OpenMesh/Tools/Subdivider/Uniform/CatmullClarkT.hh>
+#include <OpenMesh/Tools/Subdivider/Uniform/LoopT.hh>
+#include <OpenMesh/Tools/Subdivider/Uniform/ModifiedButterFlyT.hh>
 
 #include "base/wingededge/SbWingedEdge.h"
 #include "base/wingededge/subdivision/SbWESubdivisionScheme.h"
@@ -136,6 +138,35 @@ void BM_CgalDooSabin(benchmark::State& state)
     cgal(state, [](CgalMesh& m) { SM3::DooSabin_subdivision(m, CGAL::parameters::number_of_iterations(levels)); });
 }
 
+void BM_Loop(benchmark::State& state)
+{
+    ours(state, [](SbWingedEdge& m) { m.objects.front().subdivideLoop(levels); });
+}
+void BM_LoopCompact(benchmark::State& state)
+{
+    ours(state, [](SbWingedEdge& m) { m.subdivide(SbWESubdivisionScheme::LOOP, levels); });
+}
+void BM_CgalLoop(benchmark::State& state)
+{
+    cgal(state, [](CgalMesh& m) { SM3::Loop_subdivision(m, CGAL::parameters::number_of_iterations(levels)); });
+}
+void BM_OpenMeshLoop(benchmark::State& state)
+{
+    openMesh<OmTri, OpenMesh::Subdivider::Uniform::LoopT<OmTri>>(state);
+}
+void BM_Butterfly(benchmark::State& state)
+{
+    ours(state, [](SbWingedEdge& m) { m.objects.front().subdivideButterfly(levels); });
+}
+void BM_ButterflyCompact(benchmark::State& state)
+{
+    ours(state, [](SbWingedEdge& m) { m.subdivide(SbWESubdivisionScheme::BUTTERFLY, levels); });
+}
+void BM_OpenMeshButterfly(benchmark::State& state)
+{
+    openMesh<OmTri, OpenMesh::Subdivider::Uniform::ModifiedButterflyT<OmTri>>(state);
+}
+
 #define SUBDIVISION_BENCHMARK(fn) \
     BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)
 
@@ -146,6 +177,13 @@ SUBDIVISION_BENCHMARK(BM_OpenMeshCatmullClark);
 SUBDIVISION_BENCHMARK(BM_DooSabin);
 SUBDIVISION_BENCHMARK(BM_DooSabinCompact);
 SUBDIVISION_BENCHMARK(BM_CgalDooSabin);
+SUBDIVISION_BENCHMARK(BM_Loop);
+SUBDIVISION_BENCHMARK(BM_LoopCompact);
+SUBDIVISION_BENCHMARK(BM_CgalLoop);
+SUBDIVISION_BENCHMARK(BM_OpenMeshLoop);
+SUBDIVISION_BENCHMARK(BM_Butterfly);
+SUBDIVISION_BENCHMARK(BM_ButterflyCompact);
+SUBDIVISION_BENCHMARK(BM_OpenMeshButterfly);
 
 // Keeps every run's time per iteration, to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -154,10 +192,14 @@ public:
     {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration) {
-                const auto found = seconds.find(r.benchmark_name());
+                std::string name = r.benchmark_name();
+                const std::size_t repeats = name.find("/repeats:");
+                if (repeats != std::string::npos)
+                    name.erase(repeats, name.find('/', repeats + 1) - repeats);
+                const auto found = seconds.find(name);
                 const double t = r.GetAdjustedRealTime();
                 if (found == seconds.end() || t < found->second)
-                    seconds[r.benchmark_name()] = t;
+                    seconds[name] = t;
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -188,6 +230,11 @@ int main(int argc, char** argv)
     reporter.ratio("BM_CatmullClarkCompact", "BM_CgalCatmullClark");
     reporter.ratio("BM_DooSabin", "BM_CgalDooSabin");
     reporter.ratio("BM_DooSabinCompact", "BM_CgalDooSabin");
+    reporter.ratio("BM_Loop", "BM_CgalLoop");
+    reporter.ratio("BM_Loop", "BM_OpenMeshLoop");
+    reporter.ratio("BM_LoopCompact", "BM_CgalLoop");
+    reporter.ratio("BM_Butterfly", "BM_OpenMeshButterfly");
+    reporter.ratio("BM_ButterflyCompact", "BM_OpenMeshButterfly");
     benchmark::Shutdown();
     return 0;
 }

@@ -74,6 +74,8 @@ TEST(MeshOperationsExport, CoinReadsTheSameTriangles)
          12},
         {"Catmull-Clark cube", [](SbWingedEdge& m) { StripModel::cube().buildInto(m); m.subdivide(2, 1); }, 72},
         {"Doo-Sabin cube", [](SbWingedEdge& m) { StripModel::cube().buildInto(m); m.subdivide(1, 1); }, 68},
+        {"Loop torus", [](SbWingedEdge& m) { StripModel::torus(6, 5).buildInto(m); m.subdivide(3, 2); }, 960},
+        {"Butterfly cube", [](SbWingedEdge& m) { StripModel::cube().buildInto(m); m.subdivide(4, 1); }, 48},
         {"Doo-Sabin square", [](SbWingedEdge& m) { StripModel::square().buildInto(m); m.subdivide(1, 2); }, 8},
     };
     for (const Case& c : cases) {

@@ -8,7 +8,9 @@
 #include "base/wingededge/SbWETriangulator.h"
 #include "base/wingededge/subdivision/SbWECatmullClark.h"
 #include "base/wingededge/subdivision/SbWEDooSabin.h"
+#include "base/wingededge/subdivision/SbWEAdaptive.h"
 #include "base/wingededge/subdivision/SbWESubdivision.h"
+#include "base/wingededge/subdivision/SbWETriangleSubdivision.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -213,6 +215,49 @@ void SbWEObject::catmullClarkStep(bool smoothing)
 void SbWEObject::dooSabinStep()
 {
     SbWEDooSabin::step(*this);
+}
+
+void SbWEObject::subdivideLoop(std::int32_t steps)
+{
+    subdivideLoop(steps, true, false);
+}
+
+void SbWEObject::subdivideLoop(std::int32_t steps, bool smoothing, bool adaptive)
+{
+    subdivideLoop(steps, smoothing, adaptive, 0, 45.0, nullptr);
+}
+
+void SbWEObject::subdivideLoop(std::int32_t steps, bool smoothing, bool adaptive, std::int32_t criterion,
+                               double threshold, const void* auxiliary)
+{
+    SbWESubdivision::subdivideLoop(*this, steps, smoothing, adaptive, criterion, threshold, auxiliary);
+}
+
+void SbWEObject::subdivideButterfly(std::int32_t steps)
+{
+    subdivideButterfly(steps, true, false);
+}
+
+void SbWEObject::subdivideButterfly(std::int32_t steps, bool smoothing, bool adaptive)
+{
+    subdivideButterfly(steps, smoothing, adaptive, 0, 45.0, nullptr);
+}
+
+void SbWEObject::subdivideButterfly(std::int32_t steps, bool smoothing, bool adaptive, std::int32_t criterion,
+                                    double threshold, const void* auxiliary)
+{
+    SbWESubdivision::subdivideButterfly(*this, steps, smoothing, adaptive, criterion, threshold, auxiliary);
+}
+
+void SbWEObject::subdivisionStep(std::int32_t scheme, bool smoothing, bool adaptive)
+{
+    SbWETriangleSubdivision::step(*this, scheme, smoothing, adaptive);
+}
+
+void SbWEObject::markFacesByCriterion(std::int32_t criterion, double threshold, const void* auxiliary,
+                                      std::int32_t step)
+{
+    SbWEAdaptive::markFacesByCriterion(*this, criterion, threshold, auxiliary, step);
 }
 
 // Construction

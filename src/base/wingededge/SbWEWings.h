@@ -58,9 +58,10 @@ void removeAll(List& list, const SbWEEdge* e)
 // The edges of f's cycle from its first listed edge, with the vertex each one ends at, following
 // the wings by the current vertex as the ring walk does.  False (and nothing usable) when the
 // cycle leaves the face, breaks off, or does not close after exactly `length` edges (by default
-// as many as f lists), so that callers leave a broken face alone instead of walking forever.
+// as many as f lists; with `upTo`, after at most that many), so that callers leave a broken face
+// alone instead of walking forever.
 inline bool walkCycle(const SbWEFace* f, std::vector<SbWEEdge*>& ring, std::vector<SbWEVertex*>& ends,
-                      std::size_t length = 0)
+                      std::size_t length = 0, bool upTo = false)
 {
     ring.clear();
     ends.clear();
@@ -78,7 +79,7 @@ inline bool walkCycle(const SbWEFace* f, std::vector<SbWEEdge*>& ring, std::vect
         if (!n || (n->face1 != f && n->face2 != f) || (n->vertex1 != current && n->vertex2 != current))
             return false;
         if (n == first)
-            return ring.size() == length && startIn(first, f) == current;
+            return (upTo || ring.size() == length) && startIn(first, f) == current;
         e = n;
         current = otherVertex(e, current);
     }

@@ -21,4 +21,14 @@ public:
     static void subdivideCatmullClark(SbWEObject& object, std::int32_t steps, bool smoothing);
     // The same with Doo-Sabin steps.
     static void subdivideDooSabin(SbWEObject& object, std::int32_t steps);
+
+    // Nothing when steps is 0; otherwise triangulation and renumbering, then steps Loop steps
+    // (none for a negative count), each after marking the faces by the criterion when adaptive,
+    // then face and vertex normals.  Short forms: smoothing on and not adaptive; criterion 0,
+    // threshold 45 and no auxiliary data.
+    static void subdivideLoop(SbWEObject& object, std::int32_t steps, bool smoothing, bool adaptive,
+                              std::int32_t criterion, double threshold, const void* auxiliary);
+    // The same with modified Butterfly steps.
+    static void subdivideButterfly(SbWEObject& object, std::int32_t steps, bool smoothing, bool adaptive,
+                                   std::int32_t criterion, double threshold, const void* auxiliary);
 };

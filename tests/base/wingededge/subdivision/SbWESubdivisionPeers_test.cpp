@@ -1,8 +1,12 @@
-// Subdivision positions against peer libraries where the rules agree: CGAL's Catmull-Clark on
-// crease-free closed meshes and its Doo-Sabin on quad meshes.
+// Subdivision positions against peer libraries where the rules agree: CGAL's Catmull-Clark and
+// Loop on crease-free closed meshes, its Doo-Sabin on quad meshes, and OpenMesh's modified
+// Butterfly where both ends of every edge are irregular (the 12-triangle cube, first step) or
+// regular (the torus, every step).
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Subdivision_method_3/subdivision_methods_3.h>
 #include <CGAL/Surface_mesh.h>
+#include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
+#include <OpenMesh/Tools/Subdivider/Uniform/ModifiedButterFlyT.hh>
 
 #include "base/wingededge/SbWingedEdge.h"
 
@@ -78,4 +82,43 @@ TEST(SbWESubdivisionPeers, DooSabinAgreesWithCgalOnQuads)
     SM3::DooSabin_subdivision(peer, CGAL::parameters::number_of_iterations(2));
     mesh.objects.front().subdivideDooSabin(2);
     EXPECT_TRUE(samePointSets(positions(mesh.objects.front()), cgalPositions(peer), 1e-5f));
+}
+
+TEST(SbWESubdivisionPeers, LoopAgreesWithCgal)
+{
+    for (const Input& in : closedMeshes) {
+        if (std::string(in.name) == "cube of quads")
+            continue; // Loop works on triangles; the driver would triangulate first
+        for (int steps = 1; steps <= 3; ++steps) {
+            SCOPED_TRACE(std::string(in.name) + ", steps " + std::to_string(steps));
+            SbWingedEdge mesh;
+            in.build(mesh);
+            CgalMesh peer = toCgal<Kernel>(mesh.objects.front());
+            SM3::Loop_subdivision(peer, CGAL::parameters::number_of_iterations(steps));
+            mesh.objects.front().subdivideLoop(steps);
+            EXPECT_TRUE(samePointSets(positions(mesh.objects.front()), cgalPositions(peer), 1e-5f));
+        }
+    }
+}
+
+TEST(SbWESubdivisionPeers, ButterflyAgreesWithOpenMeshWhereBothEndsAlike)
+{
+    using OmTri = OpenMesh::TriMesh_ArrayKernelT<>;
+    struct Case {
+        Input input;
+        int steps;
+    };
+    const Case cases[] = {{closedMeshes[1], 1}, {closedMeshes[2], 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.name);
+        SbWingedEdge mesh;
+        c.input.build(mesh);
+        OmTri peer = toOpenMesh<OmTri>(mesh.objects.front());
+        OpenMesh::Subdivider::Uniform::ModifiedButterflyT<OmTri> butterfly;
+        butterfly.attach(peer);
+        butterfly(std::size_t(c.steps));
+        butterfly.detach();
+        mesh.objects.front().subdivideButterfly(c.steps);
+        EXPECT_TRUE(samePointSets(positions(mesh.objects.front()), openMeshPositions(peer), 1e-5f));
+    }
 }
