@@ -198,8 +198,11 @@ public:
                     name.erase(repeats, name.find('/', repeats + 1) - repeats);
                 const auto found = seconds.find(name);
                 const double t = r.GetAdjustedRealTime();
-                if (found == seconds.end() || t < found->second)
+                if (found == seconds.end() || t < found->second) {
                     seconds[name] = t;
+                    const auto faces = r.counters.find("out_faces");
+                    outFaces[name] = faces != r.counters.end() ? double(faces->second) : 0.0;
+                }
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -209,12 +212,17 @@ public:
             const std::string suffix = "/" + std::to_string(which) + "/real_time";
             const auto a = seconds.find(ours + suffix);
             const auto b = seconds.find(peer + suffix);
-            if (a != seconds.end() && b != seconds.end())
-                std::printf("%-26s / %-26s %-6s %6.2f\n", ours.c_str(), peer.c_str(), inputName(which),
-                            a->second / b->second);
+            if (a == seconds.end() || b == seconds.end())
+                continue;
+            // Throughput ratio: their time per output face over ours (above 1: ours is faster).
+            const double fa = outFaces.at(a->first), fb = outFaces.at(b->first);
+            const double throughput = fa > 0 && fb > 0 ? (b->second / fb) / (a->second / fa) : 0.0;
+            std::printf("%-24s / %-24s %-6s time %6.2f   faces/s %6.2f\n", ours.c_str(), peer.c_str(),
+                        inputName(which), a->second / b->second, throughput);
         }
     }
     std::map<std::string, double> seconds;
+    std::map<std::string, double> outFaces;
 };
 
 } // namespace
@@ -224,7 +232,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nTime ratios (ours / peer; below 1 means ours is faster):\n");
+    std::printf("\nOurs against each peer: time ratio (ours / peer, below 1: ours is faster) and output\n"
+                "faces per second ratio (ours / peer, above 1: ours is faster; ours end in triangles):\n");
     reporter.ratio("BM_CatmullClark", "BM_CgalCatmullClark");
     reporter.ratio("BM_CatmullClark", "BM_OpenMeshCatmullClark");
     reporter.ratio("BM_CatmullClarkCompact", "BM_CgalCatmullClark");

@@ -99,6 +99,23 @@ void SbWECatmullClark::step(SbWEObject& object, bool smoothing)
         f = following;
     }
 
-    object.renumber();
-    object.stampObjectId();
+    // Renumber and stamp the object's id, in one pass per list.
+    std::int32_t n = 0;
+    for (SbWEVertex& v : object.vertices) {
+        v.id = n++;
+        v.objectId = object.objectId;
+    }
+    object.numVertices = n;
+    n = 0;
+    for (SbWEEdge& e : object.edges) {
+        e.id = n++;
+        e.objectId = object.objectId;
+    }
+    object.numEdges = n;
+    n = 0;
+    for (SbWEFace& f : object.faces) {
+        f.id = n++;
+        f.objectId = object.objectId;
+    }
+    object.numFaces = n;
 }

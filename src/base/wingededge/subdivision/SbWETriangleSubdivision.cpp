@@ -34,29 +34,24 @@ void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool
     const std::int32_t F = object.numFaces;
     std::int32_t nextVertex = V, nextEdge = E, nextFace = F;
 
-    // Marks: borders, and in an adaptive step what is not refined.
-    object.clearVertexFlags(stepVertexMarks);
-    if (adaptive)
-        for (SbWEVertex& v : object.vertices)
-            v.flags |= SbWEVertexFlags::UNREFINED;
-    for (SbWEEdge& e : object.edges) {
-        if (!e.face1 || !e.face2)
-            e.flags |= SbWEEdgeFlags::SUBDIVISION_BORDER;
-        if (!adaptive)
-            continue;
-        if (!marked(e.face1) && !marked(e.face2)) {
-            e.flags |= SbWEEdgeFlags::NOT_SPLIT;
-        } else {
-            e.flags &= ~SbWEEdgeFlags::NOT_SPLIT;
-            e.vertex1->flags &= ~SbWEVertexFlags::UNREFINED;
-            e.vertex2->flags &= ~SbWEVertexFlags::UNREFINED;
-        }
-    }
-
-    // Edge points, by edge id.
+    // Marks: borders, and in an adaptive step what is not refined; then the edge points, by edge
+    // id, which read only their own edge's marks.
+    for (SbWEVertex& v : object.vertices)
+        v.flags = (v.flags & ~stepVertexMarks) | (adaptive ? SbWEVertexFlags::UNREFINED : 0u);
     std::vector<SbVec3f> edgePoint(std::size_t(E > 0 ? E : 0));
     SbWEButterflyMask butterfly;
     for (SbWEEdge& e : object.edges) {
+        if (!e.face1 || !e.face2)
+            e.flags |= SbWEEdgeFlags::SUBDIVISION_BORDER;
+        if (adaptive) {
+            if (!marked(e.face1) && !marked(e.face2)) {
+                e.flags |= SbWEEdgeFlags::NOT_SPLIT;
+            } else {
+                e.flags &= ~SbWEEdgeFlags::NOT_SPLIT;
+                e.vertex1->flags &= ~SbWEVertexFlags::UNREFINED;
+                e.vertex2->flags &= ~SbWEVertexFlags::UNREFINED;
+            }
+        }
         if (e.id < 0 || e.id >= E)
             continue;
         const SbVec3f mid = (e.vertex1->position + e.vertex2->position) * 0.5f;
@@ -128,10 +123,18 @@ void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool
         }
     }
 
-    object.clearVertexFlags(stepVertexMarks);
-    object.clearEdgeFlags(stepEdgeMarks);
+    // The step's marks go and every record carries the object's id, in one pass per list.
+    for (SbWEVertex& v : object.vertices) {
+        v.flags &= ~stepVertexMarks;
+        v.objectId = object.objectId;
+    }
+    for (SbWEEdge& e : object.edges) {
+        e.flags &= ~stepEdgeMarks;
+        e.objectId = object.objectId;
+    }
+    for (SbWEFace& f : object.faces)
+        f.objectId = object.objectId;
     object.numVertices = nextVertex;
     object.numEdges = nextEdge;
     object.numFaces = nextFace;
-    object.stampObjectId();
 }
