@@ -42,7 +42,7 @@ const SbWingedEdge& input(int which)
 {
     static const SbWingedEdge sphere = [] {
         SbWingedEdge m;
-        StripModel::icosphere(4).buildInto(m);
+        StripModel::icosphere(1.0f, 4).buildInto(m);
         return m;
     }();
     static const SbWingedEdge torus = [] {

@@ -45,11 +45,11 @@ void exportInventor(SbWingedEdge& mesh, const std::string& path)
 // The cube as two objects of three faces each (around (-1, -1, -1) and around (1, 1, 1)).
 void buildCubeHalves(SbWingedEdge& mesh)
 {
-    const std::vector<SbVec3f> p = StripModel::cube().coordinates;
-    StripModel::fromTriangles(p, {{{0, 2, 3}}, {{0, 3, 1}}, {{0, 1, 5}}, {{0, 5, 4}}, {{0, 4, 6}}, {{0, 6, 2}}})
+    const std::vector<SbVec3f> p = StripModel::cubeStrips().coordinates;
+    StripModel::triangles(p, {{{0, 2, 3}}, {{0, 3, 1}}, {{0, 1, 5}}, {{0, 5, 4}}, {{0, 4, 6}}, {{0, 6, 2}}})
         .withRadialNormals()
         .buildInto(mesh, 0);
-    StripModel::fromTriangles(p, {{{7, 3, 2}}, {{7, 2, 6}}, {{7, 6, 4}}, {{7, 4, 5}}, {{7, 5, 1}}, {{7, 1, 3}}})
+    StripModel::triangles(p, {{{7, 3, 2}}, {{7, 2, 6}}, {{7, 6, 4}}, {{7, 4, 5}}, {{7, 5, 1}}, {{7, 1, 3}}})
         .withRadialNormals()
         .buildInto(mesh, 1);
 }
@@ -67,15 +67,15 @@ TEST(MeshOperationsExport, CoinReadsTheSameTriangles)
         {"connected cube halves", [](SbWingedEdge& m) { buildCubeHalves(m); m.connect(); }, 12},
         {"polygonated and triangulated cube",
          [](SbWingedEdge& m) {
-             StripModel::cube().buildInto(m);
+             StripModel::cubeStrips().buildInto(m);
              m.polygonate(0.2);
              m.objects.front().triangulate();
          },
          12},
-        {"Catmull-Clark cube", [](SbWingedEdge& m) { StripModel::cube().buildInto(m); m.subdivide(2, 1); }, 72},
-        {"Doo-Sabin cube", [](SbWingedEdge& m) { StripModel::cube().buildInto(m); m.subdivide(1, 1); }, 68},
+        {"Catmull-Clark cube", [](SbWingedEdge& m) { StripModel::cubeStrips().buildInto(m); m.subdivide(2, 1); }, 72},
+        {"Doo-Sabin cube", [](SbWingedEdge& m) { StripModel::cubeStrips().buildInto(m); m.subdivide(1, 1); }, 68},
         {"Loop torus", [](SbWingedEdge& m) { StripModel::torus(6, 5).buildInto(m); m.subdivide(3, 2); }, 960},
-        {"Butterfly cube", [](SbWingedEdge& m) { StripModel::cube().buildInto(m); m.subdivide(4, 1); }, 48},
+        {"Butterfly cube", [](SbWingedEdge& m) { StripModel::cubeStrips().buildInto(m); m.subdivide(4, 1); }, 48},
         {"Doo-Sabin square", [](SbWingedEdge& m) { StripModel::square().buildInto(m); m.subdivide(1, 2); }, 8},
     };
     for (const Case& c : cases) {

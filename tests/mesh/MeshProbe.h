@@ -1,8 +1,11 @@
 #pragma once
 // Test helpers for the mesh nodes: a probe that records the published winged-edge mesh during a
-// traversal, a capture of Coin's warnings, and file reading.
+// traversal, a capture of Coin's warnings, and triangle sets of meshes and exported files (file
+// helpers: TestFiles.h).
 #include <Inventor/errors/SoDebugError.h>
 #include <Inventor/nodes/SoCallback.h>
+
+#include "TestFiles.h"
 
 #include <Inventor/SbVec3f.h>
 
@@ -36,12 +39,6 @@ private:
     SoErrorCB* previous;
     void* previousData;
 };
-
-std::string readFile(const std::string& path);
-bool fileExists(const std::string& path);
-// A fresh path in the test output folder for this test and process (the file does not exist);
-// the cached and uncached runs of a test may run side by side.
-std::string outputPath(const std::string& leaf);
 
 // Triangles compared as sets: corners rounded to the six decimals the exported files carry, each
 // triangle turned so that its smallest corner comes first (winding kept), the list sorted.

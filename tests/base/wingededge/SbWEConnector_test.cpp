@@ -19,13 +19,13 @@ using Triangles = std::vector<std::array<std::int32_t, 3>>;
 // faces around (1, 1, 1).  Every point is its own coordinate in each half.
 void buildCubeHalves(SbWingedEdge& mesh)
 {
-    const StripModel cube = StripModel::cube();
+    const StripModel cube = StripModel::cubeStrips();
     const std::vector<SbVec3f>& p = cube.coordinates; // point i: x bit 2, y bit 1, z bit 0
-    StripModel::fromTriangles(p, {{{0, 2, 3}}, {{0, 3, 1}}, {{0, 1, 5}}, {{0, 5, 4}},
+    StripModel::triangles(p, {{{0, 2, 3}}, {{0, 3, 1}}, {{0, 1, 5}}, {{0, 5, 4}},
                                   {{0, 4, 6}}, {{0, 6, 2}}})
         .withRadialNormals()
         .buildInto(mesh, 0);
-    StripModel::fromTriangles(p, {{{7, 3, 2}}, {{7, 2, 6}}, {{7, 6, 4}}, {{7, 4, 5}},
+    StripModel::triangles(p, {{{7, 3, 2}}, {{7, 2, 6}}, {{7, 6, 4}}, {{7, 4, 5}},
                                   {{7, 5, 1}}, {{7, 1, 3}}})
         .withRadialNormals()
         .buildInto(mesh, 1);
@@ -34,9 +34,9 @@ void buildCubeHalves(SbWingedEdge& mesh)
 // Two triangles of the unit square as separate objects: (0,0) (1,0) (0,1) and (1,0) (1,1) (0,1).
 void buildFlatHalves(SbWingedEdge& mesh)
 {
-    StripModel::fromTriangles({SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0)}, {{{0, 1, 2}}})
+    StripModel::triangles({SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0)}, {{{0, 1, 2}}})
         .buildInto(mesh, 0);
-    StripModel::fromTriangles({SbVec3f(1, 0, 0), SbVec3f(1, 1, 0), SbVec3f(0, 1, 0)}, {{{0, 1, 2}}})
+    StripModel::triangles({SbVec3f(1, 0, 0), SbVec3f(1, 1, 0), SbVec3f(0, 1, 0)}, {{{0, 1, 2}}})
         .buildInto(mesh, 1);
 }
 
@@ -72,7 +72,7 @@ TEST(SbWEConnector, OneObjectWeldsItsOwnCoincidingVertices)
 {
     // The two triangles of a square with their own copies of the shared corners.
     SbWingedEdge mesh;
-    StripModel::fromTriangles({SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(1, 0, 0),
+    StripModel::triangles({SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(1, 0, 0),
                                SbVec3f(1, 1, 0), SbVec3f(0, 1, 0)},
                               {{{0, 1, 2}}, {{3, 4, 5}}})
         .buildInto(mesh);
@@ -145,7 +145,7 @@ TEST(SbWEConnector, WeldsUpToAndIncludingTheTolerance)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
         SbWingedEdge mesh;
-        StripModel::fromTriangles({SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0),
+        StripModel::triangles({SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0),
                                    SbVec3f(1 + c.offset, 0, 0), SbVec3f(1, 1, 0), SbVec3f(0, 1, 0)},
                                   {{{0, 1, 2}}, {{3, 4, 5}}})
             .buildInto(mesh);
@@ -162,7 +162,7 @@ TEST(SbWEConnector, GridFindsEveryVertexOfACellAndCopesWithExtremeExtents)
     // The grid cell holds several vertices that do not weld with each other: a later copy must
     // still find the one it coincides with, not only the latest registered in the cell.
     SbWingedEdge crowded;
-    StripModel::fromTriangles({SbVec3f(0, 0, 0), SbVec3f(1.2f, 0, 0), SbVec3f(0, 1.2f, 0),
+    StripModel::triangles({SbVec3f(0, 0, 0), SbVec3f(1.2f, 0, 0), SbVec3f(0, 1.2f, 0),
                                SbVec3f(1.2f, 0, 0), SbVec3f(1.2f, 1.2f, 0), SbVec3f(0, 1.2f, 0),
                                SbVec3f(1.9f, 1.9f, 1.9f), SbVec3f(0.7f, 1.9f, 1.9f),
                                SbVec3f(1.9f, 0.7f, 1.9f)},
@@ -174,7 +174,7 @@ TEST(SbWEConnector, GridFindsEveryVertexOfACellAndCopesWithExtremeExtents)
 
     // A tolerance ten orders of magnitude below the extent: more cells than 32 bits can count.
     SbWingedEdge wide;
-    StripModel::fromTriangles({SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(1, 0, 0),
+    StripModel::triangles({SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(1, 0, 0),
                                SbVec3f(1, 1, 0), SbVec3f(0, 1, 0), SbVec3f(1e7f, 0, 0),
                                SbVec3f(1e7f, 1, 0), SbVec3f(1e7f, 0, 1)},
                               {{{0, 1, 2}}, {{3, 4, 5}}, {{6, 7, 8}}})
@@ -185,7 +185,7 @@ TEST(SbWEConnector, GridFindsEveryVertexOfACellAndCopesWithExtremeExtents)
 
     // All points on one line: two axes of zero extent.
     SbWingedEdge line;
-    StripModel::fromTriangles({SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(2, 0, 0), SbVec3f(2, 0, 0),
+    StripModel::triangles({SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(2, 0, 0), SbVec3f(2, 0, 0),
                                SbVec3f(3, 0, 0), SbVec3f(4, 0, 0)},
                               {{{0, 1, 2}}, {{3, 4, 5}}})
         .buildInto(line);
@@ -205,7 +205,7 @@ TEST(SbWEConnector, MeshesWithoutEdgesOrWithAZeroEdgeAreOnlyMerged)
 
     // A sliver with two points at one place (distinct coordinate indices): tolerance 0.
     SbWingedEdge zero;
-    StripModel::fromTriangles({SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(1, 0, 0)}, {{{0, 1, 2}}})
+    StripModel::triangles({SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(1, 0, 0)}, {{{0, 1, 2}}})
         .buildInto(zero, 0);
     buildFlatHalves(zero);
     zero.connect();

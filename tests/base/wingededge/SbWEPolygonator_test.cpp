@@ -21,7 +21,7 @@ WingedEdgeChecker::Options polygons()
 TEST(SbWEPolygonator, CubeBecomesSixQuads)
 {
     SbWingedEdge mesh;
-    StripModel::cube().buildInto(mesh);
+    StripModel::cubeStrips().buildInto(mesh);
     SbWingedEdge original = mesh;
     mesh.polygonate(0.2);
     EXPECT_EQ(counts(mesh), (MeshCounts{8, 12, 6}));
@@ -57,7 +57,7 @@ TEST(SbWEPolygonator, BorderEdgesStay)
 
     // Two triangles folded by a few degrees merge only at a larger angle.
     SbWingedEdge folded;
-    StripModel::fromTriangles({SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(1, 1, 0.1f)},
+    StripModel::triangles({SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(1, 1, 0.1f)},
                               {{{0, 1, 2}}, {{1, 3, 2}}})
         .buildInto(folded);
     folded.polygonate(0.2);
@@ -73,7 +73,7 @@ TEST(SbWEPolygonator, EdgesInsideOneFaceGoWithTheirLooseEnds)
     std::vector<SbVec3f> points = {SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(-1, 0, 0),
                                    SbVec3f(0, -1, 0)};
     SbWingedEdge fan;
-    StripModel::fromTriangles(points, {{{0, 1, 2}}, {{0, 2, 3}}, {{0, 3, 4}}, {{0, 4, 1}}}).buildInto(fan);
+    StripModel::triangles(points, {{{0, 1, 2}}, {{0, 2, 3}}, {{0, 3, 4}}, {{0, 4, 1}}}).buildInto(fan);
     fan.polygonate(0.2);
     EXPECT_EQ(counts(fan), (MeshCounts{4, 4, 1}));
     EXPECT_TRUE(WingedEdgeChecker::check(fan, polygons()));
@@ -84,7 +84,7 @@ TEST(SbWEPolygonator, EdgesInsideOneFaceGoWithTheirLooseEnds)
     points = {SbVec3f(-2, -2, 0), SbVec3f(2, -2, 0), SbVec3f(2, 2, 0), SbVec3f(-2, 2, 0),
               SbVec3f(-1, -1, 0), SbVec3f(1, -1, 0), SbVec3f(1, 1, 0), SbVec3f(-1, 1, 0)};
     SbWingedEdge ring;
-    StripModel::fromTriangles(points, {{{0, 1, 5}}, {{0, 5, 4}}, {{1, 2, 6}}, {{1, 6, 5}},
+    StripModel::triangles(points, {{{0, 1, 5}}, {{0, 5, 4}}, {{1, 2, 6}}, {{1, 6, 5}},
                                        {{2, 3, 7}}, {{2, 7, 6}}, {{3, 0, 4}}, {{3, 4, 7}}})
         .buildInto(ring);
     ring.polygonate(0.2);

@@ -44,7 +44,7 @@ TEST(SbWESharpEdges, CubeEdgesAreSharpAndDiagonalsNot)
     for (const Case c : {Case{115, 12}, Case{180, 12}, Case{0, 0}, Case{89, 0}, Case{91, 12}}) {
         SCOPED_TRACE(c.angle);
         SbWingedEdge mesh;
-        StripModel::cube().buildInto(mesh);
+        StripModel::cubeStrips().buildInto(mesh);
         mesh.markSharpEdges(c.angle);
         int cubeEdges = 0;
         EXPECT_EQ(sharpEdges(mesh, &cubeEdges), c.sharp);
@@ -63,7 +63,7 @@ TEST(SbWESharpEdges, BorderEdgesAreAlwaysSharpAndMarksStay)
     EXPECT_EQ(markedVertices(mesh), 4);
 
     SbWingedEdge cube;
-    StripModel::cube().buildInto(cube);
+    StripModel::cubeStrips().buildInto(cube);
     cube.markSharpEdges(115);
     cube.markSharpEdges(0);
     EXPECT_EQ(sharpEdges(cube), 12);

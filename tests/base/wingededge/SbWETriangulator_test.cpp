@@ -23,7 +23,7 @@ void buildPolygon(SbWingedEdge& mesh, int k)
         if (i >= 2)
             fan.push_back({{0, i - 1, i}});
     }
-    StripModel::fromTriangles(points, fan).buildInto(mesh);
+    StripModel::triangles(points, fan).buildInto(mesh);
     mesh.polygonate(0.2);
 }
 
@@ -108,7 +108,7 @@ TEST(SbWETriangulator, TrianglesStayAsTheyAre)
 TEST(SbWETriangulator, PolygonatedCubeBecomesTwelveTrianglesAgain)
 {
     SbWingedEdge mesh;
-    StripModel::cube().buildInto(mesh);
+    StripModel::cubeStrips().buildInto(mesh);
     mesh.polygonate(0.2);
     mesh.objects.front().triangulate();
     EXPECT_EQ(counts(mesh), (MeshCounts{8, 18, 12}));

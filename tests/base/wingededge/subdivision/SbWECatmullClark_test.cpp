@@ -20,7 +20,7 @@ namespace {
 
 void buildQuadCube(SbWingedEdge& mesh)
 {
-    StripModel::cube().buildInto(mesh);
+    StripModel::cubeStrips().buildInto(mesh);
     mesh.polygonate(0.2);
 }
 
@@ -79,7 +79,7 @@ TEST(SbWECatmullClark, CubeOfQuads)
 TEST(SbWECatmullClark, CubeOfTrianglesIdsFollowTheSteps)
 {
     SbWingedEdge mesh;
-    StripModel::cube().buildInto(mesh);
+    StripModel::cubeStrips().buildInto(mesh);
     SbWEObject& o = mesh.objects.front();
     o.catmullClarkStep(true);
     EXPECT_EQ(counts(mesh), (MeshCounts{38, 72, 36}));
@@ -105,7 +105,7 @@ TEST(SbWECatmullClark, CubeOfTrianglesIdsFollowTheSteps)
         EXPECT_EQ(ringIds(*q)[3], 8);
 
     SbWingedEdge driven;
-    StripModel::cube().buildInto(driven);
+    StripModel::cubeStrips().buildInto(driven);
     driven.subdivide(CATMULL_CLARK, 1);
     EXPECT_EQ(counts(driven), (MeshCounts{38, 108, 72}));
     EXPECT_TRUE(WingedEdgeChecker::check(driven));
@@ -124,7 +124,7 @@ TEST(SbWECatmullClark, SharpEdgesKeepTheCube)
             o.countersEqualLengths = false;
             return o;
         }()));
-        const std::vector<SbVec3f> corners = StripModel::cube().coordinates;
+        const std::vector<SbVec3f> corners = StripModel::cubeStrips().coordinates;
         int onCube = 0, sharpHalves = 0;
         for (const SbWEVertex& v : mesh.objects.front().vertices)
             onCube += std::fabs(largestCoordinate(v.position) - 1.0f) < 1e-6f;
@@ -161,7 +161,7 @@ TEST(SbWECatmullClark, CreaseAndBorderRules)
     // A crease along one edge of an otherwise smooth surface: its edge point is the midpoint
     // and carries the mark, so the next step applies the crease rule to it.
     SbWingedEdge cube;
-    StripModel::cube().buildInto(cube);
+    StripModel::cubeStrips().buildInto(cube);
     SbWEObject& c = cube.objects.front();
     SbWEEdge& first = c.edges.front();
     first.flags |= SbWEEdgeFlags::SHARP;
@@ -178,7 +178,7 @@ TEST(SbWECatmullClark, CreaseAndBorderRules)
 TEST(SbWECatmullClark, DividingKeepsCornersAndUsesMidpoints)
 {
     SbWingedEdge mesh;
-    StripModel::fromTriangles({SbVec3f(0, 0, 0), SbVec3f(3, 0, 0), SbVec3f(0, 3, 0)}, {{{0, 1, 2}}})
+    StripModel::triangles({SbVec3f(0, 0, 0), SbVec3f(3, 0, 0), SbVec3f(0, 3, 0)}, {{{0, 1, 2}}})
         .buildInto(mesh);
     mesh.divide(CATMULL_CLARK, 1);
     EXPECT_EQ(counts(mesh), (MeshCounts{7, 12, 6}));

@@ -38,7 +38,7 @@ std::vector<int> faceSizes(const SbWEObject& o)
 TEST(SbWEDooSabin, CubeOfQuads)
 {
     SbWingedEdge mesh;
-    StripModel::cube().buildInto(mesh);
+    StripModel::cubeStrips().buildInto(mesh);
     mesh.polygonate(0.2);
     SbWingedEdge stepped = mesh;
     stepped.objects.front().dooSabinStep();
@@ -61,7 +61,7 @@ TEST(SbWEDooSabin, CubeOfQuads)
 TEST(SbWEDooSabin, CubeOfTriangles)
 {
     SbWingedEdge mesh;
-    StripModel::cube().buildInto(mesh);
+    StripModel::cubeStrips().buildInto(mesh);
     SbWingedEdge stepped = mesh;
     stepped.objects.front().dooSabinStep();
     EXPECT_TRUE(WingedEdgeChecker::check(stepped, afterStep()));

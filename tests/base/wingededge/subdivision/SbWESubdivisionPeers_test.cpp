@@ -33,17 +33,17 @@ struct Input {
 
 // Closed meshes without creases.
 const Input closedMeshes[] = {
-    {"cube of quads", [](SbWingedEdge& m) { StripModel::cube().buildInto(m); m.polygonate(0.2); }},
-    {"cube of triangles", [](SbWingedEdge& m) { StripModel::cube().buildInto(m); }},
+    {"cube of quads", [](SbWingedEdge& m) { StripModel::cubeStrips().buildInto(m); m.polygonate(0.2); }},
+    {"cube of triangles", [](SbWingedEdge& m) { StripModel::cubeStrips().buildInto(m); }},
     {"torus", [](SbWingedEdge& m) { StripModel::torus(8, 6).buildInto(m); }},
-    {"icosphere", [](SbWingedEdge& m) { StripModel::icosphere(1).buildInto(m); }},
+    {"icosphere", [](SbWingedEdge& m) { StripModel::icosphere(1.0f, 1).buildInto(m); }},
 };
 
 // Quad meshes: the strips' triangle pairs of a torus are planar and merge into quads with four
 // edges at every vertex; the cube.
 const Input quadMeshes[] = {
     {"quad torus", [](SbWingedEdge& m) { StripModel::torus(8, 6).buildInto(m); m.polygonate(0.2); }},
-    {"cube of quads", [](SbWingedEdge& m) { StripModel::cube().buildInto(m); m.polygonate(0.2); }},
+    {"cube of quads", [](SbWingedEdge& m) { StripModel::cubeStrips().buildInto(m); m.polygonate(0.2); }},
 };
 
 } // namespace

@@ -100,7 +100,7 @@ TEST(SbWETriangleSubdivision, RegularSolids)
 TEST(SbWETriangleSubdivision, LoopOnTheCube)
 {
     SbWingedEdge mesh;
-    StripModel::cube().buildInto(mesh);
+    StripModel::cubeStrips().buildInto(mesh);
     SbWEObject& o = mesh.objects.front();
     o.subdivisionStep(LOOP, true, false);
     EXPECT_EQ(counts(mesh), (MeshCounts{26, 72, 48}));
@@ -185,7 +185,7 @@ TEST(SbWETriangleSubdivision, DividingKeepsVerticesAndUsesMidpoints)
     for (std::int32_t scheme : {LOOP, BUTTERFLY}) {
         SCOPED_TRACE(scheme);
         SbWingedEdge mesh;
-        StripModel::cube().buildInto(mesh);
+        StripModel::cubeStrips().buildInto(mesh);
         const std::vector<SbVec3f> before = initialPositions(mesh);
         mesh.divide(scheme, 2);
         EXPECT_EQ(counts(mesh), (MeshCounts{98, 288, 192}));
@@ -205,7 +205,7 @@ TEST(SbWETriangleSubdivision, DividingKeepsVerticesAndUsesMidpoints)
 TEST(SbWETriangleSubdivision, SharpEdgesAreCreasesInTheFirstStepOnly)
 {
     SbWingedEdge once;
-    StripModel::cube().buildInto(once);
+    StripModel::cubeStrips().buildInto(once);
     once.markSharpEdges(115);
     once.objects.front().subdivideLoop(1);
     for (const SbWEVertex& v : once.objects.front().vertices)
@@ -214,7 +214,7 @@ TEST(SbWETriangleSubdivision, SharpEdgesAreCreasesInTheFirstStepOnly)
         EXPECT_EQ(e.flags, 0u);
 
     SbWingedEdge twice;
-    StripModel::cube().buildInto(twice);
+    StripModel::cubeStrips().buildInto(twice);
     twice.markSharpEdges(115);
     twice.objects.front().subdivideLoop(2);
     int inside = 0;
