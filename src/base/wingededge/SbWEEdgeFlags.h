@@ -14,8 +14,8 @@ constexpr std::uint32_t REPLACED = 0x80000000u; // a linked half about to be fre
 // Winged-edge shape: an edge whose word carries this value is drawn dark green.
 constexpr std::uint32_t HIGHLIGHTED = 2;
 
-// Sharp-edge marking (kept until the end of a Loop or Butterfly step or until the modifier clears
-// the flags).
+// Sharp-edge marking (kept by Catmull-Clark steps, cleared by a Loop or Butterfly step and by
+// the modifier).
 constexpr std::uint32_t SHARP = 8;
 
 // Subdivision step scratch (cleared at the end of every step).

@@ -5,6 +5,16 @@
 #include "base/wingededge/SbWEFaceFlags.h"
 #include "base/wingededge/SbWingedEdge.h"
 
+#include "base/wingededge/SbWEConnector.h"
+#include "base/wingededge/SbWEPolygonator.h"
+#include "base/wingededge/SbWESharpEdges.h"
+#include "base/wingededge/SbWETriangulator.h"
+#include "base/wingededge/subdivision/SbWECatmullClark.h"
+#include "base/wingededge/subdivision/SbWEDooSabin.h"
+#include "base/wingededge/subdivision/SbWEAdaptive.h"
+#include "base/wingededge/subdivision/SbWESubdivision.h"
+#include "base/wingededge/subdivision/SbWETriangleSubdivision.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -160,6 +170,91 @@ SbVec3f* SbWEObject::faceCentroidArray() const
         if (f.id >= 0)
             centroids[f.id] = f.centroid();
     return centroids;
+}
+
+// Mesh operations
+
+void SbWEObject::weldVertices(double tolerance)
+{
+    SbWEConnector::weldVertices(*this, tolerance);
+}
+
+void SbWEObject::markSharpEdges(double angle)
+{
+    SbWESharpEdges::mark(*this, angle);
+}
+
+void SbWEObject::triangulate()
+{
+    SbWETriangulator::triangulate(*this);
+}
+
+void SbWEObject::polygonate(double angle)
+{
+    SbWEPolygonator::polygonate(*this, angle);
+}
+
+void SbWEObject::subdivideCatmullClark(std::int32_t steps, bool smoothing)
+{
+    SbWESubdivision::subdivideCatmullClark(*this, steps, smoothing);
+}
+
+void SbWEObject::subdivideDooSabin(std::int32_t steps)
+{
+    SbWESubdivision::subdivideDooSabin(*this, steps);
+}
+
+void SbWEObject::catmullClarkStep(bool smoothing)
+{
+    SbWECatmullClark::step(*this, smoothing);
+}
+
+void SbWEObject::dooSabinStep()
+{
+    SbWEDooSabin::step(*this);
+}
+
+void SbWEObject::subdivideLoop(std::int32_t steps)
+{
+    subdivideLoop(steps, true, false);
+}
+
+void SbWEObject::subdivideLoop(std::int32_t steps, bool smoothing, bool adaptive)
+{
+    subdivideLoop(steps, smoothing, adaptive, 0, 45.0, nullptr);
+}
+
+void SbWEObject::subdivideLoop(std::int32_t steps, bool smoothing, bool adaptive, std::int32_t criterion,
+                               double threshold, const void* auxiliary)
+{
+    SbWESubdivision::subdivideLoop(*this, steps, smoothing, adaptive, criterion, threshold, auxiliary);
+}
+
+void SbWEObject::subdivideButterfly(std::int32_t steps)
+{
+    subdivideButterfly(steps, true, false);
+}
+
+void SbWEObject::subdivideButterfly(std::int32_t steps, bool smoothing, bool adaptive)
+{
+    subdivideButterfly(steps, smoothing, adaptive, 0, 45.0, nullptr);
+}
+
+void SbWEObject::subdivideButterfly(std::int32_t steps, bool smoothing, bool adaptive, std::int32_t criterion,
+                                    double threshold, const void* auxiliary)
+{
+    SbWESubdivision::subdivideButterfly(*this, steps, smoothing, adaptive, criterion, threshold, auxiliary);
+}
+
+void SbWEObject::subdivisionStep(std::int32_t scheme, bool smoothing, bool adaptive)
+{
+    SbWETriangleSubdivision::step(*this, scheme, smoothing, adaptive);
+}
+
+void SbWEObject::markFacesByCriterion(std::int32_t criterion, double threshold, const void* auxiliary,
+                                      std::int32_t step)
+{
+    SbWEAdaptive::markFacesByCriterion(*this, criterion, threshold, auxiliary, step);
 }
 
 // Construction

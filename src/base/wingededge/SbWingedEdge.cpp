@@ -1,5 +1,10 @@
 #include "base/wingededge/SbWingedEdge.h"
 
+#include "base/wingededge/SbWEConnector.h"
+#include "base/wingededge/SbWEPolygonator.h"
+#include "base/wingededge/SbWESharpEdges.h"
+#include "base/wingededge/subdivision/SbWESubdivision.h"
+
 #include <algorithm>
 
 std::int32_t SbWingedEdge::nextEdgeId = 0;
@@ -158,6 +163,41 @@ void SbWingedEdge::clearFlags()
 {
     for (SbWEObject& o : objects)
         o.clearFlags();
+}
+
+void SbWingedEdge::connect()
+{
+    SbWEConnector::connect(*this);
+}
+
+void SbWingedEdge::connectWithTolerance(double tolerance)
+{
+    SbWEConnector::connectWithTolerance(*this, tolerance);
+}
+
+void SbWingedEdge::mergeObjects()
+{
+    SbWEConnector::mergeObjects(*this);
+}
+
+void SbWingedEdge::markSharpEdges(double angle)
+{
+    SbWESharpEdges::mark(*this, angle);
+}
+
+void SbWingedEdge::polygonate(double angle)
+{
+    SbWEPolygonator::polygonate(*this, angle);
+}
+
+void SbWingedEdge::subdivide(std::int32_t scheme, std::int32_t steps)
+{
+    SbWESubdivision::subdivide(*this, scheme, steps);
+}
+
+void SbWingedEdge::divide(std::int32_t scheme, std::int32_t steps)
+{
+    SbWESubdivision::divide(*this, scheme, steps);
 }
 
 void SbWingedEdge::buildFromTriangleStrips(std::int32_t objectId,

@@ -7,6 +7,7 @@
 
 #include "StripModel.h"
 #include "WingedEdgeChecker.h"
+#include "WingedEdgeQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -33,30 +34,6 @@ StripModel quad()
     m.coordinates = {SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(1, 1, 0)};
     m.coordIndex = {0, 1, 2, 3};
     return m;
-}
-
-// A structural fingerprint of an object: per edge its id, vertex ids, face ids and wing ids.
-std::vector<std::vector<int>> fingerprint(const SbWEObject& o)
-{
-    auto id = [](const auto* r) { return r ? r->id : -1; };
-    std::vector<std::vector<int>> out;
-    for (const SbWEEdge& e : o.edges)
-        out.push_back({e.id, id(e.vertex1), id(e.vertex2), id(e.face1), id(e.face2), id(e.prev1),
-                       id(e.next1), id(e.prev2), id(e.next2), int(e.flags)});
-    for (const SbWEVertex& v : o.vertices) {
-        std::vector<int> row = {v.id, int(v.flags)};
-        for (const SbWEEdge* e : v.edges)
-            row.push_back(e->id);
-        out.push_back(row);
-    }
-    for (const SbWEFace& f : o.faces) {
-        std::vector<int> row = {f.id, int(f.flags)};
-        for (const SbWEEdge* e : f.edges)
-            row.push_back(e->id);
-        out.push_back(row);
-    }
-    out.push_back({o.numVertices, o.numEdges, o.numFaces, o.objectId});
-    return out;
 }
 
 // Sets of the addresses of every record, to show that a copy shares none.
