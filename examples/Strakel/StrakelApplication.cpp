@@ -505,7 +505,9 @@ void StrakelApplication::showProgress(void* userData, int value, int phase)
     StrakelApplication* window = static_cast<StrakelApplication*>(userData);
     switch (phase) {
     case 0:
-        window->progressBar->setMaximum(value);
+        // A computation with nothing to do reports a total of 0, which would turn the bar into a
+        // busy indicator that runs until the next computation: it gets one step instead.
+        window->progressBar->setMaximum(std::max(value, 1));
         window->progressBar->setValue(0);
         break;
     case 1:

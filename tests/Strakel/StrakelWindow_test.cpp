@@ -90,6 +90,10 @@ TEST(StrakelWindowRender, StartsEmptyOnWhiteShowsTheStatusRowAndQuitsWithCtrlQ)
             EXPECT_EQ(bar->maximum(), 1600);
             StrakelApplication::showProgress(window, 0, 2);
             EXPECT_EQ(bar->value(), bar->minimum() - 1); // reset: no progress shown
+            // A total of 0 (nothing to compute) never leaves a running busy indicator.
+            StrakelApplication::showProgress(window, 0, 0);
+            StrakelApplication::showProgress(window, 0, 2);
+            EXPECT_GT(bar->maximum(), bar->minimum());
 
             // The viewer fills its area; before a model is loaded the placeholder only fills the
             // depth buffer, so the picture is the white background alone.
