@@ -373,7 +373,9 @@ void SoStreamlinerVz::computeTaper(const StrokeCollider& strokes)
         while (end < strokeIndices.size() && strokeIndices[end] >= 0)
             ++end;
         const std::size_t n = end - begin;
-        auto point = [&](std::size_t j) -> const SbVec3f& { return strokeCoordinates[strokeIndices[begin + j]]; };
+        auto point = [&](std::size_t j) -> const SbVec3f& {
+            return strokeCoordinates[strokeIndices[begin + j]];
+        };
         if (n == 1) {
             strokeTaper.push_back(0.0f);
         } else {

@@ -361,7 +361,8 @@ void StrokeCollider::searchAround(const HeTriangle* T, const SbVec3f& P, const f
     if (!T)
         return;
     if (++searchStamp == 0) {
-        std::fill(reachStamp.begin(), reachStamp.end(), std::make_pair(0u, static_cast<const HeTriangle*>(nullptr)));
+        for (auto& stamp : reachStamp)
+            stamp = {0u, nullptr};
         searchStamp = 1;
     }
     searchStack.clear();
