@@ -20,6 +20,9 @@
 #include "strokes/SoGenerateHeModelVz.h"
 #include "strokes/SoHeModelElementVz.h"
 #include "strokes/SoLineDensityElementVz.h"
+#include "strokes/SoLineSettingsElementVz.h"
+#include "strokes/SoLineSettingsVz.h"
+#include "strokes/SoLineShapeVz.h"
 #include "strokes/SoLineTaperElementVz.h"
 #include "strokes/SoLineTriangleElementVz.h"
 
@@ -56,7 +59,7 @@ void initLibraryClasses()
     registerClass<SoLineTextureCoordinateElement>();
     registerClass<SoLineParameterizationElement>();
     registerClass<SoLineDensityElementVz>();
-    // registerClass<SoLineSettingsElementVz>();
+    registerClass<SoLineSettingsElementVz>();
     // registerClass<SoLineMergerElementVz>();
     registerClass<SoLineTriangleElementVz>();
     registerClass<SoLineTaperElementVz>();
@@ -117,8 +120,8 @@ void initLibraryClasses()
     // registerClass<SoLineOutputVz>();
     // registerClass<SoLineOutputPdfVz>();
     // registerClass<SoLineOutputTgaVz>();
-    // registerClass<SoLineSettingsVz>();
-    // registerClass<SoLineShapeVz>();
+    registerClass<SoLineSettingsVz>();
+    registerClass<SoLineShapeVz>();
     // registerClass<SoLineMergerVz>();
 
     // Image nodes

@@ -5,6 +5,7 @@
 #include "lines/SoLineTextureCoordinateElement.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
+#include "strokes/SoLineDensityElementVz.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
@@ -46,6 +47,7 @@ void probe(void* data, SoAction* action)
     copyElement<SoLineTextureCoordinateElement>(state, s->textureCoords);
     copyElement<SoLineThicknessElement>(state, s->thickness);
     copyElement<SoOrientedCoordinateElement>(state, s->orientation);
+    copyElement<SoLineDensityElementVz>(state, s->density);
 }
 
 } // namespace

@@ -19,6 +19,7 @@ struct LineSetSnapshot {
     std::vector<float> textureCoords;
     std::vector<float> thickness;
     std::vector<SbVec2f> orientation;
+    std::vector<float> density;
 
     // The polylines, each as its list of coordinate indices.
     std::vector<std::vector<int32_t>> polylines() const;

@@ -5,6 +5,7 @@
 #include "lines/SoLineTextureCoordinateElement.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
+#include "strokes/SoLineDensityElementVz.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
@@ -40,6 +41,8 @@ void publish(void* data, SoAction* action)
     if (!s->orientation.empty())
         SoOrientedCoordinateElement::set(state, node, int32_t(s->orientation.size()),
                                          s->orientation.data());
+    if (!s->density.empty())
+        SoLineDensityElementVz::set(state, node, int32_t(s->density.size()), s->density.data());
 }
 
 } // namespace
@@ -52,11 +55,13 @@ SoCallback* newLineSetSource(const LineSetSnapshot* from)
     SO_ENABLE(SoGLRenderAction, SoLineThicknessElement);
     SO_ENABLE(SoGLRenderAction, SoLineTextureCoordinateElement);
     SO_ENABLE(SoGLRenderAction, SoOrientedCoordinateElement);
+    SO_ENABLE(SoGLRenderAction, SoLineDensityElementVz);
     SO_ENABLE(SoCallbackAction, SoLineCoordinateIndexElement);
     SO_ENABLE(SoCallbackAction, SoLineParameterizationElement);
     SO_ENABLE(SoCallbackAction, SoLineThicknessElement);
     SO_ENABLE(SoCallbackAction, SoLineTextureCoordinateElement);
     SO_ENABLE(SoCallbackAction, SoOrientedCoordinateElement);
+    SO_ENABLE(SoCallbackAction, SoLineDensityElementVz);
     SoCallback* node = new SoCallback;
     node->setCallback(publish, const_cast<LineSetSnapshot*>(from));
     return node;

@@ -1,6 +1,6 @@
 #pragma once
 // Test-only producer of a line set: a callback node that publishes the coordinates, indices and
-// (when not empty) parameterization, thickness, texture coordinates and orientation of a
+// (when not empty) parameterization, thickness, texture coordinates, orientation and density of a
 // LineSetSnapshot in render and callback traversals, as a line node before the one under test
 // would.
 #include "LineSetProbe.h"

@@ -39,12 +39,14 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
     const char* nodes[] = {"SoGenerateSilhouette", "SoGenerateWingedEdge", "SoWingedEdgeOutput",
                            "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
                            "SoLineShape", "SoLineOutput",
-                           "SoLineThickener", "SoLinePurifier", "SoLineConcatenator"};
+                           "SoLineThickener", "SoLinePurifier", "SoLineConcatenator",
+                           "SoLineSettingsVz", "SoLineShapeVz"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
                               "SoLineParameterizationElement", "SoLineTaperElementVz",
-                              "SoLineTriangleElementVz", "SoLineDensityElementVz"};
+                              "SoLineTriangleElementVz", "SoLineDensityElementVz",
+                              "SoLineSettingsElementVz"};
     for (const char* name : nodes) {
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
