@@ -20,6 +20,9 @@
 #include "strokes/SoGenerateHeModelVz.h"
 #include "strokes/SoHeModelElementVz.h"
 #include "strokes/SoLineDensityElementVz.h"
+#include "strokes/SoLineOutputPdfVz.h"
+#include "strokes/SoLineOutputTgaVz.h"
+#include "strokes/SoLineOutputVz.h"
 #include "strokes/SoLineSettingsElementVz.h"
 #include "strokes/SoLineSettingsVz.h"
 #include "strokes/SoLineShapeVz.h"
@@ -117,9 +120,9 @@ void initLibraryClasses()
     // Stroke line nodes
     // registerClass<SoLineDensifierVz>();
     // registerClass<SoLineThickenerVz>();
-    // registerClass<SoLineOutputVz>();
-    // registerClass<SoLineOutputPdfVz>();
-    // registerClass<SoLineOutputTgaVz>();
+    registerClass<SoLineOutputVz>();
+    registerClass<SoLineOutputPdfVz>();
+    registerClass<SoLineOutputTgaVz>();
     registerClass<SoLineSettingsVz>();
     registerClass<SoLineShapeVz>();
     // registerClass<SoLineMergerVz>();

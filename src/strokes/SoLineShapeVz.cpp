@@ -146,6 +146,12 @@ public:
     void joinPiece(const StrokeVertex& p, const StrokeVertex& c, const StrokeVertex& n) override
     {
         setDisc(c);
+        if (c.halfWidth < tiny) { // the record's position, once, for both sides
+            const uint32_t v = vertex(SbVec2f(0.0f, 0.0f));
+            add(OUTLINE_LEFT, v);
+            add(OUTLINE_RIGHT, v);
+            return;
+        }
         StrokeOutline::join(p, c, n, *this);
     }
 

@@ -40,7 +40,8 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
                            "SoLineShape", "SoLineOutput",
                            "SoLineThickener", "SoLinePurifier", "SoLineConcatenator",
-                           "SoLineSettingsVz", "SoLineShapeVz"};
+                           "SoLineSettingsVz", "SoLineShapeVz", "SoLineOutputPdfVz",
+                           "SoLineOutputTgaVz"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
@@ -52,6 +53,13 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
         ASSERT_FALSE(type.isBad()) << name;
         EXPECT_TRUE(type.isDerivedFrom(SoNode::getClassTypeId())) << name;
         EXPECT_TRUE(type.canCreateInstance()) << name;
+    }
+    // Abstract nodes: registered, not creatable.
+    for (const char* name : {"SoLineOutputVz"}) {
+        const SoType type = SoType::fromName(SbName(name));
+        ASSERT_FALSE(type.isBad()) << name;
+        EXPECT_TRUE(type.isDerivedFrom(SoNode::getClassTypeId())) << name;
+        EXPECT_FALSE(type.canCreateInstance()) << name;
     }
     for (const char* name : elements) {
         const SoType type = SoType::fromName(SbName(name));
