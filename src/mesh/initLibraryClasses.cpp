@@ -2,6 +2,7 @@
 
 #include "lines/SoGenerateSilhouette.h"
 #include "lines/SoLineConcatenator.h"
+#include "lines/SoLineHiddenLineRemover.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineModifier.h"
 #include "lines/SoLineOutput.h"
@@ -13,12 +14,14 @@
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
 #include "mesh/SoGenerateWingedEdge.h"
+#include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoGenerateCurvatureVz.h"
 #include "strokes/SoGenerateHeModelVz.h"
 #include "strokes/SoHeModelElementVz.h"
+#include "strokes/SoLineDensifierVz.h"
 #include "strokes/SoLineDensityElementVz.h"
 #include "strokes/SoLineOutputPdfVz.h"
 #include "strokes/SoLineOutputTgaVz.h"
@@ -27,6 +30,7 @@
 #include "strokes/SoLineSettingsVz.h"
 #include "strokes/SoLineShapeVz.h"
 #include "strokes/SoLineTaperElementVz.h"
+#include "strokes/SoLineThickenerVz.h"
 #include "strokes/SoLineTriangleElementVz.h"
 
 #include <Inventor/SoType.h>
@@ -75,7 +79,7 @@ void initLibraryClasses()
     registerClass<SoGenerateSilhouette>();
     registerClass<SoGenerateWingedEdge>();
     // registerClass<SoModifyWingedEdge>();
-    // registerClass<SoWingedEdge>();
+    registerClass<SoWingedEdge>();
     registerClass<SoWingedEdgeOutput>();
     // registerClass<SoStoreWingedEdge>();
     // registerClass<SoSelectWingedEdge>();
@@ -111,15 +115,15 @@ void initLibraryClasses()
     // registerClass<SoLineTextureCoordinateGenerator>();
     registerClass<SoLinePurifier>();
     registerClass<SoLineConcatenator>();
-    // registerClass<SoLineHiddenLineRemover>();
+    registerClass<SoLineHiddenLineRemover>();
     registerClass<SoLineOutput>();
     // registerClass<SoLineEraser>();
     // registerClass<SoLineManager>();
     // registerClass<SoLineParameterization>();
 
     // Stroke line nodes
-    // registerClass<SoLineDensifierVz>();
-    // registerClass<SoLineThickenerVz>();
+    registerClass<SoLineDensifierVz>();
+    registerClass<SoLineThickenerVz>();
     registerClass<SoLineOutputVz>();
     registerClass<SoLineOutputPdfVz>();
     registerClass<SoLineOutputTgaVz>();

@@ -6,6 +6,8 @@
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
 #include "strokes/SoLineDensityElementVz.h"
+#include "strokes/SoLineTaperElementVz.h"
+#include "strokes/SoLineTriangleElementVz.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
@@ -47,6 +49,8 @@ void probe(void* data, SoAction* action)
     copyElement<SoLineTextureCoordinateElement>(state, s->textureCoords);
     copyElement<SoLineThicknessElement>(state, s->thickness);
     copyElement<SoOrientedCoordinateElement>(state, s->orientation);
+    copyElement<SoLineTaperElementVz>(state, s->taper);
+    copyElement<SoLineTriangleElementVz>(state, s->triangles);
     copyElement<SoLineDensityElementVz>(state, s->density);
 }
 

@@ -36,10 +36,12 @@ TEST(InitLibraryClasses, SecondCallRegistersNothing)
 TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
 {
     // Nodes are created by name, as a scene file would; elements only need a valid type.
-    const char* nodes[] = {"SoGenerateSilhouette", "SoGenerateWingedEdge", "SoWingedEdgeOutput",
+    const char* nodes[] = {"SoGenerateSilhouette", "SoGenerateWingedEdge", "SoWingedEdge",
+                           "SoWingedEdgeOutput",
                            "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
                            "SoLineShape", "SoLineOutput",
                            "SoLineThickener", "SoLinePurifier", "SoLineConcatenator",
+                           "SoLineHiddenLineRemover", "SoLineDensifierVz", "SoLineThickenerVz",
                            "SoLineSettingsVz", "SoLineShapeVz", "SoLineOutputPdfVz",
                            "SoLineOutputTgaVz"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
