@@ -433,7 +433,7 @@ void CPDFdoc::arc(double cx, double cy, double radius, double startDeg, double e
         return;
     const double delta = sweep / pieces;
     // Pieces too flat to differ from their chords in the written numbers become lines.
-    const bool flat = r * (1.0 - std::cos(delta / 2.0)) < chordTolerance;
+    const bool flat = std::isfinite(r) && r * (1.0 - std::cos(delta / 2.0)) < chordTolerance;
     const double k = 4.0 / 3.0 * std::tan(delta / 4.0) * r;
     double angle = a0;
     for (int i = 0; i < pieces; ++i) {

@@ -249,13 +249,20 @@ private:
     uint32_t lastLeft = 0, lastRight = 0;
 };
 
-// Alpha 0..255 of a value in 0..1, clamped and truncated.
-GLubyte alphaOf(float value)
+// Alpha 0..255 of a value in 0..1, clamped and truncated; NaN gives 0.
+GLubyte alphaOf(double value)
 {
-    const float a = value * 255.0f;
-    if (!(a > 0.0f))
+    if (std::isnan(value) || value <= 0.0)
         return 0;
-    return a >= 255.0f ? 255 : GLubyte(a);
+    return value >= 1.0 ? 255 : GLubyte(value * 255.0);
+}
+
+// The same for a product of two values, without forming infinity times zero.
+GLubyte alphaOf(float a, float b)
+{
+    if (std::isnan(a) || std::isnan(b) || a == 0.0f || b == 0.0f)
+        return 0;
+    return alphaOf(double(a) * double(b));
 }
 
 } // namespace
@@ -398,7 +405,7 @@ void SoLineShapeVz::drawLineStrips(const StrokeLineSet& lines)
             glColor4ub(0, 0, 0, alphaOf(lines.density[vertex]));
             break;
         case M_THICK_DENS:
-            glColor4ub(0, 0, 0, alphaOf(lines.thickness[vertex] * lines.density[vertex]));
+            glColor4ub(0, 0, 0, alphaOf(lines.thickness[vertex], lines.density[vertex]));
             break;
         case M_RESOLUTION:
             if (blue)

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -306,4 +307,37 @@ TEST(LineOutputTgaVzRender, FailedWritesAreReportedAndALaterArmingWrites)
     const std::string path = outputPath("tga");
     EXPECT_EQ(scene.write(path).find("couldn't"), std::string::npos);
     EXPECT_EQ(readTga(path).fileSize, 18u + 32u * 32u);
+}
+
+TEST(LineOutputTgaVzRender, BadValuesWriteWithoutFaults)
+{
+    // Non-finite coordinates, thickness and density and a segment of 10^12 pixels: both
+    // snapshots are written without a floating-point fault, the good stroke inked.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const char* output : {"SoLineOutputTgaVz", "SoLineOutputPdfVz"}) {
+        StrokeScene scene(std::string("SoLineSettingsVz { lineWidth 6 maxWidth 20 } ") + output +
+                              " {}",
+                          64, 64);
+        scene.polyline({SbVec2f(-20, 10), SbVec2f(20, 10)});
+        scene.polyline({SbVec2f(-20, 0), SbVec2f(1e12f, 0)});
+        scene.source.coords.emplace_back(nan, 0.0f, 0.0f);
+        scene.source.coords.emplace_back(inf, 1.0f, 0.0f);
+        scene.source.indices.insert(scene.source.indices.end(), {4, 5, 0, -1});
+        scene.source.thickness = {1, 1, nan, inf, 1, 1, 1};
+        scene.source.density = {1, 1, 0.3f, 0.3f, nan, inf, -inf};
+        auto* node = static_cast<SoLineOutputVz*>(scene.find(output));
+        const std::string path = outputPath(output[10] == 'T' ? "tga" : "pdf");
+        node->fileName = path.c_str();
+        node->writeRequested = true;
+        CaptureStdout capture;
+        scene.render();
+        const std::string out = capture.stop();
+        EXPECT_EQ(out.find("couldn't"), std::string::npos) << out;
+        EXPECT_FALSE(node->writeRequested) << output;
+        EXPECT_TRUE(fileExists(path)) << output;
+        if (output[10] == 'T') {
+            EXPECT_EQ(readTga(path).at(32, 32 - 10 - 1), 0);
+        }
+    }
 }

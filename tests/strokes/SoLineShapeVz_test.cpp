@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -348,5 +349,32 @@ TEST(LineShapeVzRender, LeavesTheGLStateAsItFoundIt)
         EXPECT_NEAR(cubeColour[1], 0.6f, 0.02f) << fields;
         EXPECT_NEAR(cubeColour[2], 0.4f, 0.02f) << fields;
         EXPECT_GT(inkCount(r), 20) << fields;
+    }
+}
+
+TEST(LineShapeVzRender, BadValuesDrawWithoutFaults)
+{
+    // Non-finite coordinates, thickness and density, short arrays, indices beyond the
+    // coordinates and a vertex on the eye plane: drawn (or skipped) without a floating-point
+    // fault in every mode; the good stroke still shows.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const char* fields : {"", "glLines TRUE mode M_THICK_DENS", "glLines TRUE mode M_THICK",
+                               "glLines TRUE mode M_DENS", "resolution 0"}) {
+        StrokeScene scene(settings(6.0f) + "SoLineShapeVz { " + fields + " }");
+        scene.polyline({SbVec2f(-20, 10.5f), SbVec2f(20, 10.5f)});
+        scene.polyline({SbVec2f(-20, 0), SbVec2f(0, 0), SbVec2f(20, 0), SbVec2f(25, 5)});
+        scene.source.coords.emplace_back(nan, 0.0f, 0.0f);
+        scene.source.coords.emplace_back(inf, 1.0f, 0.0f);
+        scene.source.indices.insert(scene.source.indices.end(), {6, 7, 99, 0, -1});
+        scene.source.thickness = {1, 1, nan, inf, -inf, 1e30f, 1, 1, 1, 1};
+        scene.source.density = {1, 1, 0.5f, nan, inf, -inf, 1, 1, 1, 1};
+        const RenderResult r = scene.render();
+        int column, row;
+        scene.pixelOf(SbVec2f(0, 10.5f), column, row);
+        EXPECT_TRUE(black(r, column, row)) << fields;
+        scene.source.thickness.resize(3); // too short: absent
+        scene.source.density.resize(2);
+        scene.render();
     }
 }

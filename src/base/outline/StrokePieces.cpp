@@ -37,10 +37,10 @@ const StrokeVertex& segmentOf(const std::vector<StrokeVertex*>& list, int i, int
     return *list[std::size_t(dir > 0 ? i : i - 1)];
 }
 
-// A step between dots: at least one pixel (also for a NaN product).
-float atLeastOne(float step)
+// A step between dots: at least one pixel.
+double atLeastOne(double step)
 {
-    return step >= 1.0f ? step : 1.0f;
+    return step >= 1.0 ? step : 1.0;
 }
 
 } // namespace
@@ -153,22 +153,22 @@ int StrokePieces::dottedRun(const std::vector<StrokeVertex*>& list, int j,
     return end;
 }
 
-bool StrokePieces::visiblePart(const StrokeVertex& a, const StrokeVertex& b, float& t0,
-                               float& t1) const
+bool StrokePieces::visiblePart(const StrokeVertex& a, const StrokeVertex& b, double& t0,
+                               double& t1) const
 {
-    const float margin = std::max(std::fabs(a.halfWidth), std::fabs(b.halfWidth)) + 1.0f;
-    const SbVec2f d = b.screen - a.screen;
-    t0 = 0.0f;
-    t1 = 1.0f;
+    const double margin =
+        double(std::max(std::fabs(a.halfWidth), std::fabs(b.halfWidth))) + 1.0;
+    t0 = 0.0;
+    t1 = 1.0;
     for (int axis = 0; axis < 2; ++axis) {
-        const float lo = -visible[axis] - margin, hi = visible[axis] + margin;
-        const float s = a.screen[axis], ds = d[axis];
-        if (std::fabs(ds) < 1e-12f) {
+        const double lo = -double(visible[axis]) - margin, hi = double(visible[axis]) + margin;
+        const double s = a.screen[axis], ds = double(b.screen[axis]) - s;
+        if (std::fabs(ds) < 1e-12) {
             if (s < lo || s > hi)
                 return false;
             continue;
         }
-        float u0 = (lo - s) / ds, u1 = (hi - s) / ds;
+        double u0 = (lo - s) / ds, u1 = (hi - s) / ds;
         if (u0 > u1)
             std::swap(u0, u1);
         t0 = std::max(t0, u0);
@@ -178,30 +178,30 @@ bool StrokePieces::visiblePart(const StrokeVertex& a, const StrokeVertex& b, flo
 }
 
 float StrokePieces::meanDensity(const std::vector<StrokeVertex*>& list, int i, int dir, int y,
-                                float p, float s) const
+                                double p, double s) const
 {
     const StrokeVertex& u = *list[std::size_t(i)];
     const StrokeVertex& v = *list[std::size_t(i + dir)];
-    const float l = segmentOf(list, i, dir).length;
+    const double l = segmentOf(list, i, dir).length;
     if (p + s <= l)
-        return lerp(u.density, v.density, (p + 0.5f * s) / l);
+        return lerp(u.density, v.density, float((p + 0.5 * s) / l));
     // Length-weighted over the segments that the interval covers, up to the walk's end.
     double sum = 0.0, total = 0.0;
-    const float here = std::max(l - p, 0.0f);
-    sum += double(here) * lerp(u.density, v.density, (p + 0.5f * here) / l);
+    const double here = std::max(l - p, 0.0);
+    sum += here * double(lerp(u.density, v.density, float((p + 0.5 * here) / l)));
     total += here;
-    float rest = s - here;
-    for (int k = i + dir; rest > 0.0f && k != y; k += dir) {
+    double rest = s - here;
+    for (int k = i + dir; rest > 0.0 && k != y; k += dir) {
         const StrokeVertex& a = *list[std::size_t(k)];
         const StrokeVertex& b = *list[std::size_t(k + dir)];
-        const float lk = segmentOf(list, k, dir).length;
-        const float part = std::min(rest, lk);
-        sum += double(part) * lerp(a.density, b.density, 0.5f * part / lk);
+        const double lk = segmentOf(list, k, dir).length;
+        const double part = std::min(rest, lk);
+        sum += part * double(lerp(a.density, b.density, float(0.5 * part / lk)));
         total += part;
         rest -= part;
     }
     if (!(total > 0.0))
-        return lerp(u.density, v.density, p / l);
+        return lerp(u.density, v.density, float(p / l));
     return float(sum / total);
 }
 
@@ -216,37 +216,40 @@ void StrokePieces::placeDots(const std::vector<StrokeVertex*>& list, int x, int 
     const float marginX = D0 * X.halfWidth, marginY = D0 * Y.halfWidth;
     const bool rebalancing = settings.rebalance && X.density >= T && Y.density >= T;
     // Segments this long are dotted only on the screen.
-    const float clipLength = 8.0f * std::max(visible[0], visible[1]) + 64.0f;
+    const double clipLength = 8.0 * double(std::max(visible[0], visible[1])) + 64.0;
 
-    std::vector<float> remembered; // arc lengths of the dots, when rebalancing
-    double A = 0.0;                // arc length walked so far
-    float p = 0.0f;                // the next dot within the current segment
+    // The walk runs in double precision: a float position far along a huge segment would not
+    // move by a step of a few pixels.
+    std::vector<double> remembered; // arc lengths of the dots, when rebalancing
+    double A = 0.0;                 // arc length walked so far
+    double p = 0.0;                 // the next dot within the current segment
     for (int i = x; i != y; i += dir) {
         const StrokeVertex& u = *list[std::size_t(i)];
         const StrokeVertex& v = *list[std::size_t(i + dir)];
-        const float l = segmentOf(list, i, dir).length;
-        float from = std::max(p, 0.0f), to = l;
+        const double l = segmentOf(list, i, dir).length;
+        double from = std::max(p, 0.0), to = l;
         // Keep clear of a solid side.
         if (u.density >= T && v.density < T)
-            from = std::max(from, D0 * u.halfWidth);
+            from = std::max(from, double(D0 * u.halfWidth));
         if (u.density < T && v.density >= T)
-            to = l - D0 * v.halfWidth;
-        float t0 = 0.0f, t1 = 1.0f;
+            to = l - double(D0 * v.halfWidth);
+        double t0 = 0.0, t1 = 1.0;
         if (l > clipLength && !visiblePart(u, v, t0, t1))
-            from = l + 1.0f; // nothing of it on the screen
+            from = l + 1.0; // nothing of it on the screen
         from = std::max(from, t0 * l);
         to = std::min(to, t1 * l);
-        if (l > 0.0f) {
+        if (l > 0.0) {
             for (p = from; p <= to;) {
-                const float t = p / l;
+                const float t = float(p / l);
                 const float r = lerp(u.halfWidth, v.halfWidth, t);
                 if (rebalancing)
-                    remembered.push_back(float(A) + p);
+                    remembered.push_back(A + p);
                 else if (r > tiny)
                     sink.disc(lerp(u.position, v.position, t), r);
-                const float s = atLeastOne(toneDistance(lerp(u.density, v.density, t)) * r);
-                const float step = atLeastOne(toneDistance(meanDensity(list, i, dir, y, p, s)) * r);
-                if (!std::isfinite(step))
+                const double s = atLeastOne(toneDistance(lerp(u.density, v.density, t)) * r);
+                const double step =
+                    atLeastOne(toneDistance(meanDensity(list, i, dir, y, p, s)) * r);
+                if (!std::isfinite(step) || !(p + step > p))
                     break;
                 p += step;
             }
@@ -260,24 +263,24 @@ void StrokePieces::placeDots(const std::vector<StrokeVertex*>& list, int x, int 
         return;
 
     // Spread the dots so that they end exactly at both solid sections.
-    const float available = float(A) - (marginX + marginY);
+    const double available = A - double(marginX + marginY);
     if (remembered.size() == 1) {
-        remembered[0] = marginX + 0.5f * available;
+        remembered[0] = marginX + 0.5 * available;
     } else {
-        const float span = remembered.back() - marginX;
-        if (span > 0.0f)
-            for (float& q : remembered)
+        const double span = remembered.back() - marginX;
+        if (span > 0.0)
+            for (double& q : remembered)
                 q = marginX + (q - marginX) * available / span;
     }
     // Draw each at its arc length.
     int i = x;
     double start = 0.0;
-    for (float q : remembered) {
+    for (double q : remembered) {
         if (q < start) { // spread over a negative length: the dots run backwards
             i = x;
             start = 0.0;
         }
-        float l = segmentOf(list, i, dir).length;
+        double l = segmentOf(list, i, dir).length;
         while (q > start + l && i + dir != y) {
             start += l;
             i += dir;
@@ -285,7 +288,7 @@ void StrokePieces::placeDots(const std::vector<StrokeVertex*>& list, int x, int 
         }
         const StrokeVertex& u = *list[std::size_t(i)];
         const StrokeVertex& v = *list[std::size_t(i + dir)];
-        const float t = l > 0.0f ? std::clamp(float((q - start) / l), 0.0f, 1.0f) : 0.0f;
+        const float t = l > 0.0 ? float(std::clamp((q - start) / l, 0.0, 1.0)) : 0.0f;
         const float r = lerp(u.halfWidth, v.halfWidth, t);
         if (r > tiny)
             sink.disc(lerp(u.position, v.position, t), r);

@@ -35,10 +35,10 @@ public:
 private:
     float toneDistance(float density) const;
     // Mean density over [p, p + s] of the walk from segment i in direction dir, up to record y.
-    float meanDensity(const std::vector<StrokeVertex*>& list, int i, int dir, int y, float p,
-                      float s) const;
+    float meanDensity(const std::vector<StrokeVertex*>& list, int i, int dir, int y, double p,
+                      double s) const;
     // The part [t0, t1] of the segment from a to b whose dots may be seen.
-    bool visiblePart(const StrokeVertex& a, const StrokeVertex& b, float& t0, float& t1) const;
+    bool visiblePart(const StrokeVertex& a, const StrokeVertex& b, double& t0, double& t1) const;
 
     const LineSettings& settings;
     SbVec2f visible;

@@ -18,16 +18,22 @@ StrokeProjection::StrokeProjection(const SbMatrix& modelViewProjection,
 
 bool StrokeProjection::project(const SbVec3f& p, SbVec2f& screen, float& depth) const
 {
+    // Tested before any arithmetic, so a NaN or an infinity never reaches an operation.
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+        return false;
     SbVec4f h;
     forward.multVecMatrix(SbVec4f(p[0], p[1], p[2], 1.0f), h);
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(h[i]))
+            return false;
     const double w = h[3];
-    if (!(std::fabs(w) > 0.0) || !std::isfinite(w))
+    if (w == 0.0)
         return false;
     const double x = double(h[0]) / w * double(half[0]);
     const double y = double(h[1]) / w * double(half[1]);
     const double z = double(h[2]) / w;
-    if (!(std::fabs(x) <= screenLimit) || !(std::fabs(y) <= screenLimit) ||
-        !(std::fabs(z) <= screenLimit))
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) ||
+        std::fabs(x) > screenLimit || std::fabs(y) > screenLimit || std::fabs(z) > screenLimit)
         return false;
     screen.setValue(float(x), float(y));
     depth = float(z);

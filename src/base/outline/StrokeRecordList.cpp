@@ -26,6 +26,22 @@ float finiteOr(float v, float fallback)
     return std::isfinite(v) ? v : fallback;
 }
 
+// Half the line width times a thickness, at most halfMax, always finite: NaN counts as 0 and
+// infinite or huge products as the width limit.  No operation on a NaN or an overflow occurs.
+float scaledHalfWidth(float lineWidth, float thickness, float halfMax)
+{
+    if (std::isnan(thickness))
+        return 0.0f;
+    double w = 0.0;
+    if (std::isinf(thickness))
+        w = lineWidth == 0.0f ? 0.0 : ((thickness > 0.0f) == (lineWidth > 0.0f) ? 1.0 : -1.0) *
+                                          double(widthLimit);
+    else
+        w = 0.5 * double(lineWidth) * double(thickness);
+    w = std::clamp(w, -double(widthLimit), double(widthLimit));
+    return float(std::min(w, double(halfMax)));
+}
+
 SbVec3f lerp(const SbVec3f& a, const SbVec3f& b, float t)
 {
     return a + (b - a) * t;
@@ -67,8 +83,9 @@ void StrokeRecordList::build(const StrokeLineSet& lines, const StrokeProjection&
     const bool haveThickness = lines.thickness && lines.numThickness >= lineVertices;
     const bool haveDensity = lines.density && lines.numDensity >= lineVertices;
     const float threshold = settings.tones.maxTone;
-    const float lineWidth = finiteOr(settings.lineWidth, 0.0f);
-    const float tolerance = settings.tolerance;
+    const float lineWidth = std::clamp(finiteOr(settings.lineWidth, 0.0f), -widthLimit, widthLimit);
+    const float halfMax = std::isnan(settings.maxWidth) ? widthLimit : 0.5f * settings.maxWidth;
+    const float tolerance = finiteOr(settings.tolerance, 0.0f);
 
     // Read every entry: position, screen position, half width and density.
     std::vector<Entry> entries(std::size_t(numIndices) + 1);
@@ -86,10 +103,8 @@ void StrokeRecordList::build(const StrokeLineSet& lines, const StrokeProjection&
         e.vertex = true;
         e.position = positions == WORLD_POSITIONS ? lines.coords[index]
                                                   : SbVec3f(e.screen[0], e.screen[1], 0.0f);
-        float w = 0.5f * lineWidth;
-        if (haveThickness)
-            w = std::min(0.5f * lineWidth * lines.thickness[vertex], 0.5f * settings.maxWidth);
-        e.halfWidth = std::isnan(w) ? 0.0f : std::clamp(w, -widthLimit, widthLimit);
+        e.halfWidth = haveThickness ? scaledHalfWidth(lineWidth, lines.thickness[vertex], halfMax)
+                                    : 0.5f * lineWidth;
         if (haveDensity) {
             const float d = lines.density[vertex];
             e.density = std::isnan(d) ? 0.0f : std::clamp(d, 0.0f, 1.0f);

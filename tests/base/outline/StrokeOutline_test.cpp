@@ -527,16 +527,18 @@ TEST(StrokeOutline, BadInputNeitherHangsNorGoesNonFinite)
             EXPECT_TRUE(std::isfinite(d.first[0]) && std::isfinite(d.second));
         }
     }
-    {
-        // A segment of 10^12 pixels: the dots stop where the screen ends.
+    for (float far : {0.05f, 0.06f}) {
+        // A segment of 10^12 pixels, dotted from the near end or from the far one: the dots
+        // are placed only where the screen is.
         Strokes s;
         s.settings.lineWidth = 2.0f;
         s.polyline({SbVec2f(0, 0), SbVec2f(1e12f, 0)});
-        s.density = {0.05f, 0.05f};
+        s.density = {0.05f, far};
         const Recorder r = s.draw();
-        ASSERT_FALSE(r.discs.empty());
-        EXPECT_LT(r.discs.size(), 2000u);
-        EXPECT_LE(dotXs(r).back(), 1002.0f);
+        ASSERT_FALSE(r.discs.empty()) << far;
+        EXPECT_LT(r.discs.size(), 2000u) << far;
+        EXPECT_LE(dotXs(r).back(), 1002.0f) << far;
+        EXPECT_GE(dotXs(r).front(), -2.0f) << far;
     }
     {
         // A vertex on the eye plane has no screen position: it breaks the polyline.
