@@ -42,13 +42,15 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoLineShape", "SoLineOutput",
                            "SoLineThickener", "SoLinePurifier", "SoLineConcatenator",
                            "SoLineHiddenLineRemover", "SoLineDensifierVz", "SoLineThickenerVz",
-                           "SoLineSettingsVz", "SoLineShapeVz", "SoLineOutputPdfVz",
-                           "SoLineOutputTgaVz"};
+                           "SoGenerateFlowFieldVz", "SoFlowFieldVz", "SoStreamlinerVz",
+                           "SoLineMergerVz", "SoLineSettingsVz", "SoLineShapeVz",
+                           "SoLineOutputPdfVz", "SoLineOutputTgaVz"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
                               "SoLineParameterizationElement", "SoLineTaperElementVz",
                               "SoLineTriangleElementVz", "SoLineDensityElementVz",
+                              "SoFlowFieldElementVz", "SoLineMergerElementVz",
                               "SoLineSettingsElementVz"};
     for (const char* name : nodes) {
         const SoType type = SoType::fromName(SbName(name));
