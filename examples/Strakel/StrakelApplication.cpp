@@ -19,6 +19,10 @@
 #include "strokes/SoGenerateHeModelVz.h"
 #include "strokes/SoLineDensifierVz.h"
 #include "strokes/SoLineMergerVz.h"
+#include "strokes/SoLineOutputPdfVz.h"
+#include "strokes/SoLineOutputTgaVz.h"
+#include "strokes/SoLineSettingsVz.h"
+#include "strokes/SoLineShapeVz.h"
 #include "strokes/SoLineThickenerVz.h"
 #include "strokes/SoStreamlinerVz.h"
 
@@ -250,11 +254,16 @@ void StrakelApplication::buildScene()
     restore->method = SoLineMergerVz::LM_RESTORE;
     lines->addChild(restore);
 
-    // The line settings (SoLineSettingsVz) go here.
+    lineSettings = new SoLineSettingsVz;
+    lines->addChild(lineSettings);
     lineOutput = new SoLineOutput;
     lines->addChild(lineOutput);
-    // The TGA and PDF snapshots (SoLineOutputTgaVz, SoLineOutputPdfVz) and the stroke line shape
-    // (SoLineShapeVz) go here.
+    tgaSnapshot = new SoLineOutputTgaVz;
+    lines->addChild(tgaSnapshot);
+    pdfSnapshot = new SoLineOutputPdfVz;
+    lines->addChild(pdfSnapshot);
+    strokeShape = new SoLineShapeVz;
+    lines->addChild(strokeShape);
 }
 
 void StrakelApplication::buildViewer()
@@ -310,6 +319,13 @@ void StrakelApplication::applyStartValues()
     expressionThickener->parserExpression = "( light - rim )*iso*(taper*.5 + .5 )";
     densifier->parserExpression = "1";
     flowFieldDisplay->sendLines = TRUE;
+    lineSettings->rebalance = TRUE;
+    lineSettings->lineWidth = 2.0f;
+    lineSettings->maxWidth = 32.0f;
+    lineSettings->minDistance = 2.0f;
+    lineSettings->maxDistance = 100.0f;
+    strokeShape->glLines = TRUE;
+    strokeShape->lineSmoothing = TRUE;
 
     baseColor->rgb = SbColor(0.0f, 0.0f, 0.0f);
     wingedEdgeShape->setLineColor(0.0f, 0.0f, 0.0f);
@@ -495,9 +511,13 @@ void StrakelApplication::changeBuildWEOnOffMode()
 
 void StrakelApplication::updateModelInfo()
 {
-    if (wingedEdgeGenerator)
-        builtFaceLabel->setText(QString::number(wingedEdgeGenerator->getNumOriginalFaces()));
-    // The face label and the Model Information counts come from the mesh modifier.
+    if (!wingedEdgeGenerator)
+        return;
+    const QString builtFaces = QString::number(wingedEdgeGenerator->getNumOriginalFaces());
+    builtFaceLabel->setText(builtFaces);
+    // The face label and the Model Information counts come from the mesh modifier.  Until the
+    // scene has one, the mesh is drawn as built, so its faces are the original ones.
+    faceLabel->setText(builtFaces);
 }
 
 void StrakelApplication::showProgress(void* userData, int value, int phase)

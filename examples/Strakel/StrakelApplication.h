@@ -27,7 +27,11 @@ class SoGenerateWingedEdge;
 class SoLineDensifierVz;
 class SoLineHiddenLineRemover;
 class SoLineOutput;
+class SoLineOutputPdfVz;
+class SoLineOutputTgaVz;
 class SoLinePurifier;
+class SoLineSettingsVz;
+class SoLineShapeVz;
 class SoLineThickener;
 class SoLineThickenerVz;
 class SoQtExaminerViewer;
@@ -108,13 +112,12 @@ private:
     SoLineThickener* thickener = nullptr;
     SoLineThickenerVz* expressionThickener = nullptr;
     SoLineDensifierVz* densifier = nullptr;
-    // The snapshot outputs', stroke shape's and line settings' places (not in the library yet).
-    SoNode* tgaSnapshot = nullptr;
-    SoNode* pdfSnapshot = nullptr;
+    SoLineOutputTgaVz* tgaSnapshot = nullptr;
+    SoLineOutputPdfVz* pdfSnapshot = nullptr;
     SoLineOutput* lineOutput = nullptr;
     SoWingedEdgeOutput* meshOutput = nullptr;
-    SoNode* strokeShape = nullptr;
-    SoNode* lineSettings = nullptr;
+    SoLineShapeVz* strokeShape = nullptr;
+    SoLineSettingsVz* lineSettings = nullptr;
 
     FrameRateCounter frameRate;
 

@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 
 #include "mesh/SoGenerateWingedEdge.h"
+#include "strokes/SoFlowFieldVz.h"
 #include "strokes/SoGenerateFlowFieldVz.h"
 #include "strokes/SoStreamlinerVz.h"
 
@@ -39,6 +40,13 @@ bool ink(QRgb pixel)
     return qGray(pixel) < 128;
 }
 
+// Pixels that a person sees as marked on the white background: the strokes are blended, so most
+// of them are grey rather than black.
+bool marked(QRgb pixel)
+{
+    return qGray(pixel) < 240;
+}
+
 // The model's area in a frame where the mesh is drawn as faces: every pixel unlike the white
 // background.
 std::vector<bool> modelArea(const QImage& faces)
@@ -66,7 +74,8 @@ bool allWithin(const std::vector<bool>& area, int width, int height, int x, int 
 }
 
 // What a line picture shows against the model's area: the outline pixels (inside, with a pixel
-// outside next to them) that have ink within 3 pixels, and the ink deep inside the area.
+// outside next to them) that have ink within 3 pixels, and the marked pixels deep inside the
+// area.
 struct Ink {
     int outline = 0;
     int inkedOutline = 0;
@@ -91,7 +100,7 @@ Ink inkAgainstArea(const QImage& lines, const std::vector<bool>& area)
                     }
                 if (inked)
                     ++result.inkedOutline;
-            } else if (allWithin(area, w, h, x, y, 4, true) && ink(lines.pixel(x, y))) {
+            } else if (allWithin(area, w, h, x, y, 4, true) && marked(lines.pixel(x, y))) {
                 ++result.inside;
             }
         }
@@ -164,10 +173,12 @@ TEST(StrakelLoadingRender, CtrlOOpensTheChosenModelWithSilhouettesAndStrokes)
         QProgressBar* bar = window->getProgressBar();
         EXPECT_EQ(bar->value(), bar->minimum() - 1); // reset after the computations
 
-        // The model's area from a frame of flat faces without lines, then the line picture.
+        // The model's area from a frame of flat faces without lines, the line picture, and the
+        // silhouettes alone (no strokes, no flow-field lines).
         SoSeparator* root = window->getSceneRoot();
         SoGenerateWingedEdge* generator = findNode<SoGenerateWingedEdge>(root);
         SoStreamlinerVz* streamliner = findNode<SoStreamlinerVz>(root);
+        SoFlowFieldVz* flowLines = findNode<SoFlowFieldVz>(root);
         const QImage lines = grabViewer(window);
         lines.save(STRAKEL_TEST_OUTPUT_DIR "/strakel-cow.png");
         generator->setVisualizationMode(2);
@@ -175,11 +186,14 @@ TEST(StrakelLoadingRender, CtrlOOpensTheChosenModelWithSilhouettesAndStrokes)
         generator->setVisualizationMode(4);
         const std::vector<bool> area = modelArea(faces);
         streamliner->doComputation = FALSE;
+        flowLines->sendLines = FALSE;
         const QImage silhouettes = grabViewer(window);
         streamliner->doComputation = TRUE;
+        flowLines->sendLines = TRUE;
 
         const Ink withStrokes = inkAgainstArea(lines, area);
         const Ink withoutStrokes = inkAgainstArea(silhouettes, area);
+        silhouettes.save(STRAKEL_TEST_OUTPUT_DIR "/strakel-cow-silhouettes.png");
         ASSERT_GT(withStrokes.outline, 500);
         // The silhouettes follow the outline ...
         EXPECT_GT(withStrokes.inkedOutline, withStrokes.outline * 8 / 10);

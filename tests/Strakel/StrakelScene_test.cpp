@@ -101,7 +101,12 @@ TEST(StrakelSceneRender, BuildsTheNodeListWithItsFieldsAndSharedNodes)
             "      SoLineDensifierVz method PARSER parserExpression \"1\"",
             "      SoLineMergerVz method LM_MERGE",
             "      SoLineMergerVz method LM_RESTORE",
+            "      SoLineSettingsVz rebalance TRUE lineWidth 2 maxWidth 32 minDistance 2 "
+            "maxDistance 100",
             "      SoLineOutput",
+            "      SoLineOutputTgaVz",
+            "      SoLineOutputPdfVz",
+            "      SoLineShapeVz glLines TRUE",
         };
         EXPECT_EQ(lines, expected);
     });
