@@ -7,6 +7,8 @@
 #include "PdfTools.h"
 #include "TestFiles.h"
 
+#include "lines/SoLineOutput.h"
+
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
@@ -235,6 +237,9 @@ TEST(StrakelExportsRender, EachExportWritesWhatItsDialogChose)
             EXPECT_EQ(dialog.parent, window);
             EXPECT_TRUE(dialog.saving);
             EXPECT_TRUE(pdfIsValid(path));
+            SoLineOutput* output = findNode<SoLineOutput>(window->getSceneRoot());
+            EXPECT_EQ(output->lineWidth.getValue(), 2.0f); // the window's PDF line width x 0.4
+            EXPECT_EQ(output->steganoMode.getValue(), SoLineOutput::NO_STEGANO);
             const GreyImage page = renderPdfPage(path);
             const Box ink = inkBox(page);
             EXPECT_GT(page.inkCount(), 500);
@@ -250,9 +255,10 @@ TEST(StrakelExportsRender, EachExportWritesWhatItsDialogChose)
             EXPECT_NEAR(pageAspect, viewAspect, 0.1 * viewAspect);
         }
 
-        // The lines as text: polylines of page coordinates in inches, blank lines between.
+        // The lines as text: polylines of page coordinates in inches, blank lines between.  The
+        // name is not ASCII: it reaches the file system as the dialog gave it.
         {
-            const std::string path = outputPath("lines.txt");
+            const std::string path = outputPath("lines-\u00fc\u00df.txt");
             SaveDialog dialog;
             answerSaveDialog(path, &dialog);
             trigger(window, "Write TXT File ...");
