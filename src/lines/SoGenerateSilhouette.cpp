@@ -331,8 +331,27 @@ void SoGenerateSilhouette::orthographicObject(ObjectPreparation& prep)
 
 struct SoGenerateSilhouette::ProjectedEnd {
     DepthTileCache::End end;
+    double w;   // the clip coordinate w (depth from the eye, for perspective views)
     bool valid; // projects to a usable window position (in front of the eye, within the guard)
 };
+
+namespace {
+
+// Parameters along a projected segment, from the end with clip w wa to the one with wb, become
+// parameters along the edge in space: u = s wa / ((1 - s) wb + s wa).  Orthographic views have
+// equal w, and nothing changes.
+void toEdgeParameters(std::vector<float>& pieces, double wa, double wb)
+{
+    if (wa == wb)
+        return;
+    for (float& s : pieces) {
+        const double denominator = (1.0 - s) * wb + s * wa;
+        if (denominator > 0.0)
+            s = float(std::min(1.0, std::max(0.0, s * wa / denominator)));
+    }
+}
+
+} // namespace
 
 void SoGenerateSilhouette::testVisibility(const std::vector<SbWEEdge*>& candidates, double error,
                                           std::vector<SbWEEdge*>& result,
@@ -377,6 +396,7 @@ void SoGenerateSilhouette::testVisibility(const std::vector<SbWEEdge*>& candidat
             c[r] = double(m[r][0]) * p[0] + double(m[r][1]) * p[1] + double(m[r][2]) * p[2] +
                    double(m[r][3]);
         ProjectedEnd& end = ends[i];
+        end.w = c[3];
         end.valid = c[3] > 0.0 && std::isfinite(c[0] / c[3]) && std::isfinite(c[1] / c[3]) &&
                     std::isfinite(c[2] / c[3]) && std::fabs(c[0] / c[3]) <= ndcGuard &&
                     std::fabs(c[1] / c[3]) <= ndcGuard;
@@ -417,8 +437,11 @@ void SoGenerateSilhouette::testVisibility(const std::vector<SbWEEdge*>& candidat
         bool found = false;
         if (a.valid && b.valid) {
             const double len = std::hypot(a.end.x - b.end.x, a.end.y - b.end.y);
-            if (len > 0.0)
+            if (len > 0.0) {
                 found = depthCache.segmentTest(a.end, b.end, len, error, pieces);
+                // The pieces were found along the window segment.
+                toEdgeParameters(pieces, a.w, b.w);
+            }
         } else {
             found = clippedSegmentTest(e, m, width, height, x0, y0, error, pieces);
         }
@@ -487,13 +510,11 @@ bool SoGenerateSilhouette::clippedSegmentTest(const SbWEEdge* edge, const SbMatr
         return false;
     std::vector<float> pieces;
     const bool found = depthCache.segmentTest(ends[0], ends[1], len, error, pieces);
-    // The pieces are parameters along the window-space segment; along the edge in object space
-    // that is u = s wa / ((1 - s) wb + s wa) (perspective-correct), then [ta, tb] mapped to [0, 1].
-    for (float s : pieces) {
-        const double denominator = (1.0 - s) * w[1] + s * w[0];
-        const double u = denominator > 0.0 ? s * w[0] / denominator : s;
+    // The pieces are parameters along the window-space segment: along the kept part of the edge,
+    // then [ta, tb] mapped to [0, 1].
+    toEdgeParameters(pieces, w[0], w[1]);
+    for (float u : pieces)
         intervals.push_back(float(ta + u * (tb - ta)));
-    }
     return found;
 }
 
@@ -586,8 +607,10 @@ std::int32_t& SoGenerateSilhouette::coordinateSlot(const SbWEVertex* v)
 void SoGenerateSilhouette::drawLines(const std::vector<SbWEEdge*>& result,
                                      const std::vector<std::vector<float>>& intervals)
 {
+    // The lighting bit too: with colour material on, the line colour also becomes the material's
+    // colour, which Coin does not send again for a shape after this node.
     glPushAttrib(GL_CURRENT_BIT | GL_POINT_BIT | GL_LINE_BIT | GL_DEPTH_BUFFER_BIT |
-                 GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_HINT_BIT);
+                 GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_HINT_BIT | GL_LIGHTING_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     if (antialiasing.getValue()) {
