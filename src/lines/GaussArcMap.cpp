@@ -89,6 +89,10 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
     // File the pieces by cell, keeping edge order within a cell.
     for (int k = 0; k < GaussCube::faces; ++k) {
         Face& f = faces[k];
+        if (filed[k].empty()) {
+            f.cellStart.push_back(0);
+            continue;
+        }
         HugeVector<std::int32_t> count(GaussCube::cellsPerFace + 1, 0);
         for (const Filed& x : filed[k])
             ++count[x.cell + 1];

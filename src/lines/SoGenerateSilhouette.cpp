@@ -62,6 +62,10 @@ SbVec3f transformPoint(const SbMatrix& m, const SbVec3f& p)
 // not used as edge ends: the edge is clipped to it first.
 const double ndcGuard = 1.0e4;
 
+// Objects of at most this many faces use the per-face lists even in a large mesh (unless the
+// large-mesh limit itself is lower).
+const int smallObjectFaces = 4096;
+
 } // namespace
 
 SO_NODE_SOURCE(SoGenerateSilhouette);
@@ -279,7 +283,12 @@ void SoGenerateSilhouette::prepareObject(SbWEObject& object, ObjectPreparation& 
     SilhouetteObjectArrays& arrays = prep.arrays;
     arrays.build(object, cosSharp);
     if (orthographic) {
-        prep.gaussMap.build(arrays.normals(), arrays.pairs, arrays.directions(), largeMesh);
+        // In a large mesh, only objects with enough faces are searched by cells: a small
+        // object's few arcs are tested faster from its lists than its cells are walked, and its
+        // cells would cost more room than its arcs.
+        const int cellFaces = std::min(largeMeshFaceLimit, smallObjectFaces);
+        const bool cells = largeMesh && object.faces.size() > size_t(std::max(cellFaces, 0));
+        prep.gaussMap.build(arrays.normals(), arrays.pairs, arrays.directions(), cells);
     } else {
         HugeVector<FrontFaceClusters::Plane> planes;
         HugeVector<SbVec3f> corners;

@@ -59,7 +59,8 @@ public:
     virtual SbWingedEdge* getWingedEdge(SoState* state);
     void setColor(float r, float g, float b);
 
-    // Meshes with more faces than this use the cell search in orthographic views (40000).
+    // Meshes with more faces than this use the cell search in orthographic views (40000), for
+    // their objects of more than 4096 faces (or more than the limit, when it is lower).
     // Tests lower or raise it to run either search on the same mesh.
     void setLargeMeshFaceLimit(int faces);
 

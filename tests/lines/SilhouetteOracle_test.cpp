@@ -218,3 +218,76 @@ TEST_F(SilhouetteAxisViews, TorusBelowTheLimit)
     ASSERT_TRUE(rig.valid());
     expectAllViews(rig, 40000, "lists");
 }
+
+TEST(SilhouetteManyObjects, SmallObjectsInTheCellSearchAndThePerspectiveSearch)
+{
+    // Many tetrahedra, each its own object, turned every way: in the cell search (face limit 0)
+    // and the list search, orthographic and perspective, every object gives the edges of the
+    // brute-force scan, and the objects come in order.
+    meshZigZagMode = triangleChunkMode = 1;
+    cameraStaticMode = 0;
+    std::srand(77);
+    std::string text;
+    const int count = 240;
+    for (int i = 0; i < count; ++i) {
+        StripModel t = StripModel::tetrahedron();
+        const SbRotation turn(SbVec3f(std::rand() / float(RAND_MAX) - 0.5f,
+                                      std::rand() / float(RAND_MAX) - 0.5f, 0.3f),
+                              float(std::rand()) / float(RAND_MAX) * 6.0f);
+        const SbVec3f at(float(i % 16) * 3.0f - 22.5f, float(i / 16) * 3.0f - 21.0f, 0.0f);
+        for (SbVec3f& p : t.coordinates) {
+            SbVec3f q;
+            turn.multVec(p * 0.5f, q);
+            p = q + at;
+        }
+        for (SbVec3f& n : t.normals) {
+            SbVec3f q;
+            turn.multVec(n, q);
+            n = q;
+        }
+        text += t.inventorText();
+    }
+    SilhouetteRig rig(text, "displaySharpEdges FALSE");
+    ASSERT_TRUE(rig.valid());
+    rig.render();
+    ASSERT_NE(rig.mesh(), nullptr);
+    ASSERT_EQ(rig.mesh()->objects.size(), size_t(count));
+    for (int limit : {0, INT_MAX}) {
+        rig.silhouette()->setLargeMeshFaceLimit(limit);
+        for (int view = 0; view < 4; ++view) {
+            SbVec3f d(std::rand() / float(RAND_MAX) - 0.5f, std::rand() / float(RAND_MAX) - 0.5f,
+                      -1.0f);
+            d.normalize();
+            rig.lookOrthographic(d, 60.0f);
+            rig.render();
+            EdgeKeys ambiguous;
+            const EdgeKeys expected = oracleEdges(*rig.mesh(), false, d, 0.0, &ambiguous);
+            const EdgeKeys got = rig.edges();
+            EXPECT_GE(got.size(), size_t(3 * count)); // three or four edges each
+            int missing = 0, extra = 0;
+            for (const EdgeKey& k : expected)
+                missing += !ambiguous.count(k) && !got.count(k);
+            for (const EdgeKey& k : got)
+                extra += !ambiguous.count(k) && !expected.count(k);
+            EXPECT_EQ(missing, 0) << "limit " << limit << " view " << view;
+            EXPECT_EQ(extra, 0) << "limit " << limit << " view " << view;
+        }
+    }
+    for (int view = 0; view < 3; ++view) {
+        const SbVec3f eye(float(view) * 7.0f - 7.0f, 3.0f, 30.0f);
+        rig.lookPerspective(eye, SbVec3f(0, 0, 0));
+        rig.render();
+        EdgeKeys ambiguous;
+        const EdgeKeys expected = oracleEdges(*rig.mesh(), true, eye, 0.0, &ambiguous);
+        const EdgeKeys got = rig.edges();
+        EXPECT_GE(got.size(), size_t(3 * count));
+        int missing = 0, extra = 0;
+        for (const EdgeKey& k : expected)
+            missing += !ambiguous.count(k) && !got.count(k);
+        for (const EdgeKey& k : got)
+            extra += !ambiguous.count(k) && !expected.count(k);
+        EXPECT_EQ(missing, 0) << "perspective view " << view;
+        EXPECT_EQ(extra, 0) << "perspective view " << view;
+    }
+    meshZigZagMode = triangleChunkMode = 0;
+}
