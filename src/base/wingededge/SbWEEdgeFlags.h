@@ -29,6 +29,7 @@ constexpr std::uint32_t SILHOUETTE_SHARP = 4;
 constexpr std::uint32_t CHUNK = 8;   // an edge of a chunk triangle (chunk repair)
 constexpr std::uint32_t KEEP = 16;   // a chunk edge that a walk kept (chunk repair)
 constexpr std::uint32_t WALKED = 32; // crossed by the current chunk walk (chunk repair)
+constexpr std::uint32_t LISTED = 64; // already in the member list being made (repairs)
 // A result edge of the extraction carries one of these.
 constexpr std::uint32_t SILHOUETTE_RESULT = SILHOUETTE_BORDER | SILHOUETTE_EDGE | SILHOUETTE_SHARP;
 
