@@ -5,9 +5,9 @@
 //
 // Every figure comes from a child process that builds one mesh, so the two peers start alike:
 // "cold" children build once in a fresh process; "warm" children build and free one mesh first
-// (allocator and pools primed) and measure the second build.  Each child reports the build time
-// and how far its resident-set high-water mark rose above its resident size before the build
-// (the strip data and the parent's heap do not count).  One benchmark iteration runs both peers,
+// (allocator and pools primed) and time the second build.  Each child reports the build time
+// and how far its resident-set high-water mark rose above its resident size before it built
+// anything (the strip data and the parent's heap do not count).  One benchmark iteration runs both peers,
 // so the ratios are measured in the same run.  "mesh_B/tri" is the live size of the built
 // winged-edge records, the least any build with these pointer-linked records can peak at.
 #include "base/wingededge/SbWingedEdge.h"
@@ -175,10 +175,10 @@ Figures measure(const std::function<double()>& build, bool warm)
     const pid_t child = fork();
     if (child == 0) {
         close(fd[0]);
-        if (warm)
-            build();
         { std::ofstream("/proc/self/clear_refs") << "5"; } // reset the high-water mark
         const long before = statusKb("VmRSS:");
+        if (warm)
+            build();
         const auto t0 = std::chrono::steady_clock::now();
         const double result = build();
         const auto t1 = std::chrono::steady_clock::now();
