@@ -9,6 +9,7 @@ namespace SbWEEdgeFlags {
 // Construction from triangle strips (cleared at its end).
 constexpr std::uint32_t SHARED_IN_PATCH = 1;   // both faces known (strip pass; connecting)
 constexpr std::uint32_t SETTLED = 2;           // direction fixed by the orientation pass
+constexpr std::uint32_t TWINNED = 4;           // two strips' halves, paired as the strips came
 constexpr std::uint32_t REPLACED = 0x80000000u; // a linked half about to be freed
 
 // Winged-edge shape: an edge whose word carries this value is drawn dark green.
