@@ -1,11 +1,15 @@
 // Three subdivision levels (Catmull-Clark, Doo-Sabin, Loop, modified Butterfly) on a 5,120-face
 // icosphere and a 6,400-face torus (80 x 40), beside CGAL's Subdivision_method_3 and OpenMesh's
-// uniform subdividers doing the same levels on the same input.  Every iteration starts from a fresh copy of the input (copying is not timed), so
-// all peers run equally warm.  Reports output faces per second; after the runs, the ratios of
-// our times to the peers' times, measured in this run (the fastest of the repetitions of each,
-// since the machine is shared).
+// uniform subdividers doing the same levels on the same input.  Every iteration starts from a
+// fresh copy of the input and throws the result away afterwards; neither the copy nor the
+// clean-up is timed, for ours or the peers, so all run equally warm.  Reports output faces per
+// second; after the runs, the ratios of our times to the peers' times, measured in this run (the
+// fastest of the repetitions of each, since the machine is shared).
 //
-// Ours runs the object driver (steps, the closing triangulation and the normals); the
+// Ours does more output work than the peers: the object driver runs the steps, then triangulates
+// the quad schemes' result and computes face and vertex normals; the peers stop after their
+// steps (quads stay quads, no normals).  The
+// "+compact" variant is the mesh entry point, which also compacts the mesh afterwards.
 // "+compact" variant is the mesh entry point, which also compacts the mesh afterwards.
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Subdivision_method_3/subdivision_methods_3.h>
@@ -27,6 +31,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -81,12 +86,16 @@ void cgal(benchmark::State& state, Run run)
 {
     const CgalMesh source = toCgal<Kernel>(input(int(state.range(0))).objects.front());
     std::size_t faces = 0;
+    std::optional<CgalMesh> mesh;
     for (auto _ : state) {
         state.PauseTiming();
-        CgalMesh mesh = source;
+        mesh.emplace(source);
         state.ResumeTiming();
-        run(mesh);
-        faces = mesh.number_of_faces();
+        run(*mesh);
+        faces = mesh->number_of_faces();
+        state.PauseTiming();
+        mesh.reset();
+        state.ResumeTiming();
     }
     faceRate(state, faces);
 }
@@ -96,15 +105,19 @@ void openMesh(benchmark::State& state)
 {
     const Mesh source = toOpenMesh<Mesh>(input(int(state.range(0))).objects.front());
     std::size_t faces = 0;
+    std::optional<Mesh> mesh;
     for (auto _ : state) {
         state.PauseTiming();
-        Mesh mesh = source;
+        mesh.emplace(source);
         Subdivider subdivider;
         state.ResumeTiming();
-        subdivider.attach(mesh);
+        subdivider.attach(*mesh);
         subdivider(levels);
         subdivider.detach();
-        faces = mesh.n_faces();
+        faces = mesh->n_faces();
+        state.PauseTiming();
+        mesh.reset();
+        state.ResumeTiming();
     }
     faceRate(state, faces);
 }
