@@ -8,14 +8,17 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class LineSthScalarEngineVz;
+class QAction;
 class QByteArray;
 class QCheckBox;
 class QComboBox;
+class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -75,6 +78,8 @@ public:
     SoSeparator* getSceneRoot() const { return root; }
     QProgressBar* getProgressBar() const { return progressBar; }
     FrameRateCounter& getFrameRateCounter() { return frameRate; }
+    bool getBlackBackground() const { return blackBackground; }
+    bool getBuildWingedEdge() const { return buildWingedEdge; }
 
     // Called with the slot's name and its argument (empty when it has none) at the start of every
     // slot of the settings windows, when set; tests set it before the window is built to see the
@@ -86,9 +91,36 @@ public:
     static double faceLimit();
 
 public Q_SLOTS:
+    void about();
     void openFile();
     void resetScene();
+    // Check items: each receives its item's id, sets the item's check mark from its own toggle,
+    // applies it and flips the toggle.
+    void generateWingedEdge(int id);
     void changeBuildWEOnOffMode();
+    void connectObjects(int id);
+    void changeBackgroundMode(int id);
+    void changeObjectsVisibilityMode(int id);
+    void changeAntialiasingMode(int id);
+    void changeLineCrackMode(int id);
+    void changeBackfacesMode(int id);
+    void changeSilhouetteVisibilityMode(int id);
+    void changeCameraStaticMode(int id);
+    void changeMeshZigZagMode(int id);
+    void changeTriagleChunkMode(int id);
+    void changeLineZigZagMode(int id);
+    void changeShortEdgesMode(int id);
+    void changeSharpAnglesMode(int id);
+    // Connected to nothing.
+    void changeLineStyleMode(bool on);
+    void changeLineStripMode(bool on);
+    // Exports, each through a save dialog; a file that was not written is reported in a box.
+    void writeWingedEdgeToVRMLFile();
+    void writeWingedEdgeToIVFile();
+    void writeLinesToASCIIFile();
+    void writeLinesToPDFFile();
+    void writeLinesToTgaFileVz();
+    void writeLinesToPdfFileVz();
 
     // Slots of the settings windows' widgets.
     void changeAdaptiveSubdivisionSteps(int steps);
@@ -140,13 +172,23 @@ public Q_SLOTS:
     void changeFlowfieldRot();
     void changeCurvatureMode(int index);
 
+public:
+    // The line colours and the viewer's background from blackBackground (no render).
+    void applyBackgroundMode();
+
 private:
     void buildStatusRow(QWidget* central);
     void buildScene();
     void buildViewer();
     void buildFileMenu();
-    void applyStartValues();
-    // The settings windows, each built hidden with its widgets and starting values.
+    void buildModelSettingsMenu();
+    void buildModelOptionsMenu();
+    void buildAppearanceMenu();
+    void buildVisibilityMenu();
+    void buildArtifactsMenu();
+    void buildViewOptionsMenu();
+    void buildHelpMenu();
+    // The settings windows, hidden until their menu items show them.
     void buildModelInfoWindow();
     void buildSubdivisionWindow();
     void buildCurvatureWindow();
@@ -154,11 +196,28 @@ private:
     void buildLineSettingsWindow();
     void buildStreamlinerWindow();
     void buildFlowFieldWindow();
-    // A hidden top-level window of the main window with the caption.
-    QMainWindow* makeSettingsWindow(const char* caption);
-    // The steps after a mesh setting changed: the mesh is modified anew, the half-edge model
-    // rebuilt, the view drawn and the counts refreshed.
+    // A hidden settings window with the caption.
+    QMainWindow* settingsWindow(const char* caption);
+
+    // A checkable submenu with a tear-off handle, under the main window.
+    QMenu* checkMenu();
+    // Adds a check item with the id to the submenu; triggering it calls slot with the id.
+    void addCheckItem(QMenu* menu, std::map<int, QAction*>& items, int id, const char* text,
+                      const QKeySequence& shortcut, void (StrakelApplication::*slot)(int));
+    // Triggers every item once, in id order, as a click would.
+    static void activateCheckItems(const std::map<int, QAction*>& items);
+    // Sets the check mark of the item with the id (when there is one).
+    static void setItemCheck(const std::map<int, QAction*>& items, int id, bool checked);
+    // The mesh modifier's touch, the half-edge rebuild, a render and the count labels.
     void meshTail();
+
+    // Asks for a file name to save to; empty when cancelled.
+    QString askSaveFileName(QWidget* parent, const char* objectName, const char* caption,
+                            const char* filter);
+    // After the render that should have written the file: whether it was; if not, says so in an
+    // "Error" box.  The caller has disarmed the node.
+    bool checkWritten(const QString& fileName, bool armed, bool written);
+    // Touches the mesh modifier and clears the half-edge model's built flag.
     void touchMeshAgain();
     // Whether the new count of one step spin box, with the other two, keeps the mesh within the
     // face limit; if not, a box says so and the spin box goes back to the count it accepted last.
@@ -178,6 +237,13 @@ private:
     QLabel* fpsLabel = nullptr;
     QProgressBar* progressBar = nullptr;
     QMenu* fileMenu = nullptr;
+    QMenu* modelOptionsMenu = nullptr;
+    QMenu* modelSettingsMenu = nullptr;
+    QMenu* appearanceMenu = nullptr;
+    QMenu* visibilityMenu = nullptr;
+    QMenu* artifactsMenu = nullptr;
+    QMenu* viewOptionsMenu = nullptr;
+    QMenu* helpMenu = nullptr;
     SoQtExaminerViewer* viewer = nullptr;
     QMainWindow* modelInfoWindow = nullptr;
     QMainWindow* subdivisionWindow = nullptr;
@@ -257,6 +323,28 @@ private:
 
     bool blackBackground = true;
     bool buildWingedEdge = true;
+    // The check items of each submenu by id.
+    std::map<int, QAction*> modelSettingsItems;
+    std::map<int, QAction*> appearanceItems;
+    std::map<int, QAction*> visibilityItems;
+    std::map<int, QAction*> artifactsItems;
+    // Each check slot's next check state.  They belong to the window (a process holds one), so
+    // every window starts from the same checks.
+    bool nextWingedEdge = true;
+    bool nextConnectObjects = false;
+    bool nextBackground = false;
+    bool nextObjectsVisibility = false;
+    bool nextAntialiasing = true;
+    bool nextLineCrack = true;
+    bool nextBackfaces = true;
+    bool nextSilhouetteVisibility = true;
+    bool nextCameraStatic = false;
+    bool nextMeshZigZag = true;
+    bool nextTriangleChunk = true;
+    bool nextLineZigZag = true;
+    bool nextShortEdges = true;
+    bool nextSharpAngles = true;
+
     // Line width of the PDF line export; the export scales it by 0.4 (2.0 points by default).
     double pdfLineWidth = 5.0;
 

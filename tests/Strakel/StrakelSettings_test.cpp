@@ -18,6 +18,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -51,6 +52,30 @@ QMainWindow* settingsWindow(StrakelApplication* window, const char* caption)
         if (child->windowTitle() == caption)
             return child;
     return nullptr;
+}
+
+// Shows the settings window with the caption through its menu item and returns it.
+QMainWindow* openWindow(StrakelApplication* window, const char* caption)
+{
+    const std::pair<const char*, std::vector<std::string>> items[] = {
+        {"Model Information", {"&Model Options", "&Model Information ..."}},
+        {"Subdivision Settings", {"&Model Options", "Sub&division ..."}},
+        {"Curvature Mode Settings", {"&Model Options", "&Curvature Modes ..."}},
+        {"Visualization Mode Settings", {"View &Options", "&Property Visualization ..."}},
+        {"Line Settings", {"View &Options", "Line Settings ..."}},
+        {"Streamliner", {"View &Options", "Streamliner ..."}},
+        {"FlowField", {"View &Options", "Flow-Field ..."}},
+    };
+    for (const auto& item : items)
+        if (std::string(item.first) == caption) {
+            QAction* action = findItem(window, item.second);
+            EXPECT_NE(action, nullptr) << caption;
+            if (action)
+                action->trigger();
+        }
+    QMainWindow* settings = settingsWindow(window, caption);
+    EXPECT_TRUE(settings && settings->isVisible()) << caption;
+    return settings;
 }
 
 QGridLayout* gridOf(QMainWindow* window)
@@ -156,8 +181,7 @@ TEST(StrakelSettingsRender, EachWindowShowsItsWidgetsTextsRangesAndStartValues)
             EXPECT_EQ(settings->parentWidget(), window) << caption;
             EXPECT_TRUE(settings->windowFlags() & Qt::Window) << caption;
             EXPECT_FALSE(settings->isVisible()) << caption;
-            settings->show();
-            EXPECT_TRUE(settings->isVisible()) << caption;
+            EXPECT_EQ(openWindow(window, caption), settings);
         }
 
         // Model Information: four rows of caption and count.
@@ -479,10 +503,8 @@ TEST(StrakelSettingsRender, WidgetActionsSetTheFieldsWithTheirFloorsAndSigns)
         SoLineSettingsVz* settings = findNode<SoLineSettingsVz>(root);
         SoLineThickener* thickener = findNode<SoLineThickener>(root);
         SoStreamlinerVz* s = findNode<SoStreamlinerVz>(root);
-        QMainWindow* lineWindow = settingsWindow(window, "Line Settings");
-        QMainWindow* strokeWindow = settingsWindow(window, "Streamliner");
-        lineWindow->show();
-        strokeWindow->show();
+        QMainWindow* lineWindow = openWindow(window, "Line Settings");
+        QMainWindow* strokeWindow = openWindow(window, "Streamliner");
         QGridLayout* lines = gridOf(lineWindow);
         QGridLayout* strokes = gridOf(strokeWindow);
 
@@ -597,8 +619,7 @@ TEST(StrakelSettingsRender, ARejectedStrokeExpressionShowsTheEnginesMessagesInAB
 {
     runStrakel({}, [](StrakelApplication* window) {
         SoSeparator* root = window->getSceneRoot();
-        QMainWindow* lineWindow = settingsWindow(window, "Line Settings");
-        lineWindow->show();
+        QMainWindow* lineWindow = openWindow(window, "Line Settings");
         QGridLayout* lines = gridOf(lineWindow);
         struct Case {
             int row;
@@ -654,7 +675,7 @@ TEST(StrakelSettingsRender, FlowFieldButtonsWithoutAModelDoNothing)
     runStrakel({}, [](StrakelApplication* window) {
         SoGenerateFlowFieldVz* flow = findNode<SoGenerateFlowFieldVz>(window->getSceneRoot());
         const ChangeStamp stamp = flow->flowField.changeStamp;
-        settingsWindow(window, "FlowField")->show();
+        openWindow(window, "FlowField");
         QGridLayout* grid = gridOf(settingsWindow(window, "FlowField"));
         typeInto(cell<QLineEdit>(grid, 9, 1), "30", false);
         for (const char* text : {"Select", "Reset Flow", "Optimize", "Relax", "Unify", "Rotate"}) {
@@ -689,8 +710,7 @@ TEST(StrakelSettingsRender, OnCowTheStrokesAppearWhenTickedAndFollowTheFlowField
         EXPECT_TRUE(streamliner->strokeIndices.empty());
 
         // "Show Streamlines:" adds the strokes.
-        QMainWindow* lineWindow = settingsWindow(window, "Line Settings");
-        lineWindow->show();
+        QMainWindow* lineWindow = openWindow(window, "Line Settings");
         cell<QCheckBox>(gridOf(lineWindow), 11, 1)->click();
         const QImage stroked = grabViewer(window);
         stroked.save(STRAKEL_TEST_OUTPUT_DIR "/strakel-settings-strokes.png");
@@ -698,8 +718,7 @@ TEST(StrakelSettingsRender, OnCowTheStrokesAppearWhenTickedAndFollowTheFlowField
         EXPECT_GT(greyPixels(stroked, 245), marked + 2000);
 
         // Rotating the flow field turns the strokes with it.
-        QMainWindow* flowWindow = settingsWindow(window, "FlowField");
-        flowWindow->show();
+        QMainWindow* flowWindow = openWindow(window, "FlowField");
         QGridLayout* grid = gridOf(flowWindow);
         const std::vector<SbVec3f> before = streamliner->strokeCoordinates;
         const ChangeStamp stamp = flow->flowField.changeStamp;
