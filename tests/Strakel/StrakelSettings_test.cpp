@@ -771,3 +771,36 @@ TEST(StrakelSettingsRender, TheRunScriptsDemoStartsWithTheStrokesShown)
     });
     unsetenv("STRAKEL_SHOW_STREAMLINES");
 }
+
+TEST(StrakelSettingsRender, StepCountsPastWhatMemoryHoldsAreRefusedWithABox)
+{
+    runStrakel({sampleModel("cow")}, [](StrakelApplication* window) {
+        QGridLayout* grid = gridOf(openWindow(window, "Subdivision Settings"));
+        ASSERT_NE(grid, nullptr);
+        // Twelve steps of any kind make about 4^12 faces of each of cow's 5804: refused, whichever
+        // spin box asks, and the box goes back to the count it had.
+        for (int row : {0, 2, 4}) {
+            QSpinBox* spin = cell<QSpinBox>(grid, row, 1);
+            ASSERT_NE(spin, nullptr);
+            MessageBoxAnswerer boxes;
+            spin->setValue(12);
+            EXPECT_EQ(boxes.seen().count, 1) << row;
+            EXPECT_EQ(boxes.seen().title, "Error") << row;
+            EXPECT_EQ(spin->value(), 0) << row;
+        }
+        EXPECT_LT(StrakelApplication::faceLimit(), 5804.0 * std::pow(4.0, 12));
+        // One step fits, eleven more do not, and lowering a count is always accepted.
+        QSpinBox* dividing = cell<QSpinBox>(grid, 0, 1);
+        QSpinBox* regular = cell<QSpinBox>(grid, 4, 1);
+        MessageBoxAnswerer boxes;
+        dividing->setValue(1);
+        EXPECT_EQ(dividing->value(), 1);
+        EXPECT_EQ(boxes.seen().count, 0);
+        regular->setValue(11);
+        EXPECT_EQ(regular->value(), 0);
+        EXPECT_EQ(boxes.seen().count, 1);
+        dividing->setValue(0);
+        EXPECT_EQ(dividing->value(), 0);
+        EXPECT_EQ(boxes.seen().count, 1);
+    });
+}
