@@ -197,9 +197,17 @@ TEST(StrakelExportsRender, EachExportWritesWhatItsDialogChose)
 {
     runStrakel({sampleModel("cow")}, [](StrakelApplication* window) {
         ErrorBoxes errors;
-        const QImage view = grabViewer(window);
-        const GreyImage viewGrey = greyOf(view);
-        const Box viewInk = inkBox(viewGrey);
+        // What the window shows, read right after each export's own render (a late resize of the
+        // window may come with any dialog's events).
+        QImage view;
+        GreyImage viewGrey;
+        Box viewInk;
+        const auto readView = [&] {
+            view = grabViewer(window);
+            viewGrey = greyOf(view);
+            viewInk = inkBox(viewGrey);
+        };
+        readView();
         ASSERT_FALSE(viewInk.empty());
 
         // The mesh, as VRML 2.0 and as Inventor 2.1: Coin reads the model's triangles back.
@@ -231,6 +239,7 @@ TEST(StrakelExportsRender, EachExportWritesWhatItsDialogChose)
             SaveDialog dialog;
             answerSaveDialog(path, &dialog);
             trigger(window, "Write PDF File ...");
+            readView();
             EXPECT_EQ(dialog.objectName, "save PDF file dialog");
             EXPECT_EQ(dialog.caption, "Choose a PDF file to save vector graphic to ...");
             EXPECT_EQ(dialog.filters, QStringList{"*.pdf"});
@@ -302,6 +311,7 @@ TEST(StrakelExportsRender, EachExportWritesWhatItsDialogChose)
             answerSaveDialog(path, &dialog);
             QApplication::setActiveWindow(window);
             QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+            readView();
             EXPECT_EQ(dialog.objectName, "save Vz-PDF file dialog");
             EXPECT_EQ(dialog.caption, "Choose a PDF file to save a snapshot to...");
             EXPECT_EQ(dialog.filters, QStringList{"*.pdf"});
@@ -325,6 +335,7 @@ TEST(StrakelExportsRender, EachExportWritesWhatItsDialogChose)
             SaveDialog dialog;
             answerSaveDialog(path, &dialog);
             window->writeLinesToTgaFileVz();
+            readView();
             EXPECT_EQ(dialog.objectName, "save Vz-TGA file dialog");
             EXPECT_EQ(dialog.caption, "Choose a TGA file to save a snapshot to...");
             EXPECT_EQ(dialog.filters, QStringList{"*.tga"});
