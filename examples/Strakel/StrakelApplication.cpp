@@ -1105,7 +1105,6 @@ void StrakelApplication::buildModelInfoWindow()
 void StrakelApplication::buildSubdivisionWindow()
 {
     subdivisionWindow = settingsWindow("Subdivision Settings");
-    QWidget* parent = subdivisionWindow;
     QGridLayout* grid = windowGrid(subdivisionWindow, 11, 2);
     auto label = [&](int row, const char* text) {
         grid->addWidget(new QLabel(text, grid->parentWidget()), row, 0);
@@ -1134,7 +1133,6 @@ void StrakelApplication::buildSubdivisionWindow()
         connect(box, &QCheckBox::toggled, this, slot);
         return box;
     };
-    (void)parent;
 
     dividingStepsSpin = spin(0, "Dividing Steps:", &StrakelApplication::changeDividingSteps);
     combo(1, "Dividing Algorithm:", {"Loop", "Modified Butterfly", "Catmull-Clark"},
