@@ -5,11 +5,13 @@
 # prints the loading lines and the screenshot's file name.
 #   STRAKEL_SCREENSHOT  the screenshot file (default: strakel-screenshot.png in the repository)
 #   STRAKEL_SECONDS     the time limit in seconds (default: 120)
+# The program starts with the strokes shown ("Show Streamlines:" ticked).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
 bash "$here/scripts/setup.sh" "$build"
 app="$build/examples/Strakel/Strakel"
+export STRAKEL_SHOW_STREAMLINES=1
 if [ $# -eq 0 ]; then
   set -- "$build/models/cow.iv"
 fi

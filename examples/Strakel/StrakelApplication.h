@@ -7,15 +7,24 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+class LineSthScalarEngineVz;
 class QAction;
+class QByteArray;
+class QCheckBox;
+class QComboBox;
 class QKeySequence;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QSlider;
+class QSpinBox;
 class QString;
 class QWidget;
 class SoAction;
@@ -72,6 +81,15 @@ public:
     bool getBlackBackground() const { return blackBackground; }
     bool getBuildWingedEdge() const { return buildWingedEdge; }
 
+    // Called with the slot's name and its argument (empty when it has none) at the start of every
+    // slot of the settings windows, when set; tests set it before the window is built to see the
+    // calls of construction.
+    static std::function<void(const char* slot, const std::string& argument)> slotSpy;
+
+    // The most faces a mesh may get from the dividing and subdivision steps: a step count that
+    // would make more from the model's faces is refused.
+    static double faceLimit();
+
 public Q_SLOTS:
     void about();
     void openFile();
@@ -103,6 +121,56 @@ public Q_SLOTS:
     void writeLinesToPDFFile();
     void writeLinesToTgaFileVz();
     void writeLinesToPdfFileVz();
+
+    // Slots of the settings windows' widgets.
+    void changeAdaptiveSubdivisionSteps(int steps);
+    void changeAdaptiveSubdivisionMode(int index);
+    void changeSubdivisionSteps(int steps);
+    void changeSubdivisionMode(int index);
+    void changeDividingSteps(int steps);
+    void changeDividingMode(int index);
+    void changeSmoothingSteps(int steps);
+    void changeSmoothingSpeed();
+    void changeSharpEdgesAngle(int angle);
+    void changeSharpAngleMode(bool on);
+    void changePolygonationMode(bool on);
+    void changeVisualizationMode(int index);
+    void changeLsGLlines(bool on);
+    void changeLSlineMode(int index);
+    void changeLsRebalance(bool on);
+    void changeLsLineWidth();
+    void changeLsMaxLineWidth();
+    void changeLsMinDistance();
+    void changeLsMaxDistance();
+    void changeSilhouetteVis(bool on);
+    void changeSilhouetteSharpAngle(int angle);
+    void changeSilhouetteThickness();
+    void changeStreamlinerVis(bool on);
+    void changeStreamlinerThickness();
+    void changeStreamlinerDensity();
+    void changeSSepDistance(const QString& text);
+    void changeSProbeDistance(const QString& text);
+    void changeSSharpEdge(const QString& text);
+    void changeSSharpEdgeState(bool on);
+    void changeSMaxBend(const QString& text);
+    void changeSMaxBendState(bool on);
+    void changeSMinLength(const QString& text);
+    void changeSMinLengthState(bool on);
+    void changeSMaxLength(const QString& text);
+    void changeSMaxLengthState(bool on);
+    void changeSStepSize(const QString& text);
+    void changeSTaper(int index);
+    void changeStreamliner();
+    void changeFlowfieldVis(bool on);
+    void changeFlowfieldMode(int mode);
+    void changeFlowfieldSelect();
+    void changeFlowfieldTolerance(int value);
+    void changeFlowfieldReset();
+    void changeFlowfieldOptimize();
+    void changeFlowfieldRelax();
+    void changeFlowfieldUnify();
+    void changeFlowfieldRot();
+    void changeCurvatureMode(int index);
 
 public:
     // The line colours and the viewer's background from blackBackground (no render).
@@ -149,7 +217,19 @@ private:
     // After the render that should have written the file: whether it was; if not, says so in an
     // "Error" box.  The caller has disarmed the node.
     bool checkWritten(const QString& fileName, bool armed, bool written);
-    void applyStartValues();
+    // Touches the mesh modifier and clears the half-edge model's built flag.
+    void touchMeshAgain();
+    // Whether the new count of one step spin box, with the other two, keeps the mesh within the
+    // face limit; if not, a box says so and the spin box goes back to the count it accepted last.
+    bool acceptSteps(QSpinBox* spin, int& accepted, int steps);
+    // Compiles a stroke expression for its node; an expression the engine rejects shows the
+    // engine's messages in an "Error" box as well.
+    void checkExpression(LineSthScalarEngineVz& engine, const QByteArray& text);
+    // The tolerance slider's value as a fraction of its maximum.
+    float toleranceFraction() const;
+    // Whether a model is loaded (the half-edge model has triangles): the flow-field buttons do
+    // nothing without one.
+    bool haveModel() const;
     void showLoadError();
     // Keeps every transformation of the loaded model with a copy of its values as loaded.
     void rememberLoadedTransformations(SoNode* model);
@@ -175,6 +255,40 @@ private:
     QLabel* fileNameLabel = nullptr;
     QLabel* faceLabel = nullptr;
     QLabel* builtFaceLabel = nullptr;
+    // Model Information.
+    QLabel* objectLabel = nullptr;
+    QLabel* modelFaceLabel = nullptr;
+    QLabel* edgeLabel = nullptr;
+    QLabel* vertexLabel = nullptr;
+    // The settings widgets that slots read.
+    QLineEdit* smoothingSpeedEdit = nullptr;
+    QLineEdit* lineWidthEdit = nullptr;
+    QLineEdit* maxLineWidthEdit = nullptr;
+    QLineEdit* minDistanceEdit = nullptr;
+    QLineEdit* maxDistanceEdit = nullptr;
+    QLineEdit* silhouetteThicknessEdit = nullptr;
+    QLineEdit* strokeThicknessEdit = nullptr;
+    QLineEdit* strokeDensityEdit = nullptr;
+    QLineEdit* separationEdit = nullptr;
+    QLineEdit* probeEdit = nullptr;
+    QLineEdit* sharpEdgeEdit = nullptr;
+    QLineEdit* maxBendEdit = nullptr;
+    QLineEdit* minLengthEdit = nullptr;
+    QLineEdit* maxLengthEdit = nullptr;
+    QLineEdit* stepSizeEdit = nullptr;
+    QLineEdit* radiusEdit = nullptr;
+    QLineEdit* costEdit = nullptr;
+    QLineEdit* angleEdit = nullptr;
+    QComboBox* lineModeCombo = nullptr;
+    QComboBox* selectionCombo = nullptr;
+    QSlider* toleranceSlider = nullptr;
+    // The step spin boxes and the step counts they last had accepted.
+    QSpinBox* dividingStepsSpin = nullptr;
+    QSpinBox* adaptiveStepsSpin = nullptr;
+    QSpinBox* subdivisionStepsSpin = nullptr;
+    int dividingStepsAccepted = 0;
+    int adaptiveStepsAccepted = 0;
+    int subdivisionStepsAccepted = 0;
     QWidget* viewerContainer = nullptr;
 
     // The scene root, referenced once by the window, and the nodes the window drives (not owned:

@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 #include <QApplication>
+#include <QCheckBox>
 #include <QPixmap>
 #include <QStringList>
 
@@ -39,6 +40,14 @@ int strakelMain(int& argc, char** argv, const std::function<void(StrakelApplicat
 
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, 1.0f);
+
+    // The run script's demonstration shows the strokes: it ticks "Show Streamlines:" as a user
+    // would.
+    if (qgetenv("STRAKEL_SHOW_STREAMLINES") == "1") {
+        QCheckBox* showStrokes = window->findChild<QCheckBox*>("showStreamlines");
+        if (showStrokes && !showStrokes->isChecked())
+            showStrokes->click();
+    }
 
     // A model named on the command line opens as a model chosen in the File menu's dialog does.
     if (arguments.size() == 2)

@@ -17,6 +17,7 @@
 #include <Inventor/nodes/SoTransform.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QProgressBar>
@@ -179,6 +180,10 @@ TEST(StrakelLoadingRender, CtrlOOpensTheChosenModelWithSilhouettesAndStrokes)
         SoGenerateWingedEdge* generator = findNode<SoGenerateWingedEdge>(root);
         SoStreamlinerVz* streamliner = findNode<SoStreamlinerVz>(root);
         SoFlowFieldVz* flowLines = findNode<SoFlowFieldVz>(root);
+        // The strokes start switched off: tick "Show Streamlines:" as the demo does.
+        QCheckBox* showStrokes = window->findChild<QCheckBox*>("showStreamlines");
+        ASSERT_NE(showStrokes, nullptr);
+        showStrokes->click();
         const QImage lines = grabViewer(window);
         lines.save(STRAKEL_TEST_OUTPUT_DIR "/strakel-cow.png");
         generator->setVisualizationMode(2);

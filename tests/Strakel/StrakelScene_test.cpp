@@ -92,8 +92,8 @@ TEST(StrakelSceneRender, BuildsTheNodeListWithItsFieldsAndSharedNodes)
             "      SoLinePurifier threshold 45 purifyMethod ELIMINATE_SHARP_ANGLES active TRUE",
             "      SoLineThickener amplitude 1 thickenMethod CONSTANT",
             "      SoLineMergerVz method LM_STORE",
-            "      SoStreamlinerVz seperationDist 0.0099999998 probeDist 0.012 sharpEdge 115 "
-            "maxBend -60 minLength 0.02 maxLength -0.2 stepSize 0.025",
+            "      SoStreamlinerVz doComputation FALSE seperationDist 0.0099999998 probeDist 0.012 "
+            "sharpEdge 115 maxBend -60 minLength 0.02 maxLength -0.2 stepSize 0.025",
             "      SoLineConcatenator (line 16)",
             "      SoLineHiddenLineRemover (line 17)",
             "      SoLineThickenerVz method PARSER "

@@ -3,17 +3,48 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The innermost living collector, or null.
+WarningCollector* activeCollector = nullptr;
+
+} // namespace
 
 void warn(const char* where, const char* format, ...)
 {
+    std::string line;
     if (where && *where)
-        std::printf("%s: ", where);
+        line = std::string(where) + ": ";
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    if (size > 0) {
+        std::vector<char> message(std::size_t(size) + 1);
+        std::vsnprintf(message.data(), message.size(), format, again);
+        line += message.data();
+    }
+    va_end(again);
     const std::size_t length = std::strlen(format);
     if (length == 0 || format[length - 1] != '\n')
-        std::printf("\n");
+        line += '\n';
+    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
+    if (activeCollector)
+        activeCollector->text += line;
+}
+
+WarningCollector::WarningCollector() : outer(activeCollector)
+{
+    activeCollector = this;
+}
+
+WarningCollector::~WarningCollector()
+{
+    activeCollector = outer;
 }

@@ -7,8 +7,27 @@
 // "Error: This is not a 2-manifold!"); `format` is a printf format.  A line end is added when the
 // message has none.  Standard output is flushed, so the line is in place before anything that
 // writes through another stream (the Fortran solver, Coin's error handler).
+#include <string>
+
 void warn(const char* where, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+
+// While one lives, the messages warn reports are also collected, one line each, by the innermost
+// collector (they are printed all the same), so a caller can show them to the user.
+class WarningCollector {
+public:
+    WarningCollector();
+    ~WarningCollector();
+    WarningCollector(const WarningCollector&) = delete;
+    WarningCollector& operator=(const WarningCollector&) = delete;
+
+    const std::string& messages() const { return text; }
+
+private:
+    friend void warn(const char*, const char*, ...);
+    std::string text;
+    WarningCollector* outer;
+};
