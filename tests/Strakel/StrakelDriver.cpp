@@ -120,6 +120,9 @@ QAction* findItem(StrakelApplication* window, const std::vector<std::string>& pa
 
 QImage grabViewer(StrakelApplication* window)
 {
+    // Queued events first (a late resize of the viewer, say), so the picture is of the window as
+    // it stands and the frame read back covers the whole viewer.
+    QApplication::processEvents();
     SoQtExaminerViewer* viewer = window->getViewer();
     viewer->render();
     QGLWidget* gl = qobject_cast<QGLWidget*>(viewer->getGLWidget());
