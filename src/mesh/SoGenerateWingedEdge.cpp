@@ -1,5 +1,6 @@
 #include "mesh/SoGenerateWingedEdge.h"
 
+#include "base/support/Warning.h"
 #include "mesh/SoWingedEdgeElement.h"
 
 #include <Inventor/SbLinear.h>
@@ -11,6 +12,7 @@
 #include <Inventor/actions/SoPickAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/elements/SoCacheElement.h>
+#include <Inventor/elements/SoModelMatrixElement.h>
 #include <Inventor/errors/SoDebugError.h>
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoIndexedTriangleStripSet.h>
@@ -18,7 +20,10 @@
 #include <Inventor/nodes/SoVertexProperty.h>
 #include <Inventor/SoPath.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,6 +59,63 @@ void warn(const std::string& message)
     SoDebugError::postWarning("SoGenerateWingedEdge", "%s", message.c_str());
 }
 
+bool isFinite(const SbVec3f& v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+bool isFinite(const SbMatrix& m)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!std::isfinite(m[r][c]))
+                return false;
+    return true;
+}
+
+// Moves v by the matrix as a point (with the homogeneous divide) or as a direction, in place;
+// false, leaving v alone, when the result is not a finite single-precision vector.  Whatever
+// stays far inside the float range is transformed by Coin's own single-precision product, so
+// ordinary models come out exactly as Coin places them; the rest is computed in double precision,
+// which neither overflows nor divides by zero on the way.
+bool transformFinite(const SbMatrix& m, SbVec3f& v, bool point)
+{
+    if (!isFinite(v))
+        return false;
+    constexpr double safe = 1e36; // sums of four such terms stay below FLT_MAX
+    double out[4];
+    double largest = 0.0;
+    const int columns = point ? 4 : 3;
+    for (int c = 0; c < columns; ++c) {
+        double sum = point ? double(m[3][c]) : 0.0;
+        largest = std::max(largest, std::fabs(sum));
+        for (int r = 0; r < 3; ++r) {
+            const double term = double(v[r]) * double(m[r][c]);
+            largest = std::max(largest, std::fabs(term));
+            sum += term;
+        }
+        out[c] = sum;
+    }
+    const double w = point ? out[3] : 1.0;
+    if (largest < safe && std::fabs(w) > 1.0 / safe) {
+        if (point)
+            m.multVecMatrix(v, v);
+        else
+            m.multDirMatrix(v, v);
+        return isFinite(v);
+    }
+    if (!(w != 0.0))
+        return false;
+    for (int c = 0; c < 3; ++c) {
+        const double x = out[c] / w;
+        if (!(std::fabs(x) <= double(std::numeric_limits<float>::max())))
+            return false;
+        out[c] = x;
+    }
+    v.setValue(float(out[0]), float(out[1]), float(out[2]));
+    return true;
+}
+
 // Searches below root for every node of a type (derived types included), in search order.
 void findAll(SoNode* root, SoType type, SoPathList& out)
 {
@@ -63,6 +125,57 @@ void findAll(SoNode* root, SoType type, SoPathList& out)
     search.apply(root);
     out = search.getPaths();
 }
+
+// A callback traversal along the strip-set paths that records each strip set's model matrix
+// relative to the head; generators met on the way only pass it on to their children.
+class MatrixCollection : public SoCallbackAction {
+public:
+    explicit MatrixCollection(const SoPathList& paths)
+        : SoCallbackAction(SbViewportRegion()), paths(paths), matrices(std::size_t(paths.getLength())),
+          found(std::size_t(paths.getLength()), false)
+    {
+        addPreCallback(SoIndexedTriangleStripSet::getClassTypeId(), &MatrixCollection::record, this);
+    }
+
+    // One traversal for all paths; a path it did not reach gets a get-matrix action of its own.
+    void collect()
+    {
+        if (paths.getLength() == 0)
+            return;
+        apply(paths, FALSE); // sorted by Coin: the paths come in traversal order
+        for (int i = 0; i < paths.getLength(); ++i) {
+            if (found[std::size_t(i)])
+                continue;
+            SoGetMatrixAction single{SbViewportRegion()};
+            single.apply(paths[i]);
+            matrices[std::size_t(i)] = single.getMatrix();
+        }
+    }
+
+    const SbMatrix& matrix(int i) const { return matrices[std::size_t(i)]; }
+
+private:
+    static Response record(void* data, SoCallbackAction* action, const SoNode*)
+    {
+        auto* self = static_cast<MatrixCollection*>(data);
+        const SoPath* here = action->getCurPath();
+        // The paths come in search order, the order of this traversal.
+        int i = self->next;
+        if (i >= self->paths.getLength() || !(*self->paths[i] == *here))
+            i = self->paths.findPath(*here);
+        if (i >= 0) {
+            self->matrices[std::size_t(i)] = SoModelMatrixElement::get(action->getState());
+            self->found[std::size_t(i)] = true;
+            self->next = i + 1;
+        }
+        return CONTINUE;
+    }
+
+    const SoPathList& paths;
+    std::vector<SbMatrix> matrices;
+    std::vector<bool> found;
+    int next = 0;
+};
 
 } // namespace
 
@@ -100,7 +213,8 @@ void SoGenerateWingedEdge::GLRender(SoGLRenderAction* action)
 
 void SoGenerateWingedEdge::callback(SoCallbackAction* action)
 {
-    doAction(action);
+    if (!dynamic_cast<MatrixCollection*>(action))
+        doAction(action);
     inherited::callback(action);
 }
 
@@ -159,7 +273,9 @@ void SoGenerateWingedEdge::build()
     findAll(this, SoNormal::getClassTypeId(), normalPaths);
     findAll(this, SoIndexedTriangleStripSet::getClassTypeId(), stripPaths);
 
-    SoGetMatrixAction getMatrix{SbViewportRegion()};
+    // Every strip set's matrix into this node's space, from one traversal.
+    MatrixCollection matrices(stripPaths);
+    matrices.collect();
     std::vector<SbVec3f> coordinates, normals;
     std::vector<std::int32_t> coordIndices, normalIndices, stripLengths;
 
@@ -244,13 +360,42 @@ void SoGenerateWingedEdge::build()
             normalIndices.assign(normalIndices.size(), 0);
         }
 
-        // Into the generator's space.
-        getMatrix.apply(path);
-        const SbMatrix& matrix = getMatrix.getMatrix();
-        for (SbVec3f& p : coordinates)
-            matrix.multVecMatrix(p, p);
-        for (SbVec3f& n : normals)
-            matrix.multDirMatrix(n, n);
+        // Into the generator's space.  A point that is not finite there is left out with the
+        // triangles that use it: its index is moved past the points, which the builder skips.  A
+        // normal that is not finite is dropped, so its vertex takes the normal of its faces.
+        const SbMatrix& matrix = matrices.matrix(i);
+        const bool finiteMatrix = isFinite(matrix);
+        std::vector<bool> finitePoint(coordinates.size(), true);
+        int badPoints = 0, firstBadPoint = 0;
+        for (std::size_t k = 0; k < coordinates.size(); ++k) {
+            if (finiteMatrix && transformFinite(matrix, coordinates[k], true))
+                continue;
+            finitePoint[k] = false;
+            if (badPoints++ == 0)
+                firstBadPoint = int(k);
+        }
+        int badNormals = 0, firstBadNormal = 0;
+        for (std::size_t k = 0; k < normals.size(); ++k) {
+            if (finiteMatrix && transformFinite(matrix, normals[k], false))
+                continue;
+            normals[k].setValue(0.0f, 0.0f, 0.0f);
+            if (badNormals++ == 0)
+                firstBadNormal = int(k);
+        }
+        if (badPoints > 0) {
+            for (std::int32_t& c : coordIndices)
+                if (c >= 0 && std::size_t(c) < coordinates.size() && !finitePoint[std::size_t(c)])
+                    c = std::int32_t(coordinates.size());
+            ::warn("SoGenerateWingedEdge::build",
+                   "%s: %i points are not finite in the generator's space (the first is point %i); "
+                   "the triangles using them are skipped",
+                   describe(i, strips).c_str(), badPoints, firstBadPoint);
+        }
+        if (badNormals > 0)
+            ::warn("SoGenerateWingedEdge::build",
+                   "%s: %i normals are not finite in the generator's space (the first is normal %i); "
+                   "their vertices take the normals of their faces",
+                   describe(i, strips).c_str(), badNormals, firstBadNormal);
 
         builtMesh.buildFromTriangleStrips(std::int32_t(i), coordinates, normalIndices, normals,
                                           coordIndices, stripLengths);
