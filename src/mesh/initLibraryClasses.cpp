@@ -1,13 +1,19 @@
 #include "mesh/initLibraryClasses.h"
 
 #include "lines/SoGenerateSilhouette.h"
+#include "lines/SoLineConcatenator.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineModifier.h"
+#include "lines/SoLineOutput.h"
 #include "lines/SoLineParameterizationElement.h"
+#include "lines/SoLineShape.h"
+#include "lines/SoLinePurifier.h"
 #include "lines/SoLineTextureCoordinateElement.h"
+#include "lines/SoLineThickener.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
 #include "mesh/SoGenerateWingedEdge.h"
+#include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
 #include "strokes/SoCurvatureElementVz.h"
@@ -36,42 +42,103 @@ void initLibraryClasses()
 {
     // The order below is fixed: elements first, then the action, the mesh and rendering nodes, the
     // shader group, the stroke generators, the line nodes, the stroke line nodes, the image nodes,
-    // engines and animation, and the timing and text nodes.  New classes add their line in place.
+    // engines and animation, and the timing and text nodes.  A class that is not part of the
+    // library yet keeps its place as a comment; adding it means uncommenting its line.
 
     // Elements
     registerClass<SoWingedEdgeElement>();
+    // registerClass<SoIlluminatedGeometryElement>();
     registerClass<SoCurvatureElementVz>();
+    // registerClass<SoFlowFieldElementVz>();
     registerClass<SoHeModelElementVz>();
     registerClass<SoLineThicknessElement>();
     registerClass<SoLineCoordinateIndexElement>();
     registerClass<SoOrientedCoordinateElement>();
     registerClass<SoLineTextureCoordinateElement>();
     registerClass<SoLineParameterizationElement>();
-    registerClass<SoLineTaperElementVz>();
-    registerClass<SoLineTriangleElementVz>();
     registerClass<SoLineDensityElementVz>();
+    // registerClass<SoLineSettingsElementVz>();
+    // registerClass<SoLineMergerElementVz>();
+    registerClass<SoLineTriangleElementVz>();
+    registerClass<SoLineTaperElementVz>();
 
     // Action
+    // registerClass<SoKvRenderAction>();
 
-    // Nodes
+    // Mesh and rendering nodes
+    // registerClass<SoEdgeEmphasize>();
     registerClass<SoGenerateSilhouette>();
     registerClass<SoGenerateWingedEdge>();
+    // registerClass<SoModifyWingedEdge>();
+    registerClass<SoWingedEdge>();
     registerClass<SoWingedEdgeOutput>();
+    // registerClass<SoStoreWingedEdge>();
+    // registerClass<SoSelectWingedEdge>();
+    // registerClass<SoKvCube>();
+    // registerClass<SoKvIndexedTriangleStripSet>();
+    // registerClass<SoKvLineStyle>();
+    // registerClass<SoOutline>();
+    // registerClass<SoAlphaScreenShape>();
+    // registerClass<SoCartoonShader>();
+    // registerClass<SoGenerateIlluminatedGeometry>();
 
     // Shader group
+    // registerClass<SoRegisterCombinersElement>();
+    // registerClass<SoNvGLVertexProgramElement>();
+    // registerClass<SoNvShader>();
+    // registerClass<SoNvVertexProgramNode>();
 
     // Stroke-illustration generators
+    // registerClass<SoGenerateFlowFieldVz>();
     registerClass<SoGenerateHeModelVz>();
     registerClass<SoGenerateCurvatureVz>();
+    // registerClass<SoFlowFieldVz>();
+    // registerClass<SoStreamlinerVz>();
 
     // Line nodes
     registerClass<SoLineModifier>();
+    registerClass<SoLineShape>();
+    // registerClass<SoLineSubdivider>();
+    // registerClass<SoLinePerturbator>();
+    // registerClass<SoLineCoordinateOrientation>();
+    registerClass<SoLineThickener>();
+    // registerClass<SoLineBezifier>();
+    // registerClass<SoLineTextureCoordinateGenerator>();
+    registerClass<SoLinePurifier>();
+    registerClass<SoLineConcatenator>();
+    // registerClass<SoLineHiddenLineRemover>();
+    registerClass<SoLineOutput>();
+    // registerClass<SoLineEraser>();
+    // registerClass<SoLineManager>();
+    // registerClass<SoLineParameterization>();
 
     // Stroke line nodes
+    // registerClass<SoLineDensifierVz>();
+    // registerClass<SoLineThickenerVz>();
+    // registerClass<SoLineOutputVz>();
+    // registerClass<SoLineOutputPdfVz>();
+    // registerClass<SoLineOutputTgaVz>();
+    // registerClass<SoLineSettingsVz>();
+    // registerClass<SoLineShapeVz>();
+    // registerClass<SoLineMergerVz>();
 
     // Image nodes
+    // registerClass<SoImageModifier>();
+    // registerClass<SoImageDitherer>();
+    // registerClass<SoImageFilterer>();
+    // registerClass<SoImageIncrementalTexturer>();
+    // registerClass<SoImagePaster>();
+    // registerClass<SoImageReader>();
+    // registerClass<SoImageSelector>();
 
     // Engines and animation
+    // registerClass<SoPositionInterpolator>();
+    // registerClass<SoOrientationInterpolator>();
+    // registerClass<SoAnimatedCoordinate3>();
+    // registerClass<SoTimeManager>();
 
     // Timing and text nodes
+    // registerClass<SoTextAnnotation>();
+    // registerClass<SoClearGLBuffers>();
+    // registerClass<SoStopWatch>();
 }

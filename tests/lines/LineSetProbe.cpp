@@ -6,6 +6,7 @@
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
 
+#include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/elements/SoCacheElement.h>
 #include <Inventor/elements/SoCoordinateElement.h>
@@ -28,11 +29,12 @@ void copyElement(SoState* state, std::vector<T>& out)
 
 void probe(void* data, SoAction* action)
 {
-    if (!action->isOfType(SoGLRenderAction::getClassTypeId()))
-        return;
     LineSetSnapshot* s = static_cast<LineSetSnapshot*>(data);
+    const bool render = action->isOfType(SoGLRenderAction::getClassTypeId());
+    if (!render && !(s->recordCallbacks && action->isOfType(SoCallbackAction::getClassTypeId())))
+        return;
     SoState* state = action->getState();
-    if (s->invalidateCaches)
+    if (render && s->invalidateCaches)
         SoCacheElement::invalidate(state);
     ++s->traversals;
     s->coords.clear();

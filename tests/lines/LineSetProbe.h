@@ -12,6 +12,7 @@ class SoCallback;
 struct LineSetSnapshot {
     int traversals = 0; // render traversals that reached the probe
     bool invalidateCaches = true;
+    bool recordCallbacks = false; // TRUE: callback traversals are recorded too (and counted)
     std::vector<SbVec3f> coords;
     std::vector<int32_t> indices;
     std::vector<float> parameterization;

@@ -3,6 +3,7 @@
 #include "RenderHarness.h"
 
 #include "lines/ScreenProjection.h"
+#include "lines/ScreenProjector.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/actions/SoCallbackAction.h>
@@ -75,6 +76,19 @@ TEST(ScreenProjection, ScreenUnitsAreTwoPerPixelFromTheWindowCentre)
         expectNear(screenPerpendicular(state, SbVec3f(0, 0, 0), SbVec3f(2 * pixel, 0, 0)),
                    SbVec2f(0, 4), 1e-3f);
     });
+}
+
+TEST(ScreenProjection, ProjectorGivesProjectToScreenExactly)
+{
+    for (const char* scene : {orthoScene, perspectiveScene}) {
+        withState(scene, 640, 480, [](SoState* state) {
+            const ScreenProjector projector(state);
+            for (int i = 0; i < 50; ++i) {
+                const SbVec3f p(0.37f * i - 9.0f, 0.11f * (i % 7) - 0.3f, -0.21f * i + 2.0f);
+                EXPECT_EQ(projector.project(p), projectToScreen(state, p)) << i;
+            }
+        });
+    }
 }
 
 TEST(ScreenProjection, PerpendicularTurnsLeft)

@@ -65,25 +65,3 @@ std::string CaptureWarnings::all() const
     return text;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string outputPath(const std::string& leaf)
-{
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = std::string(LUMETRA_TEST_OUTPUT_DIR) + "/" + info->test_suite_name() + "." +
-                       info->name() + "." + std::to_string(::getpid()) + "." + leaf;
-    std::remove(path.c_str());
-    return path;
-}

@@ -1,8 +1,10 @@
 #pragma once
 // Test helpers for the mesh nodes: a probe that records the published winged-edge mesh during a
-// traversal, a capture of Coin's warnings, and file reading.
+// traversal and a capture of Coin's warnings (file helpers: TestFiles.h).
 #include <Inventor/errors/SoDebugError.h>
 #include <Inventor/nodes/SoCallback.h>
+
+#include "TestFiles.h"
 
 #include <string>
 #include <vector>
@@ -34,8 +36,3 @@ private:
     void* previousData;
 };
 
-std::string readFile(const std::string& path);
-bool fileExists(const std::string& path);
-// A fresh path in the test output folder for this test and process (the file does not exist);
-// the cached and uncached runs of a test may run side by side.
-std::string outputPath(const std::string& leaf);

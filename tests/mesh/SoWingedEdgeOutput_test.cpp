@@ -324,45 +324,6 @@ void publishMesh(void* data, SoAction* action)
     SoWingedEdgeElement::set(action->getState(), nullptr, static_cast<SbWingedEdge*>(data));
 }
 
-// Runs in a fresh temporary folder and goes back afterwards.
-class InTemporaryFolder {
-public:
-    InTemporaryFolder()
-    {
-        char pattern[] = "/tmp/lumetra-output-XXXXXX";
-        folder = mkdtemp(pattern);
-        char here[4096];
-        previous = getcwd(here, sizeof here) ? here : "/";
-        EXPECT_EQ(chdir(folder.c_str()), 0);
-    }
-    ~InTemporaryFolder()
-    {
-        EXPECT_EQ(chdir(previous.c_str()), 0);
-        std::remove((folder + "/output.wrl").c_str());
-        rmdir(folder.c_str());
-    }
-    std::string folder, previous;
-};
-
-// Compiles a German locale (decimal comma) into the test output folder once and returns the
-// folder for LOCPATH, or "" when the system cannot make one.
-std::string germanLocalePath()
-{
-    const std::string root = std::string(LUMETRA_TEST_OUTPUT_DIR) + "/locales";
-    const std::string target = root + "/de_DE.utf8";
-    if (fileExists(target + "/LC_NUMERIC"))
-        return root;
-    ::mkdir(root.c_str(), 0755);
-    // Built beside the target and moved into place, so runs side by side do not collide.
-    const std::string scratch = root + "/build-" + std::to_string(::getpid());
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + scratch + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 && !fileExists(scratch + "/LC_NUMERIC"))
-        return "";
-    if (std::rename(scratch.c_str(), target.c_str()) != 0)
-        std::system(("rm -rf '" + scratch + "'").c_str());
-    return fileExists(target + "/LC_NUMERIC") ? root : "";
-}
-
 } // namespace
 
 TEST(WingedEdgeOutputRender, ExactTextOfBothFormats)

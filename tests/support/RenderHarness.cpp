@@ -131,3 +131,110 @@ RenderResult renderSceneText(const std::string& text, int width, int height, SoC
     root->unref();
     return result;
 }
+
+RenderView::RenderView(int width, int height, const SbColor& background)
+    : surface(new GLSurface(width, height)), w(width), h(height), background(background),
+      cacheContext(SoGLCacheContextElement::getUniqueCacheContext())
+{
+}
+
+RenderView::~RenderView() = default;
+
+bool RenderView::valid() const
+{
+    return surface->valid();
+}
+
+void RenderView::apply(SoNode* root)
+{
+    SbViewportRegion viewport(static_cast<short>(w), static_cast<short>(h));
+    SoGLRenderAction action(viewport);
+    action.setCacheContext(cacheContext);
+    glViewport(0, 0, w, h);
+    glEnable(GL_DEPTH_TEST);
+    glClearColor(background[0], background[1], background[2], 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    action.apply(root);
+}
+
+RenderResult RenderView::render(SoNode* root, int frames)
+{
+    RenderResult result;
+    result.width = w;
+    result.height = h;
+    result.rgb.assign(static_cast<size_t>(w) * h * 3, 0);
+    result.depth.assign(static_cast<size_t>(w) * h, 1.0f);
+    if (!surface->makeCurrent()) {
+        ADD_FAILURE() << "no offscreen GL context (is DISPLAY set? run under xvfb-run)";
+        return result;
+    }
+    for (int i = 0; i < frames; ++i)
+        apply(root);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, result.rgb.data());
+    glReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, result.depth.data());
+    surface->restore();
+    return result;
+}
+
+RenderView::Feedback RenderView::feedback(SoNode* root, int capacity)
+{
+    Feedback result;
+    if (!surface->makeCurrent()) {
+        ADD_FAILURE() << "no offscreen GL context (is DISPLAY set? run under xvfb-run)";
+        return result;
+    }
+    std::vector<GLfloat> buffer(static_cast<size_t>(capacity));
+    glFeedbackBuffer(capacity, GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    apply(root);
+    const GLint n = glRenderMode(GL_RENDER);
+    surface->restore();
+    if (n < 0) {
+        result.overflow = true;
+        return result;
+    }
+    auto vertex = [&](GLint& i) {
+        const SbVec3f v(buffer[i], buffer[i + 1], buffer[i + 2]);
+        i += 3;
+        return v;
+    };
+    for (GLint i = 0; i < n;) {
+        const GLint token = GLint(buffer[i++]);
+        switch (token) {
+        case GL_POLYGON_TOKEN: {
+            const GLint count = GLint(buffer[i++]);
+            std::vector<SbVec3f> polygon;
+            for (GLint k = 0; k < count; ++k)
+                polygon.push_back(vertex(i));
+            result.polygons.push_back(polygon);
+            break;
+        }
+        case GL_LINE_TOKEN:
+        case GL_LINE_RESET_TOKEN: {
+            const SbVec3f a = vertex(i);
+            const SbVec3f b = vertex(i);
+            result.lines.emplace_back(a, b);
+            break;
+        }
+        case GL_POINT_TOKEN:
+            result.points.push_back(vertex(i));
+            break;
+        case GL_BITMAP_TOKEN:
+        case GL_DRAW_PIXEL_TOKEN:
+        case GL_COPY_PIXEL_TOKEN:
+            vertex(i);
+            break;
+        case GL_PASS_THROUGH_TOKEN:
+            ++i;
+            break;
+        default:
+            ADD_FAILURE() << "unknown feedback token " << token;
+            return result;
+        }
+    }
+    return result;
+}

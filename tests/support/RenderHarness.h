@@ -3,10 +3,14 @@
 // window depth per pixel, rows bottom-up as OpenGL reads them.
 #include <Inventor/SbColor.h>
 
+#include <Inventor/SbLinear.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class GLSurface;
 class SoCamera;
 class SoNode;
 class SoSeparator;
@@ -37,3 +41,35 @@ RenderResult renderScene(SoNode* root, int width, int height, SoCamera* camera =
 RenderResult renderSceneText(const std::string& text, int width, int height,
                              SoCamera* camera = nullptr,
                              const SbColor& background = SbColor(0, 0, 0), int frames = 1);
+
+// A view that keeps one GL context and one Coin cache context for its whole life, so that display
+// lists and render caches survive from one frame to the next.  The scene brings its own camera.
+class RenderView {
+public:
+    RenderView(int width, int height, const SbColor& background = SbColor(0, 0, 0));
+    ~RenderView();
+    RenderView(const RenderView&) = delete;
+    RenderView& operator=(const RenderView&) = delete;
+
+    bool valid() const;
+    int width() const { return w; }
+    int height() const { return h; }
+    // Clears colour and depth and renders root, `frames` times; the last frame is read back.
+    RenderResult render(SoNode* root, int frames = 1);
+
+    // What one frame sends down the pipeline in GL feedback mode (window coordinates with depth).
+    struct Feedback {
+        std::vector<std::vector<SbVec3f>> polygons;
+        std::vector<std::pair<SbVec3f, SbVec3f>> lines;
+        std::vector<SbVec3f> points;
+        bool overflow = false;
+    };
+    Feedback feedback(SoNode* root, int capacity = 1 << 22);
+
+private:
+    void apply(SoNode* root);
+    std::unique_ptr<GLSurface> surface;
+    int w, h;
+    SbColor background;
+    std::uint32_t cacheContext;
+};

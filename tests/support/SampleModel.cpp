@@ -1,5 +1,7 @@
 #include "SampleModel.h"
 
+#include "TestFiles.h"
+
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/SoPath.h>
@@ -10,7 +12,6 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,9 +57,7 @@ bool runConverter(const std::string& input, const std::string& output, std::stri
 bool SampleModel::load(const std::string& name, StripModel& model, std::string& error)
 {
     const std::string input = std::string(LUMETRA_MODELS) + "/" + name + ".3ds";
-    const std::string output = (std::filesystem::temp_directory_path() /
-                                ("lumetra-sample-" + std::to_string(::getpid()) + "-" + name + ".iv"))
-                                   .string();
+    const std::string output = outputPath("sample-" + name + ".iv");
     if (!runConverter(input, output, error))
         return false;
     SoInput in;

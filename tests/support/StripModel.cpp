@@ -2,6 +2,7 @@
 
 #include "base/wingededge/SbWingedEdge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -92,4 +93,158 @@ StripModel StripModel::torus(int around, int along, float R, float r)
         m.coordIndex.push_back(-1);
     }
     return m;
+}
+
+namespace {
+
+SbVec3f unit(const SbVec3f& v)
+{
+    const float l = v.length();
+    return l > 0.0f ? v / l : v;
+}
+
+// Normals of the height field z = h(x, y) by central differences.
+SbVec3f heightNormal(const std::function<float(float, float)>& h, float x, float y)
+{
+    const float e = 1e-3f;
+    const float hx = (h(x + e, y) - h(x - e, y)) / (2 * e);
+    const float hy = (h(x, y + e) - h(x, y - e)) / (2 * e);
+    return unit(SbVec3f(-hx, -hy, 1.0f));
+}
+
+} // namespace
+
+StripModel StripModel::grid(int nu, int nv, bool closedU, const std::function<SbVec3f(int, int)>& pos,
+                            const std::function<SbVec3f(int, int)>& normal)
+{
+    StripModel m;
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+            m.coordinates.push_back(pos(i, j));
+            m.normals.push_back(normal(i, j));
+        }
+    auto index = [&](int i, int j) { return std::int32_t(j * nu + (i % nu)); };
+    const int last = closedU ? nu : nu - 1;
+    for (int j = 0; j + 1 < nv; ++j) {
+        for (int i = 0; i <= last; ++i) {
+            m.coordIndex.push_back(index(i, j + 1));
+            m.coordIndex.push_back(index(i, j));
+        }
+        m.coordIndex.push_back(-1);
+    }
+    m.normalIndex = m.coordIndex;
+    return m;
+}
+
+StripModel StripModel::triangles(const std::vector<SbVec3f>& points,
+                                 const std::vector<std::array<int, 3>>& tris,
+                                 const std::vector<SbVec3f>& pointNormals)
+{
+    StripModel m;
+    m.coordinates = points;
+    m.normals = pointNormals;
+    for (const auto& t : tris) {
+        m.coordIndex.insert(m.coordIndex.end(), {t[0], t[1], t[2], -1});
+    }
+    if (!m.normals.empty())
+        m.normalIndex = m.coordIndex;
+    return m;
+}
+
+StripModel StripModel::heightField(int n, float spacing, const std::function<float(float, float)>& height)
+{
+    const int side = 2 * n + 1;
+    auto x = [=](int i) { return float(i - n) * spacing; };
+    return grid(
+        side, side, false, [&](int i, int j) { return SbVec3f(x(i), x(j), height(x(i), x(j))); },
+        [&](int i, int j) { return heightNormal(height, x(i), x(j)); });
+}
+
+StripModel StripModel::icosphere(float radius, int levels, bool inward)
+{
+    const double g = (1 + std::sqrt(5.0)) / 2;
+    std::vector<SbVec3f> p = {{-1, float(g), 0}, {1, float(g), 0},  {-1, float(-g), 0}, {1, float(-g), 0},
+                              {0, -1, float(g)}, {0, 1, float(g)},  {0, -1, float(-g)}, {0, 1, float(-g)},
+                              {float(g), 0, -1}, {float(g), 0, 1},  {float(-g), 0, -1}, {float(-g), 0, 1}};
+    std::vector<std::array<int, 3>> f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                                         {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                                         {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                                         {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
+    for (SbVec3f& v : p)
+        v = unit(v);
+    for (int level = 0; level < levels; ++level) {
+        std::vector<std::vector<std::pair<int, int>>> mid(p.size());
+        auto midpoint = [&](int a, int b) {
+            const int lo = std::min(a, b), hi = std::max(a, b);
+            for (const auto& entry : mid[lo])
+                if (entry.first == hi)
+                    return entry.second;
+            p.push_back(unit(p[lo] + p[hi]));
+            mid.emplace_back();
+            mid[lo].emplace_back(hi, int(p.size()) - 1);
+            return int(p.size()) - 1;
+        };
+        std::vector<std::array<int, 3>> next;
+        for (const auto& t : f) {
+            const int ab = midpoint(t[0], t[1]), bc = midpoint(t[1], t[2]), ca = midpoint(t[2], t[0]);
+            next.push_back({t[0], ab, ca});
+            next.push_back({t[1], bc, ab});
+            next.push_back({t[2], ca, bc});
+            next.push_back({ab, bc, ca});
+        }
+        f.swap(next);
+    }
+    std::vector<SbVec3f> normals;
+    for (SbVec3f& v : p) {
+        normals.push_back(inward ? -v : v);
+        v *= radius;
+    }
+    return triangles(p, f, normals);
+}
+
+StripModel StripModel::cylinder(float radius, int around, int along, float length)
+{
+    const double twoPi = 6.283185307179586;
+    auto angle = [=](int i) { return twoPi * i / around; };
+    return grid(
+        around, along, true,
+        [=](int i, int j) {
+            return SbVec3f(float(radius * std::cos(angle(i))), float(radius * std::sin(angle(i))),
+                           length * float(j) / float(along - 1));
+        },
+        [=](int i, int) { return SbVec3f(float(std::cos(angle(i))), float(std::sin(angle(i))), 0.0f); });
+}
+
+StripModel StripModel::fan(int rim, float radius, float openAngle,
+                           const std::function<float(float, float)>& height)
+{
+    const double twoPi = 6.283185307179586;
+    const bool closed = openAngle >= float(twoPi);
+    std::vector<SbVec3f> points = {SbVec3f(0, 0, height(0, 0))};
+    std::vector<SbVec3f> normals = {heightNormal(height, 0, 0)};
+    for (int k = 0; k < rim; ++k) {
+        const double a = closed ? twoPi * k / rim : double(openAngle) * k / (rim - 1);
+        const float x = float(radius * std::cos(a)), y = float(radius * std::sin(a));
+        points.emplace_back(x, y, height(x, y));
+        normals.push_back(heightNormal(height, x, y));
+    }
+    std::vector<std::array<int, 3>> tris;
+    for (int k = 0; k + 1 < rim || (closed && k < rim); ++k)
+        tris.push_back({0, 1 + k, 1 + (k + 1) % rim});
+    return triangles(points, tris, normals);
+}
+
+StripModel StripModel::cube(float half)
+{
+    std::vector<SbVec3f> p;
+    for (int i = 0; i < 8; ++i)
+        p.emplace_back(i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half);
+    // Two triangles per side, counterclockwise seen from outside.
+    const std::vector<std::array<int, 3>> tris = {
+        {0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+        {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    std::vector<SbVec3f> normals;
+    for (const SbVec3f& v : p)
+        normals.push_back(unit(v));
+    return triangles(p, tris, normals);
 }

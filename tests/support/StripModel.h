@@ -4,7 +4,9 @@
 // generated shapes such as a finely stripped torus.
 #include <Inventor/SbVec3f.h>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,4 +31,32 @@ public:
     // A torus around the z axis (radii R > r) of 2 * around * along triangles: `along` strips,
     // each running once around the tube's ring direction, consistently wound outward.
     static StripModel torus(int around, int along, float R = 2.0f, float r = 0.5f);
+
+    // The fixtures below carry a normal per point, so the build orients every face to agree
+    // with them.
+
+    // Strips along the rows of an nu x nv grid of points pos(i, j) (point j * nu + i), each cell
+    // two triangles; closedU joins every row's last point to its first.
+    static StripModel grid(int nu, int nv, bool closedU, const std::function<SbVec3f(int, int)>& pos,
+                           const std::function<SbVec3f(int, int)>& normal);
+    // One strip per triangle.
+    static StripModel triangles(const std::vector<SbVec3f>& points,
+                                const std::vector<std::array<int, 3>>& triangles,
+                                const std::vector<SbVec3f>& pointNormals);
+    // The height field z = height(x, y) over the square [-n, n]^2 with the given spacing,
+    // (2n + 1)^2 points, normals up (+z side).
+    static StripModel heightField(int n, float spacing, const std::function<float(float, float)>& height);
+    // An icosahedron split `levels` times one to four, its points on the sphere; normals outward,
+    // or inward.  Its twelve original corners have five neighbours, every other point six.
+    static StripModel icosphere(float radius, int levels, bool inward = false);
+    // A cylinder about the z axis from z = 0 to z = length, open at both ends, normals outward.
+    static StripModel cylinder(float radius, int around, int along, float length);
+    // A fan: a centre point over the origin and `rim` points at distance radius, all on the height
+    // field z = height(x, y) (normals up).  With openAngle 2 pi (or more) the fan is closed
+    // (`rim` triangles around the centre); otherwise the rim points span the angles 0 to openAngle
+    // and the fan has rim - 1 triangles, its centre on the border.  The centre is point 0.
+    static StripModel fan(int rim, float radius, float openAngle,
+                          const std::function<float(float, float)>& height);
+    // The cube [-half, half]^3 of twelve triangles, normals outward.
+    static StripModel cube(float half = 1.0f);
 };
