@@ -12,11 +12,19 @@
 #include <Inventor/actions/SoPickAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/elements/SoCacheElement.h>
-#include <Inventor/elements/SoModelMatrixElement.h>
 #include <Inventor/errors/SoDebugError.h>
+#include <Inventor/misc/SoChildList.h>
+#include <Inventor/nodes/SoAnnotation.h>
+#include <Inventor/nodes/SoAntiSquish.h>
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoIndexedTriangleStripSet.h>
 #include <Inventor/nodes/SoNormal.h>
+#include <Inventor/nodes/SoSelection.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSurroundScale.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoTransformSeparator.h>
+#include <Inventor/nodes/SoUnits.h>
 #include <Inventor/nodes/SoVertexProperty.h>
 #include <Inventor/SoPath.h>
 
@@ -126,55 +134,159 @@ void findAll(SoNode* root, SoType type, SoPathList& out)
     out = search.getPaths();
 }
 
-// A callback traversal along the strip-set paths that records each strip set's model matrix
-// relative to the head; generators met on the way only pass it on to their children.
-class MatrixCollection : public SoCallbackAction {
+// The matrices of a list of paths from one head, into the head's space, as a get-matrix action
+// gives them for each path, in one pass: the paths come in search order, so each shares its
+// beginning with the one before, and the matrix before a child on the way is built on the one
+// the path before left there.  Every node off the paths is asked for its matrix once.  A path
+// through a group that does not simply traverse its children in order (an array, a level of
+// detail, a VRML transform, a switch that inherits its choice) gets a get-matrix action of its own.
+class PathMatrices {
 public:
-    explicit MatrixCollection(const SoPathList& paths)
-        : SoCallbackAction(SbViewportRegion()), paths(paths), matrices(std::size_t(paths.getLength())),
-          found(std::size_t(paths.getLength()), false)
+    explicit PathMatrices(const SoPathList& paths) : matrices(std::size_t(paths.getLength()))
     {
-        addPreCallback(SoIndexedTriangleStripSet::getClassTypeId(), &MatrixCollection::record, this);
-    }
-
-    // One traversal for all paths; a path it did not reach gets a get-matrix action of its own.
-    void collect()
-    {
-        if (paths.getLength() == 0)
-            return;
-        apply(paths, FALSE); // sorted by Coin: the paths come in traversal order
+        const SoPath* previous = nullptr;
         for (int i = 0; i < paths.getLength(); ++i) {
-            if (found[std::size_t(i)])
+            SoPath* path = paths[i];
+            if (!followsChildrenInOrder(*path) || !along(*path, previous, matrices[std::size_t(i)])) {
+                single.apply(path);
+                matrices[std::size_t(i)] = single.getMatrix();
+                previous = nullptr;
                 continue;
-            SoGetMatrixAction single{SbViewportRegion()};
-            single.apply(paths[i]);
-            matrices[std::size_t(i)] = single.getMatrix();
+            }
+            previous = path;
         }
     }
 
     const SbMatrix& matrix(int i) const { return matrices[std::size_t(i)]; }
 
 private:
-    static Response record(void* data, SoCallbackAction* action, const SoNode*)
+    // The matrix before the child `child` of the group at depth `depth` of the current path.
+    struct Level {
+        int child;
+        SbMatrix before;
+    };
+
+    static bool followsChildrenInOrder(const SoPath& path)
     {
-        auto* self = static_cast<MatrixCollection*>(data);
-        const SoPath* here = action->getCurPath();
-        // The paths come in search order, the order of this traversal.
-        int i = self->next;
-        if (i >= self->paths.getLength() || !(*self->paths[i] == *here))
-            i = self->paths.findPath(*here);
-        if (i >= 0) {
-            self->matrices[std::size_t(i)] = SoModelMatrixElement::get(action->getState());
-            self->found[std::size_t(i)] = true;
-            self->next = i + 1;
+        for (int l = 0; l + 1 < path.getLength(); ++l) {
+            const SoType t = path.getNode(l)->getTypeId();
+            if (!plainGroup(t) && t != SoSeparator::getClassTypeId() && t != SoTransformSeparator::getClassTypeId() &&
+                t != SoAnnotation::getClassTypeId() && t != SoSelection::getClassTypeId() &&
+                !t.isDerivedFrom(SoSwitch::getClassTypeId()))
+                return false;
         }
-        return CONTINUE;
+        return true;
     }
 
-    const SoPathList& paths;
+    static bool plainGroup(const SoType& t)
+    {
+        return t == SoGroup::getClassTypeId() || t.isDerivedFrom(SoGenerateWingedEdge::getClassTypeId());
+    }
+
+    // Applies what a node off the path does to the matrix of the nodes after it, as the get-matrix
+    // action does when it passes the node on its way: a separator keeps its transforms to itself,
+    // a plain group passes its children's on, a switch its chosen child's, any other node gives its
+    // own matrix.  False for a group with rules of its own (an array, a level of detail, a VRML
+    // group, a switch that inherits its choice) and for a node whose matrix
+    // depends on the one before it (units, anti-squish, surround scale): those are left to an action.
+    bool passOne(SoNode* node, SbMatrix& m)
+    {
+        const SoType t = node->getTypeId();
+        if (t.isDerivedFrom(SoSeparator::getClassTypeId()) || t.isDerivedFrom(SoTransformSeparator::getClassTypeId()))
+            return true;
+        // Nodes whose matrix depends on the matrix before them are left to an action.
+        if (t.isDerivedFrom(SoUnits::getClassTypeId()) || t.isDerivedFrom(SoAntiSquish::getClassTypeId()) ||
+            t.isDerivedFrom(SoSurroundScale::getClassTypeId()))
+            return false;
+        SoChildList* children = node->getChildren();
+        if (!children) {
+            single.apply(node);
+            m.multLeft(single.getMatrix());
+            return true;
+        }
+        if (t.isDerivedFrom(SoSwitch::getClassTypeId())) {
+            const int which = static_cast<SoSwitch*>(node)->whichChild.getValue();
+            if (which == SO_SWITCH_NONE)
+                return true;
+            if (which >= 0)
+                return which >= children->getLength() || passOne((*children)[which], m);
+            if (which != SO_SWITCH_ALL)
+                return false; // inherits the choice of a switch before it
+        } else if (!plainGroup(t)) {
+            return false;
+        }
+        for (int c = 0; c < children->getLength(); ++c)
+            if (!passOne((*children)[c], m))
+                return false;
+        return true;
+    }
+
+    // Applies what the children [from, to) of a group on the path do to the matrix; the action
+    // skips those that affect no state.
+    bool pass(const SoNode* group, int from, int to, SbMatrix& m)
+    {
+        if (group->isOfType(SoSwitch::getClassTypeId())) {
+            // A switch on the path traverses its chosen child only, or all of them.
+            const int which = static_cast<const SoSwitch*>(group)->whichChild.getValue();
+            if (which != SO_SWITCH_ALL)
+                return which >= 0;
+        }
+        SoChildList* children = group->getChildren();
+        for (int c = from; c < to; ++c) {
+            SoNode* child = (*children)[c];
+            if (child->affectsState() && !passOne(child, m))
+                return false;
+        }
+        return true;
+    }
+
+    // The matrix of the path, built on the levels the previous path left; false when a node on
+    // the way has to be left to an action.
+    bool along(const SoPath& path, const SoPath* previous, SbMatrix& result)
+    {
+        const int depth = path.getLength() - 1; // groups at depths 0 .. depth - 1
+        // Depths whose group and child both agree with the previous path.
+        int shared = 0;
+        if (previous && previous->getHead() == path.getHead() && int(levels.size()) >= 1) {
+            const int limit = std::min(depth, previous->getLength() - 1);
+            while (shared + 1 < limit && path.getIndex(shared + 1) == previous->getIndex(shared + 1))
+                ++shared;
+            // At depth `shared` the new path takes a later child of the same group.
+            if (shared >= limit || path.getIndex(shared + 1) <= previous->getIndex(shared + 1))
+                previous = nullptr;
+        } else {
+            previous = nullptr;
+        }
+        levels.resize(std::size_t(depth));
+        int first = 0; // the first depth built afresh
+        if (previous) {
+            Level& level = levels[std::size_t(shared)];
+            const int to = path.getIndex(shared + 1);
+            if (!pass(path.getNode(shared), level.child, to, level.before)) // the old child is passed now
+                return false;
+            level.child = to;
+            first = shared + 1;
+        } else {
+            levels[0].before.makeIdentity();
+            if (!pass(path.getNode(0), 0, path.getIndex(1), levels[0].before))
+                return false;
+            levels[0].child = path.getIndex(1);
+            first = 1;
+        }
+        for (int l = first; l < depth; ++l) {
+            Level& level = levels[std::size_t(l)];
+            level.before = levels[std::size_t(l - 1)].before;
+            level.child = path.getIndex(l + 1);
+            if (!pass(path.getNode(l), 0, level.child, level.before))
+                return false;
+        }
+        result = levels[std::size_t(depth - 1)].before;
+        return true;
+    }
+
     std::vector<SbMatrix> matrices;
-    std::vector<bool> found;
-    int next = 0;
+    std::vector<Level> levels;
+    SoGetMatrixAction single{SbViewportRegion()};
 };
 
 } // namespace
@@ -213,8 +325,7 @@ void SoGenerateWingedEdge::GLRender(SoGLRenderAction* action)
 
 void SoGenerateWingedEdge::callback(SoCallbackAction* action)
 {
-    if (!dynamic_cast<MatrixCollection*>(action))
-        doAction(action);
+    doAction(action);
     inherited::callback(action);
 }
 
@@ -273,9 +384,8 @@ void SoGenerateWingedEdge::build()
     findAll(this, SoNormal::getClassTypeId(), normalPaths);
     findAll(this, SoIndexedTriangleStripSet::getClassTypeId(), stripPaths);
 
-    // Every strip set's matrix into this node's space, from one traversal.
-    MatrixCollection matrices(stripPaths);
-    matrices.collect();
+    // Every strip set's matrix into this node's space, in one pass over all paths.
+    const PathMatrices matrices(stripPaths);
     std::vector<SbVec3f> coordinates, normals;
     std::vector<std::int32_t> coordIndices, normalIndices, stripLengths;
 
@@ -402,6 +512,11 @@ void SoGenerateWingedEdge::build()
     }
 
     geometryFound = stripPaths.getLength() > 0;
+    // The paths go oldest first: each is an entry of its nodes' child-list auditors, which Coin
+    // looks up from the front, so this order keeps thousands of paths quick to drop.
+    coordinatePaths.truncate(0);
+    normalPaths.truncate(0);
+    stripPaths.truncate(0);
     rebuild = false;
 }
 

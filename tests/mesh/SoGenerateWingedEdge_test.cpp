@@ -152,9 +152,10 @@ void countMatrixTraversals(void* count, SoAction* action)
 
 } // namespace
 
-// Every object's transform, in every way a scene can give one: a node before all objects, a group
-// that is no separator, a switch, a shared subgraph under two transforms.  The matrices come from
-// one traversal: the node before the objects is passed as often for 3 objects as for 60.
+// Every object's transform, in every way a scene can give one: a node before all objects, groups
+// that are no separators, switches on and off the way, a shared subgraph under two transforms.
+// The matrices come from one pass: the node before the objects is passed once, for 3 objects as
+// for 60.
 TEST(GenerateWingedEdgeRender, ManyObjectsTakeTheirMatricesFromOneTraversal)
 {
     int passes[2] = {0, 0};
@@ -162,13 +163,16 @@ TEST(GenerateWingedEdgeRender, ManyObjectsTakeTheirMatricesFromOneTraversal)
     for (int run = 0; run < 2; ++run) {
         const int n = counts[run];
         SCOPED_TRACE(std::to_string(n) + " objects");
-        std::string body = "Translation { translation 1 0 0 } Group { Translation { translation 0 0 10 } }\n";
+        std::string body = "Translation { translation 1 0 0 } Group { Translation { translation 0 0 10 } }\n"
+                           "Switch { whichChild 1 Translation { translation 0 0 99 } Translation { translation 0 0 1 } }\n";
         for (int k = 0; k < n; ++k)
             body += "Separator { Translation { translation 0 " + std::to_string(k) + " 0 } " + triangleGeometry + " }\n";
         body += std::string("Switch { whichChild 0 Separator { Translation { translation 0 0 100 } ") + triangleGeometry +
                 " } Separator { " + triangleGeometry + " } }\n";
         body += std::string("DEF Shared Separator { ") + triangleGeometry +
                 " } Translation { translation 0 0 1000 } USE Shared\n";
+        body += std::string("Group { Translation { translation 0 0 5 } ") + triangleGeometry + " } " +
+                triangleGeometry + "\n";
         Scene scene(body);
         ASSERT_TRUE(scene.generator);
         SoCallback* counter = new SoCallback;
@@ -177,13 +181,15 @@ TEST(GenerateWingedEdgeRender, ManyObjectsTakeTheirMatricesFromOneTraversal)
         scene.render();
         ASSERT_TRUE(scene.probe.mesh);
         const SbWingedEdge& mesh = *scene.probe.mesh;
-        ASSERT_EQ(int(mesh.objects.size()), n + 3);
+        ASSERT_EQ(int(mesh.objects.size()), n + 5);
         std::vector<SbVec3f> expected;
         for (int k = 0; k < n; ++k)
-            expected.emplace_back(1.0f, float(k), 10.0f);
-        expected.emplace_back(1.0f, 0.0f, 110.0f);  // the switch's chosen child
-        expected.emplace_back(1.0f, 0.0f, 10.0f);   // the shared subgraph ...
-        expected.emplace_back(1.0f, 0.0f, 1010.0f); // ... and its second use
+            expected.emplace_back(1.0f, float(k), 11.0f);
+        expected.emplace_back(1.0f, 0.0f, 111.0f);  // the switch's chosen child
+        expected.emplace_back(1.0f, 0.0f, 11.0f);   // the shared subgraph ...
+        expected.emplace_back(1.0f, 0.0f, 1011.0f); // ... and its second use
+        expected.emplace_back(1.0f, 0.0f, 1016.0f); // in a group that is no separator ...
+        expected.emplace_back(1.0f, 0.0f, 1016.0f); // ... whose transform reaches past it
         int i = 0;
         for (const SbWEObject& o : mesh.objects) {
             EXPECT_EQ(o.objectId, i);
@@ -194,7 +200,7 @@ TEST(GenerateWingedEdgeRender, ManyObjectsTakeTheirMatricesFromOneTraversal)
         }
     }
     EXPECT_EQ(passes[0], passes[1]);
-    EXPECT_LE(passes[1], 1);
+    EXPECT_EQ(passes[1], 1);
 }
 
 TEST(GenerateWingedEdgeRender, BuildsOnceAndPublishesTheSamePointer)
