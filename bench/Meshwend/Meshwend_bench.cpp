@@ -79,12 +79,12 @@ std::string chunk(unsigned id, const std::string& content)
     return u16(id) + u32(uint32_t(6 + content.size())) + content;
 }
 
-// A torus of `rows` x 1000 quads (two triangles each) as a 3DS file: bands of 64 rows, one
-// object per band so that every object's vertex ids fit the format's 16 bits, the way big models
+// A torus of `rows` x 1000 quads (two triangles each) as a 3DS file: bands of 32 rows, one
+// object per band so that every object's point and face counts fit the format's 16 bits, the way big models
 // come out of modellers.
 Model generatedTorus(int rows)
 {
-    const int around = 1000, band = 64;
+    const int around = 1000, band = 32; // 33,000 points and 64,000 faces per object
     Model m;
     std::string objects;
     for (int j0 = 0; j0 < rows; j0 += band) {
