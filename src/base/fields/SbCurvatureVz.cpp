@@ -24,6 +24,12 @@ void normalizeOrZero(SbVec3f& v)
         v /= len;
 }
 
+// |v| in double precision: no overflow for coordinates far beyond the square root of the float range.
+double length(const SbVec3f& v)
+{
+    return std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+}
+
 // No usable fit: zero curvatures and an arbitrary orthonormal tangent pair about the normal.
 VertexCurvature* degenerateFit(const SbVec3f& n, VertexCurvature* rec)
 {
@@ -167,22 +173,38 @@ VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvatur
     const std::size_t m = k;
     if (m < 5)
         return degenerateFit(n, rec);
+    // Where a closed walk starts depends on the order of the triangles; it starts at the
+    // neighbour with the lowest index instead, so that the chart and every rounding in it are the
+    // same whatever the order.  (An open fan starts at its border.)
+    if (closed) {
+        const HalfEdge* start = h0;
+        h = h0;
+        for (std::size_t j = 1; j < k; ++j) {
+            h = h->ringNext;
+            if (h->to->index < start->to->index)
+                start = h;
+        }
+        h0 = start;
+    }
 
     // A holds the offsets d(j).  B first keeps each neighbour's angle step and distance; the
     // second pass below turns its rows into [u, w, u^2/2, u w, w^2/2].
     matrixT<double> A(m, 3);
     matrixT<double> B(m, 5);
     SbVec3f prevDir = h0->to->position - P;
-    prevDir /= std::sqrt(prevDir.dot(prevDir)); // a zero offset is caught in the loop below
+    const double firstLen = length(prevDir);
+    if (!(firstLen > 0.0))
+        return degenerateFit(n, rec); // a neighbour on top of the vertex
+    prevDir /= float(firstLen);
     double angleSum = 0.0;
     double reach = 0.0; // the farthest neighbour: the length scale of the chart
     const HalfEdge* e = closed ? h0->ringNext : h0;
     for (std::size_t j = 0; j < m; ++j, e = e->ringNext) {
         const SbVec3f d = e->to->position - P;
-        const float len = std::sqrt(d.dot(d));
-        if (!(len > 0.0f))
+        const double len = length(d);
+        if (!(len > 0.0))
             return degenerateFit(n, rec); // a neighbour on top of the vertex
-        const SbVec3f dir = d / len;
+        const SbVec3f dir = d / float(len);
         const float c = std::max(-1.0f, std::min(1.0f, prevDir.dot(dir)));
         const double theta = std::acos(c); // single precision, as the offsets are
         angleSum += theta;

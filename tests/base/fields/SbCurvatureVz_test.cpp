@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -464,6 +465,7 @@ void buildFan(SbHeModelVz& model, const Fan& fan, std::size_t first)
 
 } // namespace
 
+// Fans of every kind the fit must refuse, and some it must fit; none raises a floating-point fault.
 TEST(SbCurvatureVz, FansTooSmallOrIllConditionedHaveNoFit)
 {
     const SbVec3f around(0, 0, 1); // the torus' tube and the cylinder's circle at the vertex
@@ -482,6 +484,8 @@ TEST(SbCurvatureVz, FansTooSmallOrIllConditionedHaveNoFit)
          2.0, 0.4, 0.03, around},
         {"open fan of seven on the cylinder", unitCylinder, ring(0.1, {0, 30, 60, 90, 120, 150, 180}), false, false,
          1.0, 0.0, 0.02, alongY},
+        {"closed fan of six, one neighbour on the vertex", torusEquator,
+         {{0, 0}, {0.05, 0}, {0.025, 0.04}, {-0.025, 0.04}, {-0.05, 0}, {0, -0.05}}, true, true, 0, 0, 0, around},
     };
     for (const Fan& fan : fans) {
         SCOPED_TRACE(fan.name);
@@ -492,7 +496,9 @@ TEST(SbCurvatureVz, FansTooSmallOrIllConditionedHaveNoFit)
             buildFan(model, fan, first);
             const HeVertex& v = *model.vertices[0];
             ASSERT_EQ(v.valence(), int(fan.neighbours.size()));
+            std::feclearexcept(FE_ALL_EXCEPT);
             const VertexCurvature c = fit(v);
+            EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO), 0) << "a floating-point fault";
             EXPECT_EQ(c.degenerate, fan.degenerate) << "walk from triangle " << first;
             EXPECT_NEAR(c.maxDirection.length(), 1.0f, 1e-5f);
             EXPECT_NEAR(c.minDirection.length(), 1.0f, 1e-5f);
