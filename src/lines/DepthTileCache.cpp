@@ -7,7 +7,6 @@
 
 namespace {
 
-const int tileSize = 16;
 // Marks a cached depth that has not been read yet.
 const float unread = -1.0f;
 // Stands for pixels that glReadPixels leaves untouched (outside the window): never at or behind a
@@ -21,7 +20,7 @@ const double minPixelStep = 0.25;
 
 } // namespace
 
-DepthTileCache::DepthTileCache() = default;
+DepthTileCache::DepthTileCache(int tileSize) : tile(std::max(tileSize, 1)) {}
 
 void DepthTileCache::setViewport(int x0, int y0, int width, int height)
 {
@@ -31,7 +30,8 @@ void DepthTileCache::setViewport(int x0, int y0, int width, int height)
     vx1 = x0 + width;
     vy0 = y0;
     vy1 = y0 + height;
-    const size_t capacity = size_t(width + 34) * size_t(height + 34);
+    // The largest region with its border cells, rounded up to whole tiles plus one tile.
+    const size_t capacity = size_t(width + 2 * tile + 2) * size_t(height + 2 * tile + 2);
     if (cache.size() != capacity)
         cache.assign(capacity, unread);
 }
@@ -46,10 +46,10 @@ void DepthTileCache::setRegion(int loX, int hiX, int loY, int hiY)
         maxX = minX;
     if (maxY < minY)
         maxY = minY;
-    w16 = ((maxX - minX) / tileSize + 1) * tileSize;
-    h16 = ((maxY - minY) / tileSize + 1) * tileSize;
-    stride = w16 + tileSize;
-    rows = h16 + tileSize;
+    tilesWidth = ((maxX - minX) / tile + 1) * tile;
+    tilesHeight = ((maxY - minY) / tile + 1) * tile;
+    stride = tilesWidth + tile;
+    rows = tilesHeight + tile;
     const size_t used = size_t(stride) * size_t(rows);
     if (cache.size() < used) // cannot happen while the region lies in the viewport
         cache.resize(used);
@@ -62,16 +62,18 @@ void DepthTileCache::readTile(int x, int y)
     const int cx = x - minX + 1, cy = y - minY + 1;
     if (cx < 0 || cy < 0 || cx >= stride || cy >= rows)
         return;
-    const int tx = cx / tileSize * tileSize, ty = cy / tileSize * tileSize;
-    if (tile.empty())
-        tile.resize(tileSize * tileSize);
-    std::fill(tile.begin(), tile.end(), noDepth);
-    glReadPixels(minX + tx - 1, minY + ty - 1, tileSize, tileSize, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 tile.data());
+    const int tx = cx / tile * tile, ty = cy / tile * tile;
+    if (tileBuffer.empty())
+        tileBuffer.resize(size_t(tile) * tile);
+    // Pixels outside the window are left untouched by the read: they keep noDepth.
+    std::fill(tileBuffer.begin(), tileBuffer.end(), noDepth);
+    glReadPixels(minX + tx - 1, minY + ty - 1, tile, tile, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 tileBuffer.data());
     ++reads;
-    const int columns = std::min(tileSize, stride - tx);
-    for (int row = 0; row < tileSize && ty + row < rows; ++row)
-        std::copy(tile.begin() + row * tileSize, tile.begin() + row * tileSize + columns,
+    const int columns = std::min(tile, stride - tx);
+    for (int row = 0; row < tile && ty + row < rows; ++row)
+        std::copy(tileBuffer.begin() + size_t(row) * tile,
+                  tileBuffer.begin() + size_t(row) * tile + columns,
                   cache.begin() + size_t(ty + row) * stride + tx);
 }
 
@@ -95,6 +97,42 @@ bool DepthTileCache::pointVisible(double xd, double yd, float z)
                 visible = true;
         }
     return visible;
+}
+
+float DepthTileCache::cellDepth(int cx, int cy, int x, int y)
+{
+    if (cx < 0 || cy < 0 || cx >= stride || cy >= rows)
+        return noDepth;
+    float* depth = &cache[size_t(cy) * stride + cx];
+    if (*depth < 0.0f)
+        readTile(x, y);
+    return *depth;
+}
+
+float DepthTileCache::blockMaxDepth(int x, int y)
+{
+    const int cx = x - minX + 1, cy = y - minY + 1;
+    if (cx >= 1 && cy >= 1 && cx + 1 < stride && cy + 1 < rows) {
+        // The block spans at most four tiles, each holding one of its corners: read the corners'
+        // tiles first, then the nine cells are all there.
+        const float* r0 = &cache[size_t(cy - 1) * stride + cx - 1];
+        const float* r1 = r0 + stride;
+        const float* r2 = r1 + stride;
+        if (r0[0] < 0.0f)
+            readTile(x - 1, y - 1);
+        if (r0[2] < 0.0f)
+            readTile(x + 1, y - 1);
+        if (r2[0] < 0.0f)
+            readTile(x - 1, y + 1);
+        if (r2[2] < 0.0f)
+            readTile(x + 1, y + 1);
+        return std::max({r0[0], r0[1], r0[2], r1[0], r1[1], r1[2], r2[0], r2[1], r2[2]});
+    }
+    float m = noDepth;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            m = std::max(m, cellDepth(cx + dx, cy + dy, x + dx, y + dy));
+    return m;
 }
 
 bool DepthTileCache::sampleVisible(const End& a, const End& b, double t)
@@ -128,13 +166,16 @@ bool DepthTileCache::segmentTest(const End& a, const End& b, double len, double 
                                  std::vector<float>& intervals)
 {
     // Every loop below is bounded: at most 2^26 sample steps, whatever len and maximalError say.
-    if (!(maximalError >= minPixelStep)) // also for NaN
+    if (std::isnan(maximalError) || maximalError < minPixelStep)
         maximalError = minPixelStep;
-    double step = maximalError / len;
-    if (!std::isfinite(step))
-        step = 1.0; // no samples: only the ends and one bisection decide
-    else if (step < minStep)
-        step = minStep;
+    // The step along the segment, computed without dividing by zero or overflowing.  A step of 1
+    // takes no samples: only the ends and one bisection decide (no length, or one not longer than
+    // a step).  An infinite or negative length gets the finest step.
+    double step = minStep;
+    if (std::isnan(len) || len == 0.0 || (len > 0.0 && maximalError >= len))
+        step = 1.0;
+    else if (len > 0.0 && std::isfinite(len))
+        step = std::max(maximalError / len, minStep);
     bool state = a.visible;
     bool found = a.visible;
     if (a.visible)

@@ -1,10 +1,12 @@
 #pragma once
-// Lazily read copy of the depth buffer around a set of projected edges, and the visibility tests
+// Lazily read copy of the depth buffer around a set of projected points, and the visibility tests
 // of the silhouette node's self-drawing mode: a 3 x 3 neighbourhood depth test per point, and a
-// sampled test with bisection along an edge.
+// sampled test with bisection along an edge.  The hidden-line remover reads its depths through
+// the 3 x 3 block maximum, with tiles of its own size, and applies its own rules.
 //
-// Depth values are read from OpenGL in 16 x 16 tiles, only where a test needs them and only
-// inside the region set by setRegion.  Positions are GL window pixels.  The caller makes a GL
+// Depth values are read from OpenGL in square tiles (16 x 16 unless the constructor is given
+// another size), only where a test needs them and only inside the region set by setRegion; a tile
+// is read at most once per region.  Positions are GL window pixels.  The caller makes a GL
 // context current, selects the read buffer and sets the pack state (alignment 4, no row length or
 // skips) before testing.
 #include <vector>
@@ -18,7 +20,9 @@ public:
         bool visible;
     };
 
-    DepthTileCache();
+    explicit DepthTileCache(int tileSize = 16);
+
+    int tileSize() const { return tile; }
 
     // The current GL viewport; the cache array is sized from it.
     void setViewport(int x0, int y0, int width, int height);
@@ -29,6 +33,10 @@ public:
     // Visible when the point lies in the viewport and some depth of its 3 x 3 neighbourhood
     // (pixels outside the viewport do not count) is at or behind z.
     bool pointVisible(double x, double y, float z);
+
+    // The largest depth of the 3 x 3 block of pixels around (x, y), tiles read as needed; pixels
+    // outside the region (and those that glReadPixels cannot read) count as 0.
+    float blockMaxDepth(int x, int y);
 
     // Samples the segment a -> b every maximalError pixels (len is its length in pixels) and
     // refines each change of visibility by bisection.  A step below a quarter pixel (or not a
@@ -51,15 +59,21 @@ private:
     void readTile(int x, int y);
     bool insideViewport(int x, int y) const { return x >= vx0 && x < vx1 && y >= vy0 && y < vy1; }
 
+    // Depth at cache position (cx, cy), which holds pixel (x, y); noDepth outside the cache.
+    float cellDepth(int cx, int cy, int x, int y);
+
+    // Side of a square tile, in pixels.
+    int tile;
     // Viewport bounds: x0, x0 + width, y0, y0 + height.
     int vx0 = 0, vx1 = 0, vy0 = 0, vy1 = 0;
     // Region and its cache size; cache position (cx, cy) holds pixel (minX + cx - 1, minY + cy - 1).
     int minX = 0, maxX = 0, minY = 0, maxY = 0;
-    int w16 = 0, h16 = 0;
-    // Row stride and row count of the cache: one tile wider and higher than w16 x h16, so a tile
-    // read at the region's right or top border stays on its own positions.
+    int tilesWidth = 0, tilesHeight = 0;
+    // Row stride and row count of the cache: one tile wider and higher than the region rounded up
+    // to whole tiles (tilesWidth x tilesHeight), so a tile read at the region's right or top
+    // border stays on its own positions.
     int stride = 0, rows = 0;
     std::vector<float> cache;
-    std::vector<float> tile;
+    std::vector<float> tileBuffer;
     int reads = 0;
 };

@@ -19,12 +19,12 @@ public:
 
     SoSFEnum modifyMethod;
 
-    virtual void doAction(SoAction* action);
-    virtual void GLRender(SoGLRenderAction* action);
-    virtual void callback(SoCallbackAction* action);
+    void doAction(SoAction* action) override;
+    void GLRender(SoGLRenderAction* action) override;
+    void callback(SoCallbackAction* action) override;
 
 protected:
-    virtual ~SoLineModifier();
+    ~SoLineModifier() override;
 };
 
 // Registration of a line modifier subclass, used in its initClass in place of SO_NODE_INIT_CLASS:

@@ -1,5 +1,17 @@
+/*
+  SoWingedEdgeOutput: writes the current winged-edge mesh to a text file once per request.
+
+  FILE FORMAT/DEFAULTS:
+    SoWingedEdgeOutput {
+        filename ""
+    }
+
+  An empty filename writes "output.wrl", whichever format was requested (VRML 2.0 or
+  Inventor 2.1).
+*/
 #include "mesh/SoWingedEdgeOutput.h"
 
+#include "base/support/Warning.h"
 #include "base/wingededge/SbWingedEdge.h"
 #include "base/support/Warning.h"
 #include "mesh/SoWingedEdgeElement.h"
@@ -7,7 +19,6 @@
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/elements/SoCacheElement.h>
-#include <Inventor/errors/SoDebugError.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,7 +36,7 @@ namespace {
 
 void warn(const std::string& message)
 {
-    SoDebugError::postWarning("SoWingedEdgeOutput", "%s", message.c_str());
+    ::warn("SoWingedEdgeOutput::doAction", "%s", message.c_str());
 }
 
 // Switches the calling thread to the C numeric locale while it lives, so "%f" writes a point.

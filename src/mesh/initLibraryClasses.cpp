@@ -2,6 +2,7 @@
 
 #include "lines/SoGenerateSilhouette.h"
 #include "lines/SoLineConcatenator.h"
+#include "lines/SoLineHiddenLineRemover.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineModifier.h"
 #include "lines/SoLineOutput.h"
@@ -17,12 +18,20 @@
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
 #include "strokes/SoCurvatureElementVz.h"
+#include "strokes/SoFlowFieldElementVz.h"
+#include "strokes/SoFlowFieldVz.h"
+#include "strokes/SoGenerateFlowFieldVz.h"
 #include "strokes/SoGenerateCurvatureVz.h"
 #include "strokes/SoGenerateHeModelVz.h"
 #include "strokes/SoHeModelElementVz.h"
+#include "strokes/SoLineDensifierVz.h"
 #include "strokes/SoLineDensityElementVz.h"
+#include "strokes/SoLineMergerElementVz.h"
+#include "strokes/SoLineMergerVz.h"
 #include "strokes/SoLineTaperElementVz.h"
+#include "strokes/SoLineThickenerVz.h"
 #include "strokes/SoLineTriangleElementVz.h"
+#include "strokes/SoStreamlinerVz.h"
 
 #include <Inventor/SoType.h>
 
@@ -49,7 +58,7 @@ void initLibraryClasses()
     registerClass<SoWingedEdgeElement>();
     // registerClass<SoIlluminatedGeometryElement>();
     registerClass<SoCurvatureElementVz>();
-    // registerClass<SoFlowFieldElementVz>();
+    registerClass<SoFlowFieldElementVz>();
     registerClass<SoHeModelElementVz>();
     registerClass<SoLineThicknessElement>();
     registerClass<SoLineCoordinateIndexElement>();
@@ -58,7 +67,7 @@ void initLibraryClasses()
     registerClass<SoLineParameterizationElement>();
     registerClass<SoLineDensityElementVz>();
     // registerClass<SoLineSettingsElementVz>();
-    // registerClass<SoLineMergerElementVz>();
+    registerClass<SoLineMergerElementVz>();
     registerClass<SoLineTriangleElementVz>();
     registerClass<SoLineTaperElementVz>();
 
@@ -89,11 +98,11 @@ void initLibraryClasses()
     // registerClass<SoNvVertexProgramNode>();
 
     // Stroke-illustration generators
-    // registerClass<SoGenerateFlowFieldVz>();
+    registerClass<SoGenerateFlowFieldVz>();
     registerClass<SoGenerateHeModelVz>();
     registerClass<SoGenerateCurvatureVz>();
-    // registerClass<SoFlowFieldVz>();
-    // registerClass<SoStreamlinerVz>();
+    registerClass<SoFlowFieldVz>();
+    registerClass<SoStreamlinerVz>();
 
     // Line nodes
     registerClass<SoLineModifier>();
@@ -106,21 +115,21 @@ void initLibraryClasses()
     // registerClass<SoLineTextureCoordinateGenerator>();
     registerClass<SoLinePurifier>();
     registerClass<SoLineConcatenator>();
-    // registerClass<SoLineHiddenLineRemover>();
+    registerClass<SoLineHiddenLineRemover>();
     registerClass<SoLineOutput>();
     // registerClass<SoLineEraser>();
     // registerClass<SoLineManager>();
     // registerClass<SoLineParameterization>();
 
     // Stroke line nodes
-    // registerClass<SoLineDensifierVz>();
-    // registerClass<SoLineThickenerVz>();
+    registerClass<SoLineDensifierVz>();
+    registerClass<SoLineThickenerVz>();
     // registerClass<SoLineOutputVz>();
     // registerClass<SoLineOutputPdfVz>();
     // registerClass<SoLineOutputTgaVz>();
     // registerClass<SoLineSettingsVz>();
     // registerClass<SoLineShapeVz>();
-    // registerClass<SoLineMergerVz>();
+    registerClass<SoLineMergerVz>();
 
     // Image nodes
     // registerClass<SoImageModifier>();

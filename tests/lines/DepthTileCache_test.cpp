@@ -251,3 +251,50 @@ TEST(DepthTileRender, SegmentTestStaysBoundedOnHugeAndBrokenInput)
     EXPECT_TRUE(cache.segmentTest(inside, {40, 32, 0.5f, true}, 0.0, 4.0, intervals));
     EXPECT_EQ(intervals.size(), 2u);
 }
+
+TEST(DepthTileRender, BlockMaximumMatchesAFullReadBackForEachTileSize)
+{
+    const int sizes[][2] = {{37, 29}, {100, 75}, {70, 90}};
+    std::srand(11);
+    for (int tile : {16, 32}) {
+        for (const auto& size : sizes) {
+            const int w = size[0], h = size[1];
+            DepthScene scene(w, h);
+            ASSERT_TRUE(scene.ok);
+            scene.slope();
+            scene.rect(w / 4, h / 3, w / 2, h / 2 + 3, 0.05f);
+            const std::vector<float> depth = scene.readAll();
+            // The largest depth of the 3 x 3 block; pixels outside the window count as 0.
+            auto brute = [&](int x, int y) {
+                float m = 0.0f;
+                for (int py = y - 1; py <= y + 1; ++py)
+                    for (int px = x - 1; px <= x + 1; ++px)
+                        if (px >= 0 && py >= 0 && px < w && py < h)
+                            m = std::max(m, depth[size_t(py) * w + px]);
+                return m;
+            };
+            DepthTileCache cache(tile);
+            EXPECT_EQ(cache.tileSize(), tile);
+            cache.setViewport(0, 0, w, h);
+            for (int region = 0; region < 4; ++region) {
+                int x0 = 0, x1 = w - 1, y0 = 0, y1 = h - 1;
+                if (region > 0) {
+                    x0 = std::rand() % w;
+                    x1 = x0 + std::rand() % (w - x0);
+                    y0 = std::rand() % h;
+                    y1 = y0 + std::rand() % (h - y0);
+                }
+                cache.setRegion(x0, x1, y0, y1);
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                        ASSERT_EQ(cache.blockMaxDepth(x, y), brute(x, y))
+                            << "tile " << tile << ", " << w << "x" << h << " at " << x << "," << y;
+                // Every tile the tests can touch was read at most once.
+                const int across = (cache.regionMaxX() - cache.regionMinX() + 2) / tile + 1;
+                const int down = (cache.regionMaxY() - cache.regionMinY() + 2) / tile + 1;
+                EXPECT_LE(cache.tileReads(), across * down) << "tile " << tile;
+            }
+        }
+    }
+    EXPECT_EQ(DepthTileCache().tileSize(), 16);
+}

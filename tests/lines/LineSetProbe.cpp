@@ -5,6 +5,9 @@
 #include "lines/SoLineTextureCoordinateElement.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
+#include "strokes/SoLineDensityElementVz.h"
+#include "strokes/SoLineTaperElementVz.h"
+#include "strokes/SoLineTriangleElementVz.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
@@ -46,6 +49,9 @@ void probe(void* data, SoAction* action)
     copyElement<SoLineTextureCoordinateElement>(state, s->textureCoords);
     copyElement<SoLineThicknessElement>(state, s->thickness);
     copyElement<SoOrientedCoordinateElement>(state, s->orientation);
+    copyElement<SoLineTaperElementVz>(state, s->taper);
+    copyElement<SoLineTriangleElementVz>(state, s->triangles);
+    copyElement<SoLineDensityElementVz>(state, s->density);
 }
 
 } // namespace

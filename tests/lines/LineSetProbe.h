@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+class HeTriangle;
 class SoCallback;
 
 struct LineSetSnapshot {
@@ -19,6 +20,9 @@ struct LineSetSnapshot {
     std::vector<float> textureCoords;
     std::vector<float> thickness;
     std::vector<SbVec2f> orientation;
+    std::vector<float> taper;
+    std::vector<HeTriangle*> triangles;
+    std::vector<float> density;
 
     // The polylines, each as its list of coordinate indices.
     std::vector<std::vector<int32_t>> polylines() const;

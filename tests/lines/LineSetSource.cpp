@@ -5,6 +5,9 @@
 #include "lines/SoLineTextureCoordinateElement.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
+#include "strokes/SoLineDensityElementVz.h"
+#include "strokes/SoLineTaperElementVz.h"
+#include "strokes/SoLineTriangleElementVz.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
@@ -23,7 +26,7 @@ void publish(void* data, SoAction* action)
     const LineSetSnapshot* s = static_cast<const LineSetSnapshot*>(data);
     SoState* state = action->getState();
     SoNode* node = action->getCurPathTail();
-    if (render)
+    if (render && s->invalidateCaches)
         SoCacheElement::invalidate(state); // the test may change the snapshot between frames
     if (!s->coords.empty())
         SoCoordinateElement::set3(state, node, int32_t(s->coords.size()), s->coords.data());
@@ -40,6 +43,13 @@ void publish(void* data, SoAction* action)
     if (!s->orientation.empty())
         SoOrientedCoordinateElement::set(state, node, int32_t(s->orientation.size()),
                                          s->orientation.data());
+    if (!s->taper.empty())
+        SoLineTaperElementVz::set(state, node, int32_t(s->taper.size()), s->taper.data());
+    if (!s->triangles.empty())
+        SoLineTriangleElementVz::set(state, node, int32_t(s->triangles.size()),
+                                     s->triangles.data());
+    if (!s->density.empty())
+        SoLineDensityElementVz::set(state, node, int32_t(s->density.size()), s->density.data());
 }
 
 } // namespace
@@ -52,11 +62,17 @@ SoCallback* newLineSetSource(const LineSetSnapshot* from)
     SO_ENABLE(SoGLRenderAction, SoLineThicknessElement);
     SO_ENABLE(SoGLRenderAction, SoLineTextureCoordinateElement);
     SO_ENABLE(SoGLRenderAction, SoOrientedCoordinateElement);
+    SO_ENABLE(SoGLRenderAction, SoLineTaperElementVz);
+    SO_ENABLE(SoGLRenderAction, SoLineTriangleElementVz);
+    SO_ENABLE(SoGLRenderAction, SoLineDensityElementVz);
     SO_ENABLE(SoCallbackAction, SoLineCoordinateIndexElement);
     SO_ENABLE(SoCallbackAction, SoLineParameterizationElement);
     SO_ENABLE(SoCallbackAction, SoLineThicknessElement);
     SO_ENABLE(SoCallbackAction, SoLineTextureCoordinateElement);
     SO_ENABLE(SoCallbackAction, SoOrientedCoordinateElement);
+    SO_ENABLE(SoCallbackAction, SoLineTaperElementVz);
+    SO_ENABLE(SoCallbackAction, SoLineTriangleElementVz);
+    SO_ENABLE(SoCallbackAction, SoLineDensityElementVz);
     SoCallback* node = new SoCallback;
     node->setCallback(publish, const_cast<LineSetSnapshot*>(from));
     return node;

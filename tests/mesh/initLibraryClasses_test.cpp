@@ -40,12 +40,16 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoWingedEdgeOutput",
                            "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
                            "SoLineShape", "SoLineOutput",
-                           "SoLineThickener", "SoLinePurifier", "SoLineConcatenator"};
+                           "SoLineThickener", "SoLinePurifier", "SoLineConcatenator",
+                           "SoLineHiddenLineRemover", "SoLineDensifierVz", "SoLineThickenerVz",
+                           "SoGenerateFlowFieldVz", "SoFlowFieldVz", "SoStreamlinerVz",
+                           "SoLineMergerVz"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
                               "SoLineParameterizationElement", "SoLineTaperElementVz",
-                              "SoLineTriangleElementVz", "SoLineDensityElementVz"};
+                              "SoLineTriangleElementVz", "SoLineDensityElementVz",
+                              "SoFlowFieldElementVz", "SoLineMergerElementVz"};
     for (const char* name : nodes) {
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
