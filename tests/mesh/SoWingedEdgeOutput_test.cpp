@@ -4,7 +4,6 @@
 // invalidation would swallow a request.
 #include "CaptureStdout.h"
 #include "MeshProbe.h"
-#include "CaptureStdout.h"
 #include "RenderHarness.h"
 #include "StripModel.h"
 #include "WingedEdgeChecker.h"
@@ -556,7 +555,7 @@ TEST(WingedEdgeOutputRender, NothingNonFiniteIsWritten)
         SbWEVertex& lost = object.vertices.back();
         std::vector<Triangle> expected;
         for (const Triangle& t : meshTriangles(mesh))
-            if (std::none_of(t.begin(), t.end(), [&](const SbVec3f& p) { return p == rounded(lost.position); }))
+            if (std::none_of(t.begin(), t.end(), [&](const SbVec3f& p) { return (p - lost.position).length() < 1e-5f; }))
                 expected.push_back(t);
         ASSERT_EQ(expected.size(), meshTriangles(mesh).size() - 1);
         lost.position.setValue(std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f);
