@@ -1,7 +1,8 @@
 // Streamline placement: strokes, points and milliseconds of one computation of SoStreamlinerVz
 // on a 100k-triangle torus at the default separation, and on a flat 100 x 100 field at the
 // separations 3.5, 2.0, 1.0 and 0.5, beside CGAL's evenly spaced streamlines (Stream_lines_2 on a
-// regular grid of the same field, Runge-Kutta integrator, saturation ratio 1.6) in the same run.
+// regular grid of the same field, Runge-Kutta integrator, saturation ratio 1.6) in the same run;
+// and the torus again with each taper measure.
 // CGAL runs at 3.5 and 2.0 only: below a separation times saturation ratio of 1 its seeding
 // loop steps by 0 and never ends.  "usPerPoint" is the time per placed point.
 //
@@ -253,9 +254,11 @@ void BM_CgalStreamLines(benchmark::State& state)
 BENCHMARK(BM_CgalStreamLines)->Arg(35)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
-void run(benchmark::State& state, Input& input, float separationFraction, double cgalSeparation = 0.0)
+void run(benchmark::State& state, Input& input, float separationFraction, double cgalSeparation = 0.0,
+         int taperMethod = SoStreamlinerVz::TM_NONE)
 {
     Scene scene(input);
+    scene.node->taperMethod = taperMethod;
     scene.node->seperationDist = separationFraction;
     scene.node->probeDist = separationFraction * 1.2f;
     double best = 1e300;
@@ -291,6 +294,14 @@ void BM_StreamlinerTorus100k(benchmark::State& state)
     run(state, torusInput(), 0.02f);
 }
 BENCHMARK(BM_StreamlinerTorus100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same computation with the taper pass, by method (1 sphere, 2 plane, 3 plane average): the
+// difference to the run above is the cost of the taper.
+void BM_StreamlinerTorus100kTaper(benchmark::State& state)
+{
+    run(state, torusInput(), 0.02f, 0.0, int(state.range(0)));
+}
+BENCHMARK(BM_StreamlinerTorus100kTaper)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Separation in units of the 100-unit field, times 10.
 void BM_StreamlinerFlat100(benchmark::State& state)

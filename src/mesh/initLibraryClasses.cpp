@@ -28,6 +28,12 @@
 #include "strokes/SoLineDensityElementVz.h"
 #include "strokes/SoLineMergerElementVz.h"
 #include "strokes/SoLineMergerVz.h"
+#include "strokes/SoLineOutputPdfVz.h"
+#include "strokes/SoLineOutputTgaVz.h"
+#include "strokes/SoLineOutputVz.h"
+#include "strokes/SoLineSettingsElementVz.h"
+#include "strokes/SoLineSettingsVz.h"
+#include "strokes/SoLineShapeVz.h"
 #include "strokes/SoLineTaperElementVz.h"
 #include "strokes/SoLineThickenerVz.h"
 #include "strokes/SoLineTriangleElementVz.h"
@@ -66,7 +72,7 @@ void initLibraryClasses()
     registerClass<SoLineTextureCoordinateElement>();
     registerClass<SoLineParameterizationElement>();
     registerClass<SoLineDensityElementVz>();
-    // registerClass<SoLineSettingsElementVz>();
+    registerClass<SoLineSettingsElementVz>();
     registerClass<SoLineMergerElementVz>();
     registerClass<SoLineTriangleElementVz>();
     registerClass<SoLineTaperElementVz>();
@@ -124,11 +130,11 @@ void initLibraryClasses()
     // Stroke line nodes
     registerClass<SoLineDensifierVz>();
     registerClass<SoLineThickenerVz>();
-    // registerClass<SoLineOutputVz>();
-    // registerClass<SoLineOutputPdfVz>();
-    // registerClass<SoLineOutputTgaVz>();
-    // registerClass<SoLineSettingsVz>();
-    // registerClass<SoLineShapeVz>();
+    registerClass<SoLineOutputVz>();
+    registerClass<SoLineOutputPdfVz>();
+    registerClass<SoLineOutputTgaVz>();
+    registerClass<SoLineSettingsVz>();
+    registerClass<SoLineShapeVz>();
     registerClass<SoLineMergerVz>();
 
     // Image nodes

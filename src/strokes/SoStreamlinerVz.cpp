@@ -18,8 +18,9 @@
   doComputation   FALSE: the node does nothing at all, not even publish
   seperationDist  stroke separation, as a fraction of the model's largest extent (at least 0.001
                   object units)
-  probeDist       distance of new seeds from their stroke, as a fraction of the extent (at least
-                  the separation + 0.001)
+  probeDist       distance of new seeds from their stroke, and the distance beyond which a
+                  neighbour no longer tapers a stroke, as a fraction of the extent (at least the
+                  separation + 0.001)
   sharpEdge       strokes end at edges whose faces meet at a smaller angle, in degrees; <= 1e-6
                   switches the test off
   maxBend         limit of a stroke's accumulated bend in degrees; <= 1e-6: no limit
@@ -27,7 +28,11 @@
   maxLength       longest stroke, as a fraction of the extent; <= 1e-6: no limit
   stepSize        integration step, as a fraction of the extent; <= 1e-6 of the extent: half the
                   separation
-  taperMethod     TM_NONE, TM_SPHERE, TM_PLANE (default), TM_PLANE_AVG
+  taperMethod     how the taper value of every stroke vertex is measured:
+                  TM_NONE       no taper values (published with count 0)
+                  TM_SPHERE     nearest earlier stroke
+                  TM_PLANE      nearest earlier stroke in the plane across the stroke (default)
+                  TM_PLANE_AVG  mean of the nearest strokes on either side in that plane
 
   Works in GL render traversals only.  Strokes are recomputed when the model's or the flow
   field's change stamp differs from the one last used, or when `computed` was cleared; otherwise
@@ -309,11 +314,94 @@ void SoStreamlinerVz::compute()
     computed = true;
 }
 
-void SoStreamlinerVz::computeTaper(const StrokeCollider&)
+// ---------------------------------------------------------------------------------------------
+// Taper
+
+float SoStreamlinerVz::taperFromDistance(float d) const
 {
-    // The taper measures come with their own pass; until then no values are published, as for
-    // TM_NONE.
+    float excess = d - separation;
+    if (!(excess > 1e-6f))
+        excess = 1e-6f; // at or inside the separation, and a NaN distance
+    const float span = std::max(probe - separation, 1e-6f);
+    return std::min(excess / span, 1.0f);
+}
+
+float SoStreamlinerVz::taperSphere(const SbVec3f& P, const SbVec3f&, const HeTriangle* T,
+                                   const StrokeCollider& strokes, int32_t k) const
+{
+    return taperFromDistance(strokes.nearestDistanceSphere(T, P, probe, k));
+}
+
+float SoStreamlinerVz::taperPlane(const SbVec3f& P, const SbVec3f& t, const HeTriangle* T,
+                                  const StrokeCollider& strokes, int32_t k) const
+{
+    return taperFromDistance(strokes.nearestDistancePlane(T, P, t, probe, k));
+}
+
+float SoStreamlinerVz::taperPlaneAverage(const SbVec3f& P, const SbVec3f& t, const HeTriangle* T,
+                                         const StrokeCollider& strokes, int32_t k) const
+{
+    return taperFromDistance(strokes.nearestDistancePlaneAverage(T, P, t, probe, k));
+}
+
+void SoStreamlinerVz::computeTaper(const StrokeCollider& strokes)
+{
     strokeTaper.clear();
+    const int method = taperMethod.getValue();
+    float (SoStreamlinerVz::*taper)(const SbVec3f&, const SbVec3f&, const HeTriangle*, const StrokeCollider&,
+                                    int32_t) const = nullptr;
+    switch (method) {
+    case TM_SPHERE:
+        taper = &SoStreamlinerVz::taperSphere;
+        break;
+    case TM_PLANE:
+        taper = &SoStreamlinerVz::taperPlane;
+        break;
+    case TM_PLANE_AVG:
+        taper = &SoStreamlinerVz::taperPlaneAverage;
+        break;
+    default:
+        return; // TM_NONE and unknown values: no taper
+    }
+    strokeTaper.reserve(strokeTriangles.size());
+    // Walk the strokes in output order: the stroke index equals the id its segments carry.
+    int32_t stroke = 0;
+    std::size_t vertex = 0; // position among the non-separator entries
+    std::size_t begin = 0;
+    while (begin < strokeIndices.size()) {
+        std::size_t end = begin;
+        while (end < strokeIndices.size() && strokeIndices[end] >= 0)
+            ++end;
+        const std::size_t n = end - begin;
+        auto point = [&](std::size_t j) -> const SbVec3f& {
+            return strokeCoordinates[strokeIndices[begin + j]];
+        };
+        if (n == 1) {
+            strokeTaper.push_back(0.0f);
+        } else {
+            for (std::size_t j = 0; j < n; ++j) {
+                // The stroke's direction at the vertex: along its segment at the ends, the sum of
+                // the two unit segment directions inside.
+                SbVec3f d(0.0f, 0.0f, 0.0f);
+                if (j > 0)
+                    d += normalized(point(j) - point(j - 1));
+                if (j + 1 < n)
+                    d += normalized(point(j + 1) - point(j));
+                const HeTriangle* T = strokeTriangles[vertex + j];
+                if (!T) {
+                    strokeTaper.push_back(1.0f);
+                    continue;
+                }
+                const SbVec3f& N = T->normal;
+                const SbVec3f t = normalized(d - N * d.dot(N));
+                strokeTaper.push_back((this->*taper)(point(j), t, T, strokes, stroke));
+            }
+        }
+        vertex += n;
+        if (n > 0)
+            ++stroke;
+        begin = end + 1;
+    }
 }
 
 void SoStreamlinerVz::releaseSeeds(std::deque<StreamlineSeed*>& seeds)

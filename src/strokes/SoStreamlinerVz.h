@@ -88,6 +88,19 @@ public:
     // segments to `strokes`, its side seeds to the seed queue, and the counter counts it.
     void trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0, StrokeCollider& strokes, int& counter);
 
+    // The taper of a stroke vertex P of triangle T, with t the stroke's unit direction in T's
+    // plane and k the index of its stroke among the strokes held by `strokes`: 1 where no
+    // neighbouring stroke comes nearer than the probe distance, falling to
+    // 1e-6 / (probe - separation) at the separation.  Sphere: the nearest earlier stroke;
+    // plane: the nearest earlier stroke in the plane normal to t; plane average: the mean of
+    // the nearest strokes on either side in that plane, whichever came first.
+    float taperSphere(const SbVec3f& P, const SbVec3f& t, const HeTriangle* T, const StrokeCollider& strokes,
+                      int32_t k) const;
+    float taperPlane(const SbVec3f& P, const SbVec3f& t, const HeTriangle* T, const StrokeCollider& strokes,
+                     int32_t k) const;
+    float taperPlaneAverage(const SbVec3f& P, const SbVec3f& t, const HeTriangle* T,
+                            const StrokeCollider& strokes, int32_t k) const;
+
     // Derived lengths of the last computation, in object units.
     float separation = 0.0f;
     float separationSq = 0.0f;
@@ -112,14 +125,16 @@ protected:
 
     // Sets the derived lengths from the fields and the model's scale.
     void deriveLengths(float scale);
-    // Seeds, traces and (later) tapers the strokes of the current model and flow field.
+    // Seeds, traces and tapers the strokes of the current model and flow field.
     void compute();
-    // The taper values of the strokes held by the collider; leaves strokeTaper empty until the
-    // taper measures exist, as for TM_NONE.
+    // One taper value per stroke vertex by the chosen method, from the strokes held by the
+    // collider; strokeTaper stays empty for TM_NONE.
     void computeTaper(const StrokeCollider& strokes);
 
 private:
     void publish(SoState* state);
+    // The taper of a vertex whose nearest neighbour lies at distance d (at most the probe).
+    float taperFromDistance(float d) const;
     // The flow direction0 at a vertex, and at a corner of a triangle.
     SbVec3f flowOf(const HeVertex& vertex) const;
     SbVec3f flowAt(const HeTriangle& triangle, int corner) const;

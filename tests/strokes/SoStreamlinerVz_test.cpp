@@ -294,13 +294,15 @@ TEST(SoStreamlinerVzRender, StrokesOnAJitteredTorus)
 
 namespace {
 
-// A flow field of the model made by hand: direction0 is `along` made tangent at every vertex.
-void constantField(const SbHeModelVz& model, const SbVec3f& along, SbFlowFieldVz& field)
+// A flow field of the model made by hand: direction0 is along(position) made tangent at every
+// vertex.
+void fieldOf(const SbHeModelVz& model, const std::function<SbVec3f(const SbVec3f&)>& along, SbFlowFieldVz& field)
 {
     field.clear();
     for (const HeVertex* v : model.vertices) {
         FlowVertex* f = SbFlowFieldVz::pool.alloc();
-        SbVec3f d = along - v->normal * along.dot(v->normal);
+        const SbVec3f a = along(v->position);
+        SbVec3f d = a - v->normal * a.dot(v->normal);
         d.normalize();
         f->direction0 = d;
         f->direction1 = d.cross(v->normal);
@@ -310,6 +312,12 @@ void constantField(const SbHeModelVz& model, const SbVec3f& along, SbFlowFieldVz
     }
     field.modelStamp = model.changeStamp;
     nextChangeStamp(field.changeStamp);
+}
+
+// The same direction everywhere.
+void constantField(const SbHeModelVz& model, const SbVec3f& along, SbFlowFieldVz& field)
+{
+    fieldOf(model, [&](const SbVec3f&) { return along; }, field);
 }
 
 // A roof: two planes rising at 45 degrees to a ridge along y at x = 6, 13 x 9 vertices.
@@ -603,4 +611,192 @@ TEST(SoStreamlinerVzRender, StrokesJoinTheStoredLinesThroughTheMergers)
     ASSERT_EQ(merged.thickness.size(), merged.coords.size());
     for (std::size_t i = 0; i < merged.thickness.size(); ++i)
         EXPECT_EQ(merged.thickness[i], i < 3 ? 2.0f : 1.0f);
+}
+
+namespace {
+
+const SoStreamlinerVz::TaperMethod taperMethods[] = {SoStreamlinerVz::TM_SPHERE, SoStreamlinerVz::TM_PLANE,
+                                                     SoStreamlinerVz::TM_PLANE_AVG};
+
+// The taper a vertex gets from its nearest neighbour at distance d.
+float taperAt(const SoStreamlinerVz& node, double d)
+{
+    return float(std::max(std::min(d, double(node.probe)) - node.separation, 1e-6) / (node.probe - node.separation));
+}
+
+} // namespace
+
+TEST(SoStreamlinerVzRender, TaperMatchesABruteForceSearchOfThePublishedStrokes)
+{
+    // Strokes radiating from a point of a flat patch: the later ones run inwards until they
+    // meet the earlier ones, so the taper falls from 1 to its floor along them.  The oracle
+    // rebuilds the strokes' segments (with the cross segments at their bends) and measures every
+    // vertex against all of them; the plane measures in two dimensions, where the plane across
+    // the stroke meets the patch in a line.
+    SbHeModelVz model;
+    flatPatch(model, 21); // separation 0.4, probe 0.48
+    SbFlowFieldVz field;
+    const SbVec3f centre(10.3f, 10.6f, 0);
+    fieldOf(model, [&](const SbVec3f& p) { return p - centre; }, field);
+    for (SoStreamlinerVz::TaperMethod method : taperMethods) {
+        SCOPED_TRACE(method);
+        Scene scene(&model, &field);
+        scene.streamliner->taperMethod = method;
+        scene.render();
+        const SoStreamlinerVz& node = *scene.streamliner;
+        const LineSetSnapshot& s = scene.lines;
+        const auto lines = s.polylines();
+        ASSERT_GT(lines.size(), 20u);
+        ASSERT_EQ(s.taper.size(), s.triangles.size());
+        StrokeCollider all(node.separation);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            for (std::size_t j = 1; j < lines[i].size(); ++j)
+                all.add(nullptr, nullptr, s.coords[lines[i][j - 1]], s.coords[lines[i][j]], int32_t(i),
+                        j >= 2 ? &s.coords[lines[i][j - 2]] : nullptr);
+        auto unit = [](SbVec3f v) { return v.length() > 0 ? v / v.length() : v; };
+        std::size_t k = 0;
+        int floorish = 0, between = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto& l = lines[i];
+            for (std::size_t j = 0; j < l.size(); ++j, ++k) {
+                const SbVec3f P = s.coords[l[j]];
+                SbVec3f t(0, 0, 0);
+                if (j > 0)
+                    t += unit(P - s.coords[l[j - 1]]);
+                if (j + 1 < l.size())
+                    t += unit(s.coords[l[j + 1]] - P);
+                t = unit(t);
+                const SbVec3f side = t.cross(SbVec3f(0, 0, 1));
+                double sphere = node.probe, plane = node.probe, left = node.probe, right = node.probe;
+                for (const StrokeCollider::Segment* g : all.ownedSegments) {
+                    if (g->strokeId == int32_t(i))
+                        continue;
+                    double u, v;
+                    const double near = segmentDistance(P, P, g->p0, g->p1, u, v);
+                    const double along = (g->p1 - g->p0).dot(t);
+                    const double f = std::fabs(along) > 1e-6 ? (P - g->p0).dot(t) / along : -1.0;
+                    const double margin = all.tolerance() / g->length;
+                    const bool crosses = f >= -margin && f <= 1 + margin;
+                    const SbVec3f X = g->p0 + (g->p1 - g->p0) * float(f);
+                    const double across = (X - P).length();
+                    if (g->strokeId < int32_t(i)) {
+                        sphere = std::min(sphere, near);
+                        if (crosses)
+                            plane = std::min(plane, across);
+                    }
+                    if (crosses) {
+                        double& nearest = side.dot(X - P) < 0 ? left : right;
+                        nearest = std::min(nearest, across);
+                    }
+                }
+                const double d = method == SoStreamlinerVz::TM_SPHERE  ? sphere
+                                 : method == SoStreamlinerVz::TM_PLANE ? plane
+                                                                       : (left + right) / 2;
+                ASSERT_GT(s.taper[k], 0.0f);
+                ASSERT_LE(s.taper[k], 1.0f);
+                EXPECT_NEAR(s.taper[k], taperAt(node, d), 1e-3f) << "stroke " << i << " vertex " << j;
+                floorish += s.taper[k] < 0.01f ? 1 : 0;
+                between += s.taper[k] > 0.1f && s.taper[k] < 0.9f ? 1 : 0;
+            }
+        }
+        EXPECT_GT(floorish, 5);
+        EXPECT_GT(between, 5);
+    }
+}
+
+TEST(SoStreamlinerVzRender, AnIsolatedStrokeHasTaperOne)
+{
+    // A strip narrower than the separation holds one stroke, with no neighbour to taper it.
+    SbHeModelVz model;
+    addGrid(model, 21, 2, false, false, [](int i, int j) { return SbVec3f(float(i), 0.3f * j, 0.0f); });
+    SbFlowFieldVz field;
+    constantField(model, SbVec3f(1, 0, 0), field);
+    for (SoStreamlinerVz::TaperMethod method : taperMethods) {
+        SCOPED_TRACE(method);
+        Scene scene(&model, &field);
+        scene.streamliner->taperMethod = method;
+        scene.render();
+        ASSERT_EQ(scene.lines.polylines().size(), 1u);
+        ASSERT_EQ(scene.lines.taper.size(), scene.lines.coords.size());
+        for (float t : scene.lines.taper)
+            EXPECT_EQ(t, 1.0f);
+    }
+}
+
+TEST(SoStreamlinerVzRender, TaperOnAJitteredTorus)
+{
+    // Curved, irregular triangles: one value in (0, 1] per stroke vertex, 1 along the whole
+    // first stroke under the sphere and the plane, and some strokes thinned by their neighbours.
+    SbHeModelVz model;
+    jitteredTorus(model, 2.0, 0.5, 48, 24);
+    for (SoStreamlinerVz::TaperMethod method : taperMethods) {
+        SCOPED_TRACE(method);
+        Scene scene(&model);
+        scene.streamliner->taperMethod = method;
+        scene.render();
+        const LineSetSnapshot& s = scene.lines;
+        ASSERT_EQ(s.taper.size(), s.triangles.size());
+        const auto lines = s.polylines();
+        ASSERT_GT(lines.size(), 10u);
+        int below = 0;
+        for (float t : s.taper) {
+            ASSERT_GT(t, 0.0f);
+            ASSERT_LE(t, 1.0f);
+            below += t < 0.5f ? 1 : 0;
+        }
+        EXPECT_GT(below, 0);
+        if (method != SoStreamlinerVz::TM_PLANE_AVG) {
+            for (std::size_t j = 0; j < lines[0].size(); ++j)
+                EXPECT_EQ(s.taper[j], 1.0f) << "first stroke, vertex " << j;
+        }
+    }
+}
+
+TEST(SoStreamlinerVz, TaperMeasuresOfOneNeighbour)
+{
+    // Stroke 0 runs along y = 5 over a flat patch; the vertex of stroke 1 lies at distance d
+    // from it, heading along x.  Separation 0.25, probe 0.5.
+    SbHeModelVz model;
+    flatPatch(model, 11);
+    auto triangleAt = [&](const SbVec3f& p) -> const HeTriangle* {
+        for (const HeTriangle* t : model.triangles) {
+            float a, b;
+            t->pointParameters(p, a, b);
+            if (a >= -1e-6f && b >= -1e-6f && a + b <= 1 + 1e-6f)
+                return t;
+        }
+        return nullptr;
+    };
+    SoStreamlinerVz* node = new SoStreamlinerVz;
+    node->ref();
+    node->separation = 0.25f;
+    node->probe = 0.5f;
+    StrokeCollider strokes(node->separation);
+    const SbVec3f p0(3, 5, 0), p1(7, 5, 0);
+    strokes.add(triangleAt(p0), triangleAt(p1), p0, p1, 0);
+    const SbVec3f t(1, 0, 0);
+    struct Case {
+        float d;
+        int32_t stroke;
+        float sphere, plane, average;
+        const char* what;
+    };
+    const float floor = 1e-6f / 0.25f;
+    const Case cases[] = {
+        {0.25f, 1, floor, floor, (0.375f - 0.25f) / 0.25f, "exactly at the separation"},
+        {0.125f, 1, floor, floor, (0.3125f - 0.25f) / 0.25f, "inside the separation"},
+        {0.375f, 1, 0.5f, 0.5f, (0.4375f - 0.25f) / 0.25f, "halfway to the probe distance"},
+        {0.75f, 1, 1.0f, 1.0f, 1.0f, "beyond the probe distance"},
+        {0.375f, 0, 1.0f, 1.0f, 1.0f, "the stroke itself"},
+        {0.375f, -1, 1.0f, 1.0f, (0.4375f - 0.25f) / 0.25f, "a stroke accepted before it"},
+    };
+    for (const Case& c : cases) {
+        const SbVec3f P(5, 5 + c.d, 0);
+        const HeTriangle* T = triangleAt(P);
+        EXPECT_FLOAT_EQ(node->taperSphere(P, t, T, strokes, c.stroke), c.sphere) << c.what;
+        EXPECT_FLOAT_EQ(node->taperPlane(P, t, T, strokes, c.stroke), c.plane) << c.what;
+        EXPECT_FLOAT_EQ(node->taperPlaneAverage(P, t, T, strokes, c.stroke), c.average) << c.what;
+    }
+    strokes.clear();
+    node->unref();
 }

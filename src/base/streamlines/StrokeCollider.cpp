@@ -19,6 +19,43 @@ float toleranceFor(float radius)
     return std::min(0.001f, radius * 0.05f);
 }
 
+// The distance from P to the segment p0-p1, clamped to its ends.
+float clampedDistance(const SbVec3f& P, const SbVec3f& p0, const SbVec3f& p1)
+{
+    const SbVec3f u = p1 - p0;
+    const SbVec3f w = P - p0;
+    const float uw = u.dot(w);
+    if (uw <= 0.0f)
+        return vec3::length(w);
+    if (u.dot(P - p1) >= 0.0f)
+        return vec3::length(P - p1);
+    return vec3::length(w - u * (uw / u.dot(u)));
+}
+
+// The distance from P to the segment within the plane through P with unit normal t, and the
+// vector w from P towards the segment there.  A segment parallel to the plane counts only when
+// it lies in it (within eps); another only when it crosses the plane between its ends (eps
+// beyond them at most).
+bool planeDistance(const StrokeCollider::Segment& s, const SbVec3f& P, const SbVec3f& t, float eps,
+                   float& d, SbVec3f& w)
+{
+    const SbVec3f u = (s.p1 - s.p0) / s.length;
+    const float ut = u.dot(t);
+    if (std::fabs(ut) <= 1e-6f) {
+        if (!(std::fabs(t.dot(s.p0 - P)) <= eps))
+            return false;
+        d = clampedDistance(P, s.p0, s.p1);
+        w = s.p0 - P;
+        return true;
+    }
+    const float sigma = t.dot(P - s.p0) / ut;
+    if (!(sigma >= -eps && sigma <= s.length + eps))
+        return false;
+    w = s.p0 + u * sigma - P;
+    d = vec3::length(w);
+    return true;
+}
+
 } // namespace
 
 StrokeCollider::EdgeSet::EdgeSet(std::size_t sizeHint)
@@ -285,4 +322,121 @@ bool StrokeCollider::nearAny(const SbVec3f& p, const HeTriangle* triangle) const
         if (isNear(p, **it))
             return true;
     return false;
+}
+
+bool StrokeCollider::raySphere(const SbVec3f& O, const SbVec3f& E, const SbVec3f& C, float r2, float& t)
+{
+    const SbVec3f w = C - O;
+    const float q = w.dot(w);
+    const float b = w.dot(E);
+    if (b < 0.0f && q > r2)
+        return false; // outside, and the sphere lies behind
+    const float disc = q - b * b;
+    if (disc > r2)
+        return false;
+    float root = std::sqrt(std::max(r2 - disc, 0.0f));
+    if (q > r2)
+        root = -root; // from outside: the entry point
+    t = b + root;
+    return true;
+}
+
+bool StrokeCollider::reach(const HeTriangle* triangle) const
+{
+    if (triangle->index < 0)
+        return reachedUnindexed.insert(triangle).second;
+    const std::size_t i = std::size_t(triangle->index);
+    if (i >= reachStamp.size())
+        reachStamp.resize(i + 1 + reachStamp.size() / 2, {0u, nullptr});
+    auto& stamp = reachStamp[i];
+    if (stamp.first == searchStamp && stamp.second == triangle)
+        return false;
+    stamp = {searchStamp, triangle};
+    return true;
+}
+
+template <class Examine>
+void StrokeCollider::searchAround(const HeTriangle* T, const SbVec3f& P, const float& r, Examine examine) const
+{
+    if (!T)
+        return;
+    if (++searchStamp == 0) {
+        for (auto& stamp : reachStamp)
+            stamp = {0u, nullptr};
+        searchStamp = 1;
+    }
+    searchStack.clear();
+    if (!reachedUnindexed.empty())
+        reachedUnindexed.clear();
+    reach(T);
+    searchStack.push_back(T);
+    while (!searchStack.empty()) {
+        const HeTriangle* U = searchStack.back();
+        searchStack.pop_back();
+        if (const SegmentList* list = cell(U))
+            for (auto it = list->rbegin(); it != list->rend(); ++it)
+                examine(**it);
+        const HalfEdge* h = U->first;
+        for (int k = 0; k < 3 && h; ++k, h = h->next) {
+            const HeTriangle* V = h->partner ? h->partner->face : nullptr;
+            if (!V || V == U)
+                continue;
+            const float r2 = r * r;
+            const SbVec3f& a = h->to->position;
+            const SbVec3f& b = h->partner->to->position;
+            bool reaches = (a - P).dot(a - P) < r2 || (b - P).dot(b - P) < r2;
+            if (!reaches) {
+                const float l = vec3::length(b - a);
+                float t;
+                reaches = l > 0.0f && raySphere(a, (b - a) / l, P, r2, t) && t < l;
+            }
+            if (reaches && reach(V))
+                searchStack.push_back(V);
+        }
+    }
+}
+
+float StrokeCollider::nearestDistanceSphere(const HeTriangle* T, const SbVec3f& P, float r, int32_t k) const
+{
+    float best = r;
+    searchAround(T, P, best, [&](const Segment& s) {
+        if (s.strokeId >= k)
+            return;
+        const float d = clampedDistance(P, s.p0, s.p1);
+        if (d < best)
+            best = d;
+    });
+    return best;
+}
+
+float StrokeCollider::nearestDistancePlane(const HeTriangle* T, const SbVec3f& P, const SbVec3f& t,
+                                           float r, int32_t k) const
+{
+    float best = r;
+    searchAround(T, P, r, [&](const Segment& s) {
+        float d;
+        SbVec3f w;
+        if (s.strokeId < k && planeDistance(s, P, t, eps, d, w) && d < best)
+            best = d;
+    });
+    return best;
+}
+
+float StrokeCollider::nearestDistancePlaneAverage(const HeTriangle* T, const SbVec3f& P,
+                                                  const SbVec3f& t, float r, int32_t k) const
+{
+    if (!T)
+        return r;
+    float left = r, right = r;
+    const SbVec3f side = vec3::cross(t, T->normal);
+    searchAround(T, P, r, [&](const Segment& s) {
+        float d;
+        SbVec3f w;
+        if (s.strokeId == k || !planeDistance(s, P, t, eps, d, w))
+            return;
+        float& nearest = side.dot(w) < 0.0f ? left : right;
+        if (d < nearest)
+            nearest = d;
+    });
+    return (right + left) * 0.5f;
 }

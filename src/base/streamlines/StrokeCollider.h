@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,30 @@ public:
 
     float tolerance() const { return eps; }
 
+    // Nearest-neighbour searches for the taper of a stroke vertex P of triangle T.  Each floods
+    // from T over the triangles whose edges come within the search radius of P, examining the
+    // segments registered with them; every edge is crossed at most once, so a search ends after
+    // visiting each triangle at most three times.  Each result starts at r and only falls.
+
+    // The distance from P to the nearest segment of a stroke with an id below k (accepted before
+    // stroke k), at most r.  The search sphere shrinks to the best distance found.
+    float nearestDistanceSphere(const HeTriangle* T, const SbVec3f& P, float r, int32_t k) const;
+    // As nearestDistanceSphere, but measured in the plane through P with unit normal t (the
+    // stroke's direction): where a segment crosses that plane, or, for a segment lying in it,
+    // its distance.  The search sphere keeps radius r.
+    float nearestDistancePlane(const HeTriangle* T, const SbVec3f& P, const SbVec3f& t, float r,
+                               int32_t k) const;
+    // The mean of the nearest plane distances on the two sides of the stroke (side t x T's
+    // normal), over the segments of every stroke other than k; a side without a segment within r
+    // counts as r.
+    float nearestDistancePlaneAverage(const HeTriangle* T, const SbVec3f& P, const SbVec3f& t,
+                                      float r, int32_t k) const;
+
+    // Where the ray O + t E (E of unit length) meets the sphere about C with squared radius r2:
+    // the entry point for O outside, the exit point for O inside.  False when it misses or the
+    // sphere lies behind O.
+    static bool raySphere(const SbVec3f& O, const SbVec3f& E, const SbVec3f& C, float r2, float& t);
+
     TriangleCellMap<SegmentList> cells; // triangle -> the segments registered with it
     std::vector<Segment*> ownedSegments; // in creation order
     std::deque<SbVec3f> polyline;               // the stroke being traced, end to end
@@ -98,6 +123,12 @@ private:
         std::vector<std::size_t> used;
     };
 
+    // The flood of the searches: examine(segment) for every segment registered with a triangle
+    // reached, from the last registered to the first; r is read afresh at every edge, so the
+    // measure may shrink it.  Each triangle is examined once, each edge tested at most twice.
+    template <class Examine>
+    void searchAround(const HeTriangle* T, const SbVec3f& P, const float& r, Examine examine) const;
+
     // isNear and rayCylinder with the segment's unit direction u given.
     bool near(const SbVec3f& p, const Segment& segment, const SbVec3f& u) const;
     bool ray(const SbVec3f& P, const SbVec3f& D, const Segment& segment, const SbVec3f& u, float& t,
@@ -115,4 +146,14 @@ private:
     std::vector<std::uint32_t> vertexStamp; // by vertex index: the flood that probed it
     std::vector<VertexProbe> vertexProbes;
     std::uint32_t floodStamp = 0;
+    // Scratch of the searches, which leave the segments and cells untouched.  A triangle reached
+    // again through another edge would have nothing new to give (the radius never grows): the
+    // stamps, by triangle index, mark the triangles a search has reached, and the edges into
+    // them are not tested again.
+    mutable std::vector<const HeTriangle*> searchStack;
+    mutable std::vector<std::pair<std::uint32_t, const HeTriangle*>> reachStamp;
+    mutable std::uint32_t searchStamp = 0;
+    mutable std::unordered_set<const HeTriangle*> reachedUnindexed; // triangles without an index
+    // Marks the triangle reached by the current search; false when it was already.
+    bool reach(const HeTriangle* triangle) const;
 };

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -215,4 +217,161 @@ TEST(StrokeCollider, AbsorbKeepsTheOlderSegmentsFirstAndClearReturnsThemAll)
         EXPECT_TRUE(strokes.cells.empty());
     }
     EXPECT_EQ(StrokeCollider::segPool.live(), liveBefore);
+}
+
+TEST(StrokeCollider, RaySphere)
+{
+    struct Case {
+        SbVec3f origin, direction;
+        bool hit;
+        float t;
+        const char* what;
+    };
+    const Case cases[] = {
+        {SbVec3f(-2, 0, 0), SbVec3f(1, 0, 0), true, 1.0f, "outside, head-on: the entry point"},
+        {SbVec3f(-2, 0.6f, 0), SbVec3f(1, 0, 0), true, 1.2f, "outside, off-centre"},
+        {SbVec3f(-2, 1, 0), SbVec3f(1, 0, 0), true, 2.0f, "grazing"},
+        {SbVec3f(0, 0, 0), SbVec3f(0, 1, 0), true, 1.0f, "at the centre: the exit point"},
+        {SbVec3f(0.5f, 0, 0), SbVec3f(1, 0, 0), true, 0.5f, "inside, heading away from the centre"},
+        {SbVec3f(2, 0, 0), SbVec3f(1, 0, 0), false, 0, "outside, the sphere behind"},
+        {SbVec3f(-2, 1.5f, 0), SbVec3f(1, 0, 0), false, 0, "passing by"},
+    };
+    for (const Case& c : cases) {
+        float t = -1;
+        ASSERT_EQ(StrokeCollider::raySphere(c.origin, c.direction, SbVec3f(0, 0, 0), 1.0f, t), c.hit) << c.what;
+        if (c.hit) {
+            EXPECT_NEAR(t, c.t, 1e-6f) << c.what;
+        }
+    }
+}
+
+namespace {
+
+// A flat patch of unit cells in z = 0 (normal +z) with a stroke collider over it.
+struct PatchStrokes {
+    SbHeModelVz model;
+    StrokeCollider collider;
+    explicit PatchStrokes(float radius, int n = 12) : collider(radius) { testsurfaces::flatPatch(model, n); }
+
+    const HeTriangle* at(const SbVec3f& p) const
+    {
+        for (const HeTriangle* t : model.triangles) {
+            float s, u;
+            t->pointParameters(p, s, u);
+            if (s >= -1e-6f && u >= -1e-6f && s + u <= 1 + 1e-6f)
+                return t;
+        }
+        return nullptr;
+    }
+    void add(const SbVec3f& p0, const SbVec3f& p1, int32_t id) { collider.add(at(p0), at(p1), p0, p1, id); }
+};
+
+} // namespace
+
+TEST(StrokeCollider, NearestDistanceSearchesAgreeWithBruteForce)
+{
+    // Random segments of five strokes over the patch, queried at random points; the oracle looks
+    // at every segment, in two dimensions (the plane across the stroke meets the patch in a line).
+    PatchStrokes patch(0.5f);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(0.5f, 10.5f), angle(0.0f, 6.2831853f);
+    struct Seg {
+        SbVec3f p0, p1;
+        int32_t id;
+    };
+    std::vector<Seg> segs;
+    for (int i = 0; i < 60; ++i) {
+        const SbVec3f p0(coordinate(random), coordinate(random), 0);
+        const float a = angle(random);
+        const SbVec3f p1 = p0 + SbVec3f(std::cos(a), std::sin(a), 0) * 0.7f;
+        if (!patch.at(p1))
+            continue;
+        segs.push_back({p0, p1, int32_t(i % 5)});
+        patch.add(p0, p1, segs.back().id);
+    }
+    const float r = 0.8f;
+    int sphereHits = 0, planeHits = 0, averageHits = 0;
+    for (int q = 0; q < 300; ++q) {
+        const SbVec3f P(coordinate(random), coordinate(random), 0);
+        const float a = angle(random);
+        const SbVec3f t(std::cos(a), std::sin(a), 0);
+        const SbVec3f side = t.cross(SbVec3f(0, 0, 1));
+        const int32_t k = q % 6;
+        double sphere = r, plane = r, left = r, right = r;
+        for (const Seg& s : segs) {
+            // Sphere: the nearest point of the segment, by sampling it finely.
+            if (s.id < k)
+                for (int i = 0; i <= 2000; ++i)
+                    sphere = std::min(sphere, double((s.p0 + (s.p1 - s.p0) * (i / 2000.0f) - P).length()));
+            // Plane: where the segment crosses the line through P across t.
+            const SbVec3f e = s.p1 - s.p0;
+            const double across = e.dot(t);
+            if (std::fabs(across) < 1e-3)
+                continue;
+            const double f = (P - s.p0).dot(t) / across;
+            if (f < 0 || f > 1)
+                continue;
+            const SbVec3f X = s.p0 + e * float(f);
+            const double d = (X - P).length();
+            if (s.id < k)
+                plane = std::min(plane, d);
+            if (s.id != k) {
+                double& nearest = side.dot(X - P) < 0 ? left : right;
+                nearest = std::min(nearest, d);
+            }
+        }
+        const HeTriangle* T = patch.at(P);
+        ASSERT_NE(T, nullptr);
+        EXPECT_NEAR(patch.collider.nearestDistanceSphere(T, P, r, k), sphere, 2e-3) << "query " << q;
+        EXPECT_NEAR(patch.collider.nearestDistancePlane(T, P, t, r, k), plane, 2e-3) << "query " << q;
+        EXPECT_NEAR(patch.collider.nearestDistancePlaneAverage(T, P, t, r, k), (left + right) / 2, 2e-3)
+            << "query " << q;
+        sphereHits += sphere < r ? 1 : 0;
+        planeHits += plane < r ? 1 : 0;
+        averageHits += left < r && right < r ? 1 : 0;
+    }
+    // The random scene exercises every measure, not only its empty case.
+    EXPECT_GT(sphereHits, 30);
+    EXPECT_GT(planeHits, 20);
+    EXPECT_GT(averageHits, 5);
+}
+
+TEST(StrokeCollider, PlaneMeasuresAtTheirMargins)
+{
+    // The stroke at P = (5.5, 5.5) runs along +x: its plane is x = 5.5, its left side +y.  Radius
+    // 0.1: the margins are 0.001.
+    const SbVec3f P(5.5f, 5.5f, 0), t(1, 0, 0);
+    const float r = 1.0f;
+    struct Case {
+        SbVec3f p0, p1;
+        int32_t id;
+        float plane, average; // from stroke 1's vertex P
+        const char* what;
+    };
+    const Case cases[] = {
+        {SbVec3f(5.3f, 5.8f, 0), SbVec3f(5.7f, 5.8f, 0), 0, 0.3f, (0.3f + r) / 2, "crossing on the left"},
+        {SbVec3f(5.3f, 5.2f, 0), SbVec3f(5.7f, 5.2f, 0), 0, 0.3f, (0.3f + r) / 2, "crossing on the right"},
+        {SbVec3f(5.0f, 5.51f, 0), SbVec3f(5.498f, 5.51f, 0), 0, r, r, "ending 0.002 before the plane, however close"},
+        {SbVec3f(5.0f, 5.7f, 0), SbVec3f(5.4995f, 5.7f, 0), 0, 0.2f, (0.2f + r) / 2, "ending 0.0005 before it"},
+        {SbVec3f(5.5f, 5.9f, 0), SbVec3f(5.5f, 7.0f, 0), 0, 0.4f, (0.4f + r) / 2, "lying in the plane"},
+        {SbVec3f(5.51f, 5.9f, 0), SbVec3f(5.51f, 7.0f, 0), 0, r, r, "parallel, 0.01 off the plane"},
+        {SbVec3f(5.3f, 5.8f, 0), SbVec3f(5.7f, 5.8f, 0), 1, r, r, "the vertex's own stroke"},
+        {SbVec3f(5.3f, 5.8f, 0), SbVec3f(5.7f, 5.8f, 0), 2, r, (0.3f + r) / 2, "a later stroke: only the average"},
+    };
+    for (const Case& c : cases) {
+        PatchStrokes patch(0.1f);
+        patch.add(c.p0, c.p1, c.id);
+        const HeTriangle* T = patch.at(P);
+        EXPECT_NEAR(patch.collider.nearestDistancePlane(T, P, t, r, 1), c.plane, 1e-5f) << c.what;
+        EXPECT_NEAR(patch.collider.nearestDistancePlaneAverage(T, P, t, r, 1), c.average, 1e-5f) << c.what;
+    }
+    // Neighbours on both sides: the mean of the nearest of each side.
+    PatchStrokes both(0.1f);
+    both.add(SbVec3f(5.3f, 5.8f, 0), SbVec3f(5.7f, 5.8f, 0), 0);
+    both.add(SbVec3f(5.3f, 5.7f, 0), SbVec3f(5.7f, 5.7f, 0), 3);
+    both.add(SbVec3f(5.3f, 5.1f, 0), SbVec3f(5.7f, 5.1f, 0), 2);
+    EXPECT_NEAR(both.collider.nearestDistancePlaneAverage(both.at(P), P, t, r, 1), (0.2f + 0.4f) / 2, 1e-5f);
+    // Nothing within the radius, and no triangle to start from: the radius.
+    EXPECT_EQ(both.collider.nearestDistanceSphere(both.at(P), SbVec3f(1, 1, 0), 0.5f, 9), 0.5f);
+    EXPECT_EQ(both.collider.nearestDistancePlaneAverage(nullptr, P, t, r, 1), r);
 }
