@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,21 @@ QImage grabViewer(StrakelApplication* window)
     return gl ? gl->grabFrameBuffer() : QImage();
 }
 
+// Marks the loaded Mesa drivers as never to be unloaded.  Closing the window's display connection
+// would unload the software rasteriser, and a sanitizer run could then no longer tell the
+// allocations that the driver keeps for the life of the process from ours.
+void keepGLDriversLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                if (void* handle = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+                    dlclose(handle); // drops this reference only: the driver stays
+            return 0;
+        },
+        nullptr);
+}
+
 } // namespace
 
 TEST(StrakelWindowRender, StartsShowsTheStatusRowAndConeAndQuitsWithCtrlQ)
@@ -58,6 +77,7 @@ TEST(StrakelWindowRender, StartsShowsTheStatusRowAndConeAndQuitsWithCtrlQ)
     FloatingPointTrapsMasked contextCreation;
     const int code = strakelMain(argc, argv, [&](StrakelApplication* window) {
         trapFloatingPointFaults();
+        keepGLDriversLoaded();
         // The window has drawn its first frames just before this; the first one sets the
         // frame-rate label at once.
         const std::vector<std::string> expected = {"File:", "(none)", "Original Faces:", "0",
