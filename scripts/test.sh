@@ -34,5 +34,5 @@ else
   build="$here/build"
   JOBS=$jobs bash "$here/scripts/setup.sh" "$build"
 fi
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+bash "$here/scripts/with-display.sh" -s 1280x1024x24 \
   ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
