@@ -727,7 +727,7 @@ void SbWEObject::orientPairedHalves()
         const SbWEVertex* p3 = second && p1 ? second->otherEnd(p1->id) : nullptr;
         bool keep = false;
         if (p1 && p2 && p3)
-            keep = (p2->position - p1->position).cross(p3->position - p1->position).dot(n) < 0.0f;
+            keep = scaledCross(p2->position - p1->position, p3->position - p1->position).dot(n) < 0.0f;
         f.flags |= SbWEFaceFlags::VISITED;
         stack.assign(1, &f);
         while (!stack.empty()) {
