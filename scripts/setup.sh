@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests, the benchmarks and the application need
-# (quick when all are present), then configures and builds with all cores.
-# Usage: scripts/setup.sh [build-dir]   (default: build)
+# (quick when all are present), then configures and builds with all cores (JOBS sets how many).
+# Usage: scripts/setup.sh [build-dir]      (default: build)
+#        scripts/setup.sh --packages-only  (installs, builds nothing)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
@@ -29,5 +30,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+[ "$build" = "--packages-only" ] && exit 0
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${JOBS:-$(nproc)}"

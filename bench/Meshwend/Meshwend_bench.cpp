@@ -13,7 +13,11 @@
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -55,6 +59,63 @@ Model load(const std::string& name)
     return m;
 }
 
+// 3DS chunks, little-endian as the format has them.
+std::string u16(unsigned v)
+{
+    return std::string{char(v & 0xff), char((v >> 8) & 0xff)};
+}
+std::string u32(uint32_t v)
+{
+    return u16(v & 0xffff) + u16(v >> 16);
+}
+std::string f32(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return u32(bits);
+}
+std::string chunk(unsigned id, const std::string& content)
+{
+    return u16(id) + u32(uint32_t(6 + content.size())) + content;
+}
+
+// A torus of `rows` x 1000 quads (two triangles each) as a 3DS file: bands of 32 rows, one
+// object per band so that every object's point and face counts fit the format's 16 bits, the way big models
+// come out of modellers.
+Model generatedTorus(int rows)
+{
+    const int around = 1000, band = 32; // 33,000 points and 64,000 faces per object
+    Model m;
+    std::string objects;
+    for (int j0 = 0; j0 < rows; j0 += band) {
+        const int n = std::min(band, rows - j0);
+        const auto base = unsigned(m.points.size() / 3);
+        std::string points = u16(unsigned((n + 1) * around)), faces = u16(unsigned(2 * n * around));
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i < around; ++i) {
+                const double u = 6.283185307179586 * i / around, v = 6.283185307179586 * (j0 + j) / rows;
+                const float p[3] = {float((2 + 0.5 * std::cos(v)) * std::cos(u)),
+                                    float((2 + 0.5 * std::cos(v)) * std::sin(u)), float(0.5 * std::sin(v))};
+                points += f32(p[0]) + f32(p[1]) + f32(p[2]);
+                m.points.insert(m.points.end(), p, p + 3);
+            }
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < around; ++i) {
+                const unsigned a = unsigned(j * around + i), b = unsigned(j * around + (i + 1) % around);
+                const std::array<unsigned, 3> pair[2] = {{a, b, b + around}, {a, b + around, a + around}};
+                for (const std::array<unsigned, 3>& f : pair) {
+                    faces += u16(f[0]) + u16(f[1]) + u16(f[2]) + u16(7);
+                    for (unsigned c : f)
+                        m.indices.push_back(base + c);
+                }
+            }
+        objects += chunk(0x4000, "band" + std::to_string(j0) + std::string(1, '\0') +
+                                     chunk(0x4100, chunk(0x4110, points) + chunk(0x4120, faces)));
+    }
+    m.bytes = chunk(0x4D4D, chunk(0x3D3D, objects));
+    return m;
+}
+
 // The finalized converter model of an index buffer.
 std::unique_ptr<HeModel> buildModel(const Model& m)
 {
@@ -72,6 +133,8 @@ void report(benchmark::State& state, const Model& m, std::size_t stripIndices)
 {
     state.counters["tris/s"] =
         benchmark::Counter(double(m.triangles()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["per tri"] = benchmark::Counter(double(m.triangles()) * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["idx/tri"] = double(stripIndices) / double(m.triangles());
 }
 
@@ -224,6 +287,14 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("openmesh_stripify/" + name).c_str(), openMeshStripify, &m);
         benchmark::RegisterBenchmark(("openmesh_mesh_stripify/" + name).c_str(), openMeshModelAndStripify, &m);
     }
+    // The whole conversion at two sizes of one generated shape: the time per triangle stays
+    // about the same from half a million to two million triangles.
+    static std::vector<std::pair<std::string, Model>> tori;
+    tori.emplace_back("torus-512k", generatedTorus(256));
+    tori.emplace_back("torus-2M", generatedTorus(1024));
+    for (const auto& [name, m] : tori)
+        benchmark::RegisterBenchmark(("meshwend_convert/" + name).c_str(), meshwendConvert, &m)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -14,13 +14,16 @@
 
 #include "base/support/Warning.h"
 #include "base/wingededge/SbWingedEdge.h"
+#include "base/support/Warning.h"
 #include "mesh/SoWingedEdgeElement.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/elements/SoCacheElement.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -61,33 +64,81 @@ private:
     locale_t previous = locale_t(0);
 };
 
-// One list of "x y z" lines at the indentation, the last ending with "]" instead of ",".
-void writeVectors(FILE* file, const char* indent, const SbWEObject& object, bool normals)
+bool isFinite(const SbVec3f& v)
 {
-    if (object.vertices.empty()) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// What of an object goes into the file: a number that is not finite would make the file
+// unreadable, so a vertex whose position is not finite is left out with every face using it, and
+// a normal that is not finite is written as 0 0 0.  Ids are the vertices' list positions (the
+// mesh is renumbered first); the written ones are renumbered past the vertices left out.
+struct WrittenObject {
+    explicit WrittenObject(const SbWEObject& object)
+    {
+        std::vector<SbWEVertex*> ring;
+        id.reserve(object.vertices.size());
+        for (const SbWEVertex& v : object.vertices) {
+            const bool keep = isFinite(v.position);
+            id.push_back(keep ? points++ : -1);
+            if (keep && !isFinite(v.normal))
+                ++badNormals;
+        }
+        for (const SbWEFace& f : object.faces) {
+            f.ringWalk(ring);
+            for (const SbWEVertex* v : ring)
+                if (!written(v)) {
+                    ++droppedFaces;
+                    break;
+                }
+        }
+    }
+
+    bool written(const SbWEVertex* v) const
+    {
+        return v->id >= 0 && std::size_t(v->id) < id.size() && id[std::size_t(v->id)] >= 0;
+    }
+
+    std::vector<int> id; // file id per vertex id, -1: left out
+    int points = 0;
+    int badNormals = 0;
+    int droppedFaces = 0;
+};
+
+// One list of "x y z" lines at the indentation, the last ending with "]" instead of ",".
+void writeVectors(FILE* file, const char* indent, const SbWEObject& object, const WrittenObject& out,
+                  bool normals)
+{
+    int left = out.points;
+    if (left == 0) {
         std::fprintf(file, "%s]\n", indent);
         return;
     }
-    const SbWEVertex* last = &object.vertices.back();
     for (const SbWEVertex& v : object.vertices) {
-        const SbVec3f& p = normals ? v.normal : v.position;
-        std::fprintf(file, "%s%f %f %f%c\n", indent, p[0], p[1], p[2], &v == last ? ']' : ',');
+        if (!out.written(&v))
+            continue;
+        SbVec3f p = normals ? v.normal : v.position;
+        if (!isFinite(p))
+            p.setValue(0.0f, 0.0f, 0.0f);
+        std::fprintf(file, "%s%f %f %f%c\n", indent, p[0], p[1], p[2], --left == 0 ? ']' : ',');
     }
 }
 
 // The face index lines: each face as a fan of triangles over its ring walk (one triangle for a
 // triangle), every triangle "a, b, c, -1," and the very last one ending with "-1]".  Faces with
-// fewer than three vertices have nothing to write.
-void writeFaces(FILE* file, const char* indent, const SbWEObject& object)
+// fewer than three vertices have nothing to write, nor have faces using a vertex left out.
+void writeFaces(FILE* file, const char* indent, const SbWEObject& object, const WrittenObject& out)
 {
     std::vector<std::int32_t> triangles;
     std::vector<SbWEVertex*> ring;
     for (const SbWEFace& f : object.faces) {
         f.ringWalk(ring);
+        if (!std::all_of(ring.begin(), ring.end(), [&](const SbWEVertex* v) { return out.written(v); }))
+            continue;
         for (std::size_t k = 1; k + 1 < ring.size(); ++k) {
-            triangles.push_back(ring[0]->id);
-            triangles.push_back(ring[k]->id);
-            triangles.push_back(ring[k + 1]->id);
+            triangles.push_back(out.id[std::size_t(ring[0]->id)]);
+            triangles.push_back(out.id[std::size_t(ring[k]->id)]);
+            triangles.push_back(out.id[std::size_t(ring[k + 1]->id)]);
         }
     }
     if (triangles.empty()) {
@@ -105,6 +156,7 @@ void writeVrml(FILE* file, const SbWingedEdge& mesh)
 {
     std::fprintf(file, "#VRML V2.0 utf8\n#Produced by Lumetra\n\n");
     for (const SbWEObject& o : mesh.objects) {
+        const WrittenObject out(o);
         // VRML names may not start with a digit: the object's id follows a letter.
         const int id = o.objectId;
         std::fprintf(file, "DEF Object%i Transform {\n", id);
@@ -119,16 +171,16 @@ void writeVrml(FILE* file, const SbWingedEdge& mesh)
         std::fprintf(file, "        ccw TRUE\n");
         std::fprintf(file, "        solid TRUE\n\n");
         std::fprintf(file, "        coord DEF Object%i-COORD Coordinate { point [\n", id);
-        writeVectors(file, "          ", o, false);
+        writeVectors(file, "          ", o, out, false);
         std::fprintf(file, "        }\n\n");
         std::fprintf(file, "        normalPerVertex TRUE\n");
         std::fprintf(file, "        normal Normal { vector [\n");
-        writeVectors(file, "          ", o, true);
+        writeVectors(file, "          ", o, out, true);
         std::fprintf(file, "        }\n\n");
         std::fprintf(file, "        coordIndex [\n");
-        writeFaces(file, "          ", o);
+        writeFaces(file, "          ", o, out);
         std::fprintf(file, "        normalIndex [\n");
-        writeFaces(file, "          ", o);
+        writeFaces(file, "          ", o, out);
         std::fprintf(file, "      }\n");
         std::fprintf(file, "    }\n");
         std::fprintf(file, "  ]\n");
@@ -141,6 +193,7 @@ void writeInventor(FILE* file, const SbWingedEdge& mesh)
     std::fprintf(file, "#Inventor V2.1 ascii\n#Produced by Lumetra\n\n");
     std::fprintf(file, "Separator {\n\n");
     for (const SbWEObject& o : mesh.objects) {
+        const WrittenObject out(o);
         std::fprintf(file, "  DEF %i Separator {\n\n", o.objectId);
         std::fprintf(file, "    ShapeHints {\n");
         std::fprintf(file, "      vertexOrdering COUNTERCLOCKWISE\n");
@@ -152,23 +205,23 @@ void writeInventor(FILE* file, const SbWingedEdge& mesh)
         std::fprintf(file, "    }\n\n");
         std::fprintf(file, "    Coordinate3 {\n");
         std::fprintf(file, "      point [\n");
-        writeVectors(file, "        ", o, false);
+        writeVectors(file, "        ", o, out, false);
         std::fprintf(file, "    }\n\n");
         std::fprintf(file, "    MaterialBinding {\n");
         std::fprintf(file, "      value OVERALL\n");
         std::fprintf(file, "    }\n\n");
         std::fprintf(file, "    Normal {\n");
         std::fprintf(file, "      vector [\n");
-        writeVectors(file, "        ", o, true);
+        writeVectors(file, "        ", o, out, true);
         std::fprintf(file, "    }\n\n");
         std::fprintf(file, "    NormalBinding {\n");
         std::fprintf(file, "      value PER_VERTEX_INDEXED\n");
         std::fprintf(file, "    }\n\n");
         std::fprintf(file, "    IndexedTriangleStripSet {\n");
         std::fprintf(file, "      coordIndex [\n");
-        writeFaces(file, "        ", o);
+        writeFaces(file, "        ", o, out);
         std::fprintf(file, "      normalIndex [\n");
-        writeFaces(file, "        ", o);
+        writeFaces(file, "        ", o, out);
         std::fprintf(file, "    }\n");
         std::fprintf(file, "  }\n\n");
     }
@@ -239,6 +292,18 @@ void SoWingedEdgeOutput::doAction(SoAction* action)
         return;
     }
     mesh->renumber();
+    for (const SbWEObject& o : mesh->objects) {
+        const WrittenObject out(o);
+        const int dropped = int(o.vertices.size()) - out.points;
+        if (dropped > 0)
+            ::warn("SoWingedEdgeOutput::doAction",
+                   "object %i: %i points are not finite; they and the %i faces using them are left out of \"%s\"",
+                   o.objectId, dropped, out.droppedFaces, name.c_str());
+        if (out.badNormals > 0)
+            ::warn("SoWingedEdgeOutput::doAction",
+                   "object %i: %i normals are not finite; they are written as 0 0 0 in \"%s\"", o.objectId,
+                   out.badNormals, name.c_str());
+    }
     {
         CNumericLocale numeric;
         if (format == 1)

@@ -62,3 +62,27 @@ TEST(HalfEdgeMap, ReserveMakesRoomOnce)
     for (int i = 0; i < 1000; ++i)
         EXPECT_EQ(map.find(&vertices[i], &vertices[i + 1]), &edges[i]);
 }
+
+
+// A reader that reserves room once per object of a many-object file: the buckets are rebuilt a
+// few times (each rebuild at least doubles them), not once per object, which made big files
+// take time quadratic in their number of objects.
+TEST(HalfEdgeMap, ReservingPerObjectRebuildsRarely)
+{
+    const int objects = 64, perObject = 3000;
+    std::vector<HeVertex> vertices(std::size_t(objects) * perObject + 1);
+    std::vector<HalfEdge> edges(vertices.size());
+    HalfEdgeMap map(100);
+    int rebuilds = 0;
+    std::size_t k = 0;
+    for (int o = 0; o < objects; ++o) {
+        const std::size_t before = map.bucketCount();
+        map.reserve(map.size() + perObject);
+        rebuilds += map.bucketCount() != before;
+        for (int i = 0; i < perObject; ++i, ++k)
+            ASSERT_TRUE(map.insert(&vertices[k], &vertices[k + 1], &edges[k]));
+    }
+    EXPECT_LE(rebuilds, 8);
+    for (std::size_t i = 0; i < k; ++i)
+        ASSERT_EQ(map.find(&vertices[i], &vertices[i + 1]), &edges[i]);
+}

@@ -145,6 +145,26 @@ TEST(HeModel, CollinearTriangleIsAcceptedWithAZeroNormal)
     EXPECT_FLOAT_EQ(b.model.vertices[0]->normal[2], -1.0f);
 }
 
+// Coordinates near the ends of the float range: the face normals come out unit, without an
+// overflow (the test traps it) or a product that vanishes, and the vertex normals with them.
+TEST(HeModel, HugeAndTinyCoordinatesGiveUnitNormals)
+{
+    for (const float scale : {3e38f, 1e30f, 1e20f, 1e-20f, 1e-30f}) {
+        SCOPED_TRACE(scale);
+        // A tetrahedron's three faces around the apex, tilted so that every normal has all three
+        // components.
+        Built b({{0, 0, 0}, {scale, 0, 0}, {0, scale, 0}, {0, 0, scale}}, {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}});
+        const float expected[3][3] = {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}};
+        for (int f = 0; f < 3; ++f)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_FLOAT_EQ(b.model.triangles[f]->normal[c], expected[f][c]) << "face " << f;
+        // The apex sums all three: (-1, -1, -1) / sqrt(3).
+        const float third = -1.0f / std::sqrt(3.0f);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(b.model.vertices[0]->normal[c], third, 1e-6f);
+    }
+}
+
 TEST(HeModel, ChecksInTheirOrder)
 {
     const std::vector<std::array<float, 3>> three{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};

@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
 #include <memory>
 
 int runStrakel(const std::vector<std::string>& arguments,
@@ -37,6 +41,7 @@ int runStrakel(const std::vector<std::string>& arguments,
     FloatingPointTrapsMasked contextCreation;
     return strakelMain(argc, argv.data(), [&body](StrakelApplication* window) {
         trapFloatingPointFaults();
+        keepGLDriversLoaded();
         QTimer::singleShot(0, [&body, window] {
             body(window);
             window->close();
@@ -47,6 +52,18 @@ int runStrakel(const std::vector<std::string>& arguments,
             QApplication::exit(3);
         });
     });
+}
+
+void keepGLDriversLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                if (void* handle = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+                    dlclose(handle); // drops this reference only: the driver stays
+            return 0;
+        },
+        nullptr);
 }
 
 std::string sampleModel(const std::string& stem)

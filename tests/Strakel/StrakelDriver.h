@@ -21,6 +21,12 @@ class StrakelApplication;
 int runStrakel(const std::vector<std::string>& arguments,
                const std::function<void(StrakelApplication*)>& body);
 
+// Marks the loaded Mesa drivers as never to be unloaded.  Closing the window's display connection
+// would unload the software rasteriser, and a sanitizer run could then no longer tell the
+// allocations that the driver keeps for the life of the process from ours.  Call it once the
+// window's GL context exists.
+void keepGLDriversLoaded();
+
 // The converted sample model (build tree) with this stem, e.g. "cow".
 std::string sampleModel(const std::string& stem);
 

@@ -35,6 +35,7 @@ TEST(StrakelWindowRender, StartsEmptyOnWhiteShowsTheStatusRowAndQuitsWithCtrlQ)
     FloatingPointTrapsMasked contextCreation;
     const int code = strakelMain(argc, argv, [&](StrakelApplication* window) {
         trapFloatingPointFaults();
+        keepGLDriversLoaded();
         // The window has drawn its first frames just before this; the first one sets the
         // frame-rate label at once.
         const std::vector<std::string> expected = {"File:", "(none)", "Original Faces:", "0",

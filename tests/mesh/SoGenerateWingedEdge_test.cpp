@@ -3,6 +3,7 @@
 // called back) through an outer separator, so a missing cache invalidation shows.
 #include "CaptureStdout.h"
 #include "MeshProbe.h"
+#include "CaptureStdout.h"
 #include "RenderHarness.h"
 #include "WingedEdgeChecker.h"
 
@@ -12,14 +13,19 @@
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoGetMatrixAction.h>
 #include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoIndexedTriangleStripSet.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/SoPath.h>
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -131,6 +137,71 @@ TEST(GenerateWingedEdgeRender, GeometryIsBuiltInTheGeneratorsSpace)
     EXPECT_TRUE((p2 - SbVec3f(10, -1, 0)).length() < 1e-5f) << p2[0] << " " << p2[1] << " " << p2[2];
     EXPECT_NEAR(o.faces.front().normal[2], -1.0f, 1e-6f);
     EXPECT_TRUE(WingedEdgeChecker::check(*scene.probe.mesh));
+}
+
+namespace {
+
+const char* triangleGeometry =
+    "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } IndexedTriangleStripSet { coordIndex [ 0, 1, 2, -1 ] }";
+
+// Counts the matrix and callback traversals that reach it.
+void countMatrixTraversals(void* count, SoAction* action)
+{
+    if (action->isOfType(SoCallbackAction::getClassTypeId()) || action->isOfType(SoGetMatrixAction::getClassTypeId()))
+        ++*static_cast<int*>(count);
+}
+
+} // namespace
+
+// Every object's transform, in every way a scene can give one: a node before all objects, groups
+// that are no separators, switches on and off the way, a shared subgraph under two transforms.
+// The matrices come from one pass: the node before the objects is passed once, for 3 objects as
+// for 60.
+TEST(GenerateWingedEdgeRender, ManyObjectsTakeTheirMatricesFromOneTraversal)
+{
+    int passes[2] = {0, 0};
+    const int counts[2] = {3, 60};
+    for (int run = 0; run < 2; ++run) {
+        const int n = counts[run];
+        SCOPED_TRACE(std::to_string(n) + " objects");
+        std::string body = "Translation { translation 1 0 0 } Group { Translation { translation 0 0 10 } }\n"
+                           "Switch { whichChild 1 Translation { translation 0 0 99 } Translation { translation 0 0 1 } }\n";
+        for (int k = 0; k < n; ++k)
+            body += "Separator { Translation { translation 0 " + std::to_string(k) + " 0 } " + triangleGeometry + " }\n";
+        body += std::string("Switch { whichChild 0 Separator { Translation { translation 0 0 100 } ") + triangleGeometry +
+                " } Separator { " + triangleGeometry + " } }\n";
+        body += std::string("DEF Shared Separator { ") + triangleGeometry +
+                " } Translation { translation 0 0 1000 } USE Shared\n";
+        body += std::string("Group { Translation { translation 0 0 5 } ") + triangleGeometry + " } " +
+                triangleGeometry + "\n";
+        Scene scene(body);
+        ASSERT_TRUE(scene.generator);
+        SoCallback* counter = new SoCallback;
+        counter->setCallback(countMatrixTraversals, &passes[run]);
+        scene.generator->insertChild(counter, 0);
+        scene.render();
+        ASSERT_TRUE(scene.probe.mesh);
+        const SbWingedEdge& mesh = *scene.probe.mesh;
+        ASSERT_EQ(int(mesh.objects.size()), n + 5);
+        std::vector<SbVec3f> expected;
+        for (int k = 0; k < n; ++k)
+            expected.emplace_back(1.0f, float(k), 11.0f);
+        expected.emplace_back(1.0f, 0.0f, 111.0f);  // the switch's chosen child
+        expected.emplace_back(1.0f, 0.0f, 11.0f);   // the shared subgraph ...
+        expected.emplace_back(1.0f, 0.0f, 1011.0f); // ... and its second use
+        expected.emplace_back(1.0f, 0.0f, 1016.0f); // in a group that is no separator ...
+        expected.emplace_back(1.0f, 0.0f, 1016.0f); // ... whose transform reaches past it
+        int i = 0;
+        for (const SbWEObject& o : mesh.objects) {
+            EXPECT_EQ(o.objectId, i);
+            const SbVec3f p = vertexPosition(o, 0);
+            EXPECT_TRUE((p - expected[std::size_t(i)]).length() < 1e-5f)
+                << "object " << i << ": " << p[0] << " " << p[1] << " " << p[2];
+            ++i;
+        }
+    }
+    EXPECT_EQ(passes[0], passes[1]);
+    EXPECT_EQ(passes[1], 1);
 }
 
 TEST(GenerateWingedEdgeRender, BuildsOnceAndPublishesTheSamePointer)
@@ -269,6 +340,77 @@ TEST(GenerateWingedEdgeRender, BadInputIsReportedAndSkipped)
         EXPECT_TRUE(WingedEdgeChecker::check(*scene.probe.mesh));
         if (c.objects > 0) {
             EXPECT_NEAR(scene.probe.mesh->objects.front().faces.front().normal[2], c.normalZ, 1e-6f);
+        }
+    }
+}
+
+// Points that are not finite in the generator's space are reported and left out with their
+// triangles; huge but finite coordinates build with proper normals.  No step of the build raises
+// a floating-point fault (overflow, invalid operation, division by zero).
+TEST(GenerateWingedEdgeRender, NonFiniteAndHugeCoordinates)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        int faces;
+        const char* message; // expected part of the console text, or "" for none
+    };
+    const Case cases[] = {
+        {"points overflow under a scale",
+         R"(Scale { scaleFactor 1e30 1e30 1e30 }
+            Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0, 1e10 1 0 ] }
+            IndexedTriangleStripSet { coordIndex [ 0, 1, 2, 3, -1, 3, 1, 4, -1 ] })",
+         2, "SoGenerateWingedEdge::build: IndexedTriangleStripSet 0: 1 points are not finite in the "
+            "generator's space (the first is point 4); the triangles using them are skipped"},
+        {"a point sent to infinity by a projective matrix",
+         R"(MatrixTransform { matrix 1 0 0 0  0 1 0 0  0 0 1 1  0 0 0 1 }
+            Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0, 0 0 -1 ] }
+            IndexedTriangleStripSet { coordIndex [ 0, 1, 2, 3, -1, 3, 1, 4, -1 ] })",
+         2, "IndexedTriangleStripSet 0: 1 points are not finite in the generator's space (the first is point 4)"},
+        {"a normal that overflows",
+         R"(Scale { scaleFactor 1e30 1e30 1e30 }
+            Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }
+            Normal { vector [ 0 0 1e20 ] }
+            IndexedTriangleStripSet { coordIndex [ 0, 1, 2 ] normalIndex [ 0, 0, 0 ] })",
+         1, "IndexedTriangleStripSet 0: 1 normals are not finite in the generator's space (the first "
+            "is normal 0); their vertices take the normals of their faces"},
+        {"coordinates near 1e30",
+         R"(Coordinate3 { point [ 0 0 0, 1e30 0 0, 0 1e30 0, 1e30 1e30 0 ] }
+            IndexedTriangleStripSet { coordIndex [ 0, 1, 2, 3 ] })",
+         2, ""},
+        {"coordinates near 1e30 by a scale",
+         R"(Scale { scaleFactor 3e29 3e29 3e29 }
+            Coordinate3 { point [ 0 0 0, 3 0 0, 0 3 0, 3 3 0 ] }
+            IndexedTriangleStripSet { coordIndex [ 0, 1, 2, 3 ] })",
+         2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(c.body);
+        ASSERT_TRUE(scene.generator);
+        CaptureStdout console;
+        std::feclearexcept(FE_ALL_EXCEPT);
+        scene.callback();
+        const int faults = std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
+        const std::string out = console.stop();
+        EXPECT_EQ(faults, 0);
+        ASSERT_TRUE(scene.probe.mesh);
+        EXPECT_EQ(scene.probe.faces, c.faces);
+        if (*c.message)
+            EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        else
+            EXPECT_EQ(out, "");
+        EXPECT_TRUE(WingedEdgeChecker::check(*scene.probe.mesh));
+        for (const SbWEObject& o : scene.probe.mesh->objects) {
+            for (const SbWEVertex& v : o.vertices) {
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_TRUE(std::isfinite(v.position[k]));
+                    EXPECT_TRUE(std::isfinite(v.normal[k]));
+                }
+                EXPECT_NEAR(v.normal.length(), 1.0f, 1e-5f);
+            }
+            for (const SbWEFace& f : o.faces)
+                EXPECT_NEAR(f.normal[2], 1.0f, 1e-6f);
         }
     }
 }

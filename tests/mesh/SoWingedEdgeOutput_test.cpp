@@ -5,6 +5,7 @@
 #include "CaptureStdout.h"
 #include "MeshProbe.h"
 #include "RenderHarness.h"
+#include "StripModel.h"
 #include "WingedEdgeChecker.h"
 
 #include "base/wingededge/SbWingedEdge.h"
@@ -34,6 +35,7 @@
 #include <sstream>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -549,5 +551,60 @@ TEST(WingedEdgeOutputRender, EmptyObjectsStayReadable)
         scene.output->requestInventorOutput();
         scene.render();
         EXPECT_EQ(readFile(path), "#Inventor V2.1 ascii\n#Produced by Lumetra\n\nSeparator {\n\n}\n");
+    }
+}
+
+// A mesh that holds numbers that are not finite (as an overflowing modification could leave
+// them) is still written as a file Coin reads: the vertex is left out with its faces, the normal
+// becomes 0 0 0, and both are reported.
+TEST(WingedEdgeOutputRender, NothingNonFiniteIsWritten)
+{
+    StripModel strips;
+    strips.coordinates = {SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0),
+                          SbVec3f(1, 1, 0), SbVec3f(2, 0, 0), SbVec3f(2, 1, 0)};
+    strips.coordIndex = {0, 1, 2, 3, -1, 1, 4, 3, 5, -1};
+    for (bool vrml : {false, true}) {
+        SCOPED_TRACE(vrml ? "VRML" : "Inventor");
+        SbWingedEdge mesh;
+        strips.buildInto(mesh);
+        SbWEObject& object = mesh.objects.front();
+        ASSERT_EQ(object.vertices.size(), 6u);
+        SbWEVertex& lost = object.vertices.back();
+        std::vector<Triangle> expected;
+        for (const Triangle& t : meshTriangles(mesh))
+            if (std::none_of(t.begin(), t.end(), [&](const SbVec3f& p) { return (p - lost.position).length() < 1e-5f; }))
+                expected.push_back(t);
+        ASSERT_EQ(expected.size(), meshTriangles(mesh).size() - 1);
+        lost.position.setValue(std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f);
+        object.vertices.front().normal.setValue(0.0f, std::numeric_limits<float>::infinity(), 0.0f);
+
+        const std::string path = outputPath(vrml ? "wrl" : "iv");
+        SoSeparator* root = new SoSeparator;
+        root->ref();
+        SoCallback* publish = new SoCallback;
+        publish->setCallback(publishMesh, &mesh);
+        root->addChild(publish);
+        SoWingedEdgeOutput* output = new SoWingedEdgeOutput;
+        output->filename = path.c_str();
+        root->addChild(output);
+        vrml ? output->requestVrmlOutput() : output->requestInventorOutput();
+        CaptureStdout console;
+        SoCallbackAction action{SbViewportRegion(32, 32)};
+        action.apply(root);
+        const std::string out = console.stop();
+        root->unref();
+
+        EXPECT_NE(out.find("SoWingedEdgeOutput::doAction: object 0: 1 points are not finite; they and the 1 "
+                           "faces using them are left out of \"" + path + "\""),
+                  std::string::npos) << out;
+        EXPECT_NE(out.find("SoWingedEdgeOutput::doAction: object 0: 1 normals are not finite; they are "
+                           "written as 0 0 0"),
+                  std::string::npos) << out;
+        const std::string text = readFile(path);
+        EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+        EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+        bool readOk = false;
+        EXPECT_EQ(fileTriangles(path, &readOk), sorted(expected));
+        EXPECT_TRUE(readOk) << text;
     }
 }

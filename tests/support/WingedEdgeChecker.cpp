@@ -239,17 +239,23 @@ void checkObject(const SbWEObject& o, const WingedEdgeChecker::Options& opt, Rep
             r.add("face ", f.id, ": the cycle and the edge list differ");
 
         if (opt.faceNormals) {
-            SbVec3f newell(0, 0, 0);
+            // Newell's normal in double precision: no overflow for coordinates near 1e30.
+            double newell[3] = {0, 0, 0};
             std::vector<SbWEVertex*> ring = f.ringWalk();
             for (std::size_t i = 0; i < ring.size(); ++i) {
                 const SbVec3f& a = ring[i]->position;
                 const SbVec3f& b = ring[(i + 1) % ring.size()]->position;
-                newell += a.cross(b);
+                for (int c = 0; c < 3; ++c) {
+                    const int c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+                    newell[c] += double(a[c1]) * b[c2] - double(a[c2]) * b[c1];
+                }
             }
+            const double newellLength = std::sqrt(newell[0] * newell[0] + newell[1] * newell[1] + newell[2] * newell[2]);
+            const double along = newell[0] * f.normal[0] + newell[1] * f.normal[1] + newell[2] * f.normal[2];
             const float len = f.normal.length();
             if (std::fabs(len - 1.0f) > 1e-3f)
                 r.add("face ", f.id, " normal has length ", len);
-            else if (newell.length() > 1e-12f && newell.dot(f.normal) <= 0.0f)
+            else if (newellLength > 1e-12 && along <= 0.0)
                 r.add("face ", f.id, " normal points against its cycle");
         }
     }

@@ -1,5 +1,7 @@
 #include "HalfEdgeMap.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isPrime(std::size_t n)
@@ -23,18 +25,34 @@ std::size_t bucketsFor(std::size_t n)
 
 } // namespace
 
+uint32_t HalfEdgeMap::mix(uint32_t h)
+{
+    // The finalising steps of MurmurHash3: every input bit reaches every output bit.
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16;
+    return h;
+}
+
 std::size_t HalfEdgeMap::home(const HeVertex* origin, const HeVertex* target, std::size_t n)
 {
+    // The pair hash keeps the pattern of the records' addresses (a vertex's edges towards nearby
+    // targets share one hash, records allocated in turn step evenly), which piles up into long
+    // runs in the buckets as the reader fills them; mixed, the homes scatter.
     // Bucket counts stay far below 2^32: a 32-bit division is enough and quicker.
-    return hash(origin, target) % static_cast<uint32_t>(n);
+    return mix(hash(origin, target)) % static_cast<uint32_t>(n);
 }
 
 HalfEdgeMap::HalfEdgeMap(std::size_t sizeHint) : buckets(bucketsFor(sizeHint)) {}
 
 void HalfEdgeMap::reserve(std::size_t n)
 {
+    // At least doubling: a reader that reserves once per object of a many-object file then
+    // rebuilds the buckets a logarithmic number of times, not once per object.
     if (2 * n > buckets.size())
-        rehash(bucketsFor(n));
+        rehash(bucketsFor(std::max(n, buckets.size())));
 }
 
 uint32_t HalfEdgeMap::hash(const HeVertex* origin, const HeVertex* target)

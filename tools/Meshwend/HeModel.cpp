@@ -3,6 +3,7 @@
 #include "MeshwendError.h"
 #include "normalizeVector.h"
 
+#include <cmath>
 #include <cstdio>
 
 HeModel::HeModel() : halfEdges(100) {}
@@ -57,14 +58,20 @@ HeTriangle* HeModel::newTriangleRef(HeVertex* a, HeVertex* b, HeVertex* c, int32
     if (!a || !b || !c)
         throw MeshwendError("Meshwend(341): HeModel::newTriangleRef: NULL argument");
     HeTriangle* t = new HeTriangle{id, {a, b, c}, nullptr, {0.0f, 0.0f, 0.0f}};
-    float e1[3], e2[3];
+    // The cross product in double precision and scaled to unit length there: the products of
+    // coordinates far beyond the square root of the float range (or far below it) neither
+    // overflow nor vanish.
+    double e1[3], e2[3];
     for (int n = 0; n < 3; ++n) {
-        e1[n] = b->position[n] - a->position[n];
-        e2[n] = c->position[n] - a->position[n];
+        e1[n] = double(b->position[n]) - double(a->position[n]);
+        e2[n] = double(c->position[n]) - double(a->position[n]);
     }
-    t->normal[0] = e1[1] * e2[2] - e1[2] * e2[1];
-    t->normal[1] = e1[2] * e2[0] - e1[0] * e2[2];
-    t->normal[2] = e1[0] * e2[1] - e1[1] * e2[0];
+    const double cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                             e1[0] * e2[1] - e1[1] * e2[0]};
+    const double length = std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
+    if (length > 0.0)
+        for (int n = 0; n < 3; ++n)
+            t->normal[n] = float(cross[n] / length);
     normalizeVector(t->normal);
     return t;
 }

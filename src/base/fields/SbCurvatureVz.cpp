@@ -1,6 +1,7 @@
 #include "base/fields/SbCurvatureVz.h"
 
 #include "base/halfedge/HalfEdge.h"
+#include "base/halfedge/HeTriangle.h"
 #include "base/halfedge/HeVertex.h"
 #include "base/support/ProgressMeter.h"
 #include "base/halfedge/SbHeModelVz.h"
@@ -21,6 +22,12 @@ void normalizeOrZero(SbVec3f& v)
     const float len = std::sqrt(v.dot(v));
     if (len > 0.0f)
         v /= len;
+}
+
+// |v| in double precision: no overflow for coordinates far beyond the square root of the float range.
+double length(const SbVec3f& v)
+{
+    return std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
 }
 
 // No usable fit: zero curvatures and an arbitrary orthonormal tangent pair about the normal.
@@ -45,6 +52,47 @@ SbVec3f tangent(double a, double b, const SbVec3f& xu, const SbVec3f& xw)
               float(a * xu[2] + b * xw[2]));
     normalizeOrZero(t);
     return t;
+}
+
+// Whether the smallest eigenvalue of the chart system's Gram matrix, taken in units of the reach
+// (the mixed column weighted by 1/sqrt(2), which makes the columns turn orthogonally with the
+// chart), exceeds conditionLimit^2 times its trace, that is whether the shifted matrix
+// G - conditionLimit^2 tr(G) I has a Cholesky factor.  Both sides are invariant under turning the
+// chart, so the answer does not depend on where the walk around the vertex started.
+bool wellConditioned(const matrixT<double>& B, double reach)
+{
+    const double s1 = 1.0 / reach, s2 = s1 * s1;
+    const double unit[5] = {s1, s1, s2, s2 / std::sqrt(2.0), s2};
+    double g[5][5] = {};
+    for (std::size_t j = 0; j < B.rows(); ++j) {
+        double row[5];
+        for (int c = 0; c < 5; ++c)
+            row[c] = B(j, c) * unit[c];
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c <= r; ++c)
+                g[r][c] += row[r] * row[c];
+    }
+    const double trace = g[0][0] + g[1][1] + g[2][2] + g[3][3] + g[4][4];
+    const double shift = SbCurvatureVz::conditionLimit * SbCurvatureVz::conditionLimit * trace;
+    for (int r = 0; r < 5; ++r)
+        g[r][r] -= shift;
+    // Cholesky in place on the lower triangle; a pivot that is not positive means no factor.
+    for (int c = 0; c < 5; ++c) {
+        double pivot = g[c][c];
+        for (int k = 0; k < c; ++k)
+            pivot -= g[c][k] * g[c][k];
+        if (!(pivot > 0.0))
+            return false;
+        const double root = std::sqrt(pivot);
+        g[c][c] = root;
+        for (int r = c + 1; r < 5; ++r) {
+            double v = g[r][c];
+            for (int k = 0; k < c; ++k)
+                v -= g[r][k] * g[c][k];
+            g[r][c] = v / root;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -77,8 +125,14 @@ void SbCurvatureVz::from(const SbHeModelVz& model)
     ProgressMeter meter("SbCurvatureVz::from", n, 4, 4);
     clear();
     curvatures.reserve(n);
+    // Triangles per vertex, to tell a pinched vertex from one with a single fan.
+    std::vector<int> triangleCount(std::size_t(std::max(n, 0)), 0);
+    for (const HeTriangle* t : model.triangles)
+        for (const HeVertex* v : t->v)
+            if (v->index >= 0 && v->index < n)
+                ++triangleCount[std::size_t(v->index)];
     for (int i = 0; i < n; ++i) {
-        curvatures.push_back(fitVertex(*model.vertices[i], pool.alloc()));
+        curvatures.push_back(fitVertex(*model.vertices[i], pool.alloc(), triangleCount[std::size_t(i)]));
         meter.step();
     }
     modelStamp = model.changeStamp;
@@ -86,6 +140,11 @@ void SbCurvatureVz::from(const SbHeModelVz& model)
 }
 
 VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvature* rec)
+{
+    return fitVertex(vertex, rec, -1);
+}
+
+VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvature* rec, int triangleCount)
 {
     const SbVec3f& P = vertex.position;
     const SbVec3f& n = vertex.normal;
@@ -96,37 +155,60 @@ VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvatur
     const HalfEdge* h0 = vertex.outgoing;
     if (!h0)
         return degenerateFit(n, rec);
-    static thread_local std::vector<const HalfEdge*> ring; // reused: no allocation per vertex
-    ring.clear();
     const std::size_t limit = static_cast<std::size_t>(SbHeModelVz::hePool.live());
+    std::size_t k = 0;
     const HalfEdge* h = h0;
     do {
-        ring.push_back(h);
+        ++k;
         h = h->ringNext;
-    } while (h && h != h0 && ring.size() < limit);
-    const std::size_t k = ring.size();
+    } while (h && h != h0 && k < limit);
     const bool closed = h != nullptr;
-    // Fewer points than unknowns on one side of the vertex leave the quadratic terms to chance.
-    if (!closed && k < 5)
+    // A pinched vertex joins several fans, of which the walk reaches only one: which one depends
+    // on the order of the triangles, so no fan stands for the vertex.
+    const int fanTriangles = int(closed ? k : k - 1);
+    if (triangleCount >= 0 && fanTriangles != triangleCount)
         return degenerateFit(n, rec);
+    // The patch has five unknowns: fewer neighbours leave it to chance (and to the order of the
+    // triangles, which decides where the walk starts).
+    const std::size_t m = k;
+    if (m < 5)
+        return degenerateFit(n, rec);
+    // Where a closed walk starts depends on the order of the triangles; it starts at the
+    // neighbour with the lowest index instead, so that the chart and every rounding in it are the
+    // same whatever the order.  (An open fan starts at its border.)
+    if (closed) {
+        const HalfEdge* start = h0;
+        h = h0;
+        for (std::size_t j = 1; j < k; ++j) {
+            h = h->ringNext;
+            if (h->to->index < start->to->index)
+                start = h;
+        }
+        h0 = start;
+    }
 
     // A holds the offsets d(j).  B first keeps each neighbour's angle step and distance; the
     // second pass below turns its rows into [u, w, u^2/2, u w, w^2/2].
-    const std::size_t m = k;
     matrixT<double> A(m, 3);
     matrixT<double> B(m, 5);
     SbVec3f prevDir = h0->to->position - P;
-    prevDir /= std::sqrt(prevDir.dot(prevDir)); // a zero offset is caught in the loop below
+    const double firstLen = length(prevDir);
+    if (!(firstLen > 0.0))
+        return degenerateFit(n, rec); // a neighbour on top of the vertex
+    prevDir /= float(firstLen);
     double angleSum = 0.0;
-    for (std::size_t j = 0; j < m; ++j) {
-        const SbVec3f d = ring[closed ? (j + 1) % k : j]->to->position - P;
-        const float len = std::sqrt(d.dot(d));
-        if (!(len > 0.0f))
+    double reach = 0.0; // the farthest neighbour: the length scale of the chart
+    const HalfEdge* e = closed ? h0->ringNext : h0;
+    for (std::size_t j = 0; j < m; ++j, e = e->ringNext) {
+        const SbVec3f d = e->to->position - P;
+        const double len = length(d);
+        if (!(len > 0.0))
             return degenerateFit(n, rec); // a neighbour on top of the vertex
-        const SbVec3f dir = d / len;
+        const SbVec3f dir = d / float(len);
         const float c = std::max(-1.0f, std::min(1.0f, prevDir.dot(dir)));
         const double theta = std::acos(c); // single precision, as the offsets are
         angleSum += theta;
+        reach = std::max(reach, double(len));
         A(j, 0) = d[0];
         A(j, 1) = d[1];
         A(j, 2) = d[2];
@@ -154,26 +236,26 @@ VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvatur
         B(j, 4) = 0.5 * w * w;
     }
 
-    // Solve B X = A: minimum norm when under-determined, exactly for five neighbours, least
-    // squares by the normal equations for more.  Each square system is eliminated once, and a
-    // determinant of exactly 0 from that elimination means no fit.
+    // Conditioning, free of the model's scale and of where the walk started: the chart in units
+    // of the farthest neighbour, the mixed term weighted so that turning the chart turns the
+    // columns orthogonally.  Neighbours that almost coincide in the chart (a sliver), or lie on a
+    // conic through the vertex (two rows along a rim), leave the patch undetermined however the
+    // system is solved.
+    if (!wellConditioned(B, reach))
+        return degenerateFit(n, rec);
+
+    // Solve B X = A: exactly for five neighbours, least squares by the normal equations for more.
+    // Each square system is eliminated once, and a determinant of exactly 0 from that elimination
+    // means no fit.
     matrixT<double> X;
     double det = 0.0;
     try {
-        if (m < 5) {
-            const matrixT<double> Y = (B * B.transpose()).solve(A, det); // (B B^T)^-1 A
-            if (det == 0.0)
-                return degenerateFit(n, rec);
-            X = B.transposeTimes(Y);
-        } else if (m == 5) {
+        if (m == 5)
             X = B.solve(A, det);
-            if (det == 0.0)
-                return degenerateFit(n, rec);
-        } else {
+        else
             X = B.transposeTimes(B).solve(B.transposeTimes(A), det);
-            if (det == 0.0)
-                return degenerateFit(n, rec);
-        }
+        if (det == 0.0)
+            return degenerateFit(n, rec);
     } catch (const math::matrix_error&) {
         return degenerateFit(n, rec); // not reached: the sizes always fit
     }
@@ -225,10 +307,25 @@ VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvatur
         y0 = z0;
         y1 = z1;
     }
+    // The fitted frame leans a little off the vertex normal; the directions are laid into the
+    // normal's tangent plane.  A frame more than 60 degrees off stands for no surface around the
+    // normal (a spike or a fold in the ring) and gives no fit.
+    SbVec3f frameNormal = xu.cross(xw);
+    normalizeOrZero(frameNormal);
+    if (!(std::fabs(frameNormal.dot(n)) >= 0.5f))
+        return degenerateFit(n, rec);
+    SbVec3f maxDirection = tangent(a * y0 + b * y1, c * y1, xu, xw);
+    const SbVec3f fittedMin = tangent(a * -y1 + b * y0, c * y0, xu, xw);
+    maxDirection -= maxDirection.dot(n) * n;
+    normalizeOrZero(maxDirection); // at least half a unit long, by the test above
+    SbVec3f minDirection = n.cross(maxDirection);
+    normalizeOrZero(minDirection);
+    if (minDirection.dot(fittedMin) < 0.0f)
+        minDirection = -minDirection;
     rec->kMax = float(k1);
     rec->kMin = float(k2);
-    rec->maxDirection = tangent(a * y0 + b * y1, c * y1, xu, xw);
-    rec->minDirection = tangent(a * -y1 + b * y0, c * y0, xu, xw);
+    rec->maxDirection = maxDirection;
+    rec->minDirection = minDirection;
     rec->degenerate = false;
     return rec;
 }

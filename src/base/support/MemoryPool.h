@@ -2,7 +2,11 @@
 // Pool of fixed-size records handed out from blocks of 16.  Blocks stay allocated until the pool is
 // destroyed; returned records go to the front of a free list whose links live in the records' first
 // word, so the pool keeps no bookkeeping per record beyond the live count.
+//
+// Records need not be pointer-aligned (a record of nine floats sits at every 36 bytes), so the
+// link is copied in and out of a record's first bytes rather than stored through a pointer cast.
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -46,7 +50,7 @@ public:
     // Puts a record on the free list without touching the live count.
     void pushFree(T* record)
     {
-        *reinterpret_cast<void**>(record) = freeHead;
+        std::memcpy(static_cast<void*>(record), &freeHead, sizeof freeHead);
         freeHead = record;
     }
 
@@ -54,7 +58,7 @@ public:
     void grow()
     {
         T* block = static_cast<T*>(::operator new(sizeof(T) * blockSize));
-        blocks.insert(blocks.begin(), block);
+        blocks.push_back(block); // oldest first: appending keeps growth constant per block
         for (int i = 0; i < blockSize; ++i)
             pushFree(block + i);
     }
@@ -65,10 +69,15 @@ public:
 
 private:
     static_assert(sizeof(T) >= sizeof(void*), "pool records must hold a pointer");
-    static T* nextOf(T* record) { return static_cast<T*>(*reinterpret_cast<void**>(record)); }
+    static T* nextOf(T* record)
+    {
+        T* next;
+        std::memcpy(&next, static_cast<const void*>(record), sizeof next);
+        return next;
+    }
 
     T* freeHead = nullptr;
-    std::vector<T*> blocks; // newest first
+    std::vector<T*> blocks; // every block allocated, oldest first
     int liveCount = 0;
     const char* name;
 };

@@ -16,15 +16,37 @@
 #include "base/wingededge/subdivision/SbWETriangleSubdivision.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
 namespace {
 
+// v scaled by the power of two that brings its largest component into [1, 2): exact, so every
+// result computed from it (a direction, the sign of a product) is the one of v itself, without
+// the overflow that squaring or multiplying components near 1e30 would bring.  Zero and
+// non-finite vectors stay as they are.
+SbVec3f powerOfTwoScaled(const SbVec3f& v)
+{
+    const float largest = std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+    if (!(largest > 0.0f) || !std::isfinite(largest))
+        return v;
+    const int exponent = std::ilogb(largest);
+    return SbVec3f(std::ldexp(v[0], -exponent), std::ldexp(v[1], -exponent), std::ldexp(v[2], -exponent));
+}
+
+// The unit vector along v, zero for a zero or non-finite vector.
 SbVec3f normalized(const SbVec3f& v)
 {
-    const float length = v.length();
-    return length > 0.0f ? v / length : SbVec3f(0, 0, 0);
+    const SbVec3f s = powerOfTwoScaled(v);
+    const float length = s.length();
+    return length > 0.0f && std::isfinite(length) ? s / length : SbVec3f(0, 0, 0);
+}
+
+// a x b up to a positive factor, free of overflow: both scaled by powers of two first.
+SbVec3f scaledCross(const SbVec3f& a, const SbVec3f& b)
+{
+    return powerOfTwoScaled(a).cross(powerOfTwoScaled(b));
 }
 
 bool isZero(const SbVec3f& v)
@@ -401,7 +423,7 @@ void SbWEObject::addTriangle(const SbVec3f position[3], const std::int32_t coord
     // Right-hand normal of the walk corner 0, corner 2, corner 1.
     const SbVec3f d1 = position[1] - position[0];
     const SbVec3f d2 = position[2] - position[0];
-    face->normal = isZero(d1) || isZero(d2) ? SbVec3f(0, 0, 0) : normalized(d2.cross(d1));
+    face->normal = isZero(d1) || isZero(d2) ? SbVec3f(0, 0, 0) : normalized(scaledCross(d2, d1));
 
     previous = face;
 }
@@ -606,7 +628,7 @@ void SbWEObject::linkEdges()
         const SbWEVertex* p3 = second && p1 ? second->otherEnd(p1->id) : nullptr;
         bool keep = false;
         if (p1 && p2 && p3)
-            keep = (p2->position - p1->position).cross(p3->position - p1->position).dot(n) < 0.0f;
+            keep = scaledCross(p2->position - p1->position, p3->position - p1->position).dot(powerOfTwoScaled(n)) < 0.0f;
         orientFrom(&f, !keep, twin, stack, conflict);
     }
 
@@ -705,7 +727,7 @@ void SbWEObject::orientPairedHalves()
         const SbWEVertex* p3 = second && p1 ? second->otherEnd(p1->id) : nullptr;
         bool keep = false;
         if (p1 && p2 && p3)
-            keep = (p2->position - p1->position).cross(p3->position - p1->position).dot(n) < 0.0f;
+            keep = scaledCross(p2->position - p1->position, p3->position - p1->position).dot(n) < 0.0f;
         f.flags |= SbWEFaceFlags::VISITED;
         stack.assign(1, &f);
         while (!stack.empty()) {
@@ -839,7 +861,7 @@ void SbWEObject::computeFaceNormals()
         const SbVec3f& a = ring[k - 3]->position;
         const SbVec3f& b = ring[k - 2]->position;
         const SbVec3f& c = ring[k - 1]->position;
-        f.normal = normalized((c - b).cross(a - b));
+        f.normal = normalized(scaledCross(c - b, a - b));
     }
 }
 

@@ -1,12 +1,17 @@
 #include "base/fields/SbCurvatureVz.h"
 
 #include "CaptureStdout.h"
+#include "SampleModel.h"
 #include "TestSurfaces.h"
 #include "base/halfedge/SbHeModelVz.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfenv>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <regex>
 #include <string>
@@ -26,8 +31,12 @@ VertexCurvature fit(const HeVertex& v)
 // Angle in degrees between two lines (directions up to sign).
 double lineAngle(const SbVec3f& a, const SbVec3f& b)
 {
-    const double c = std::fabs(a.dot(b)) / (a.length() * b.length());
-    return std::acos(std::min(1.0, c)) * 180.0 / pi;
+    // From the cross and dot products in double precision: exact also for tiny angles.
+    const double ax = a[0], ay = a[1], az = a[2], bx = b[0], by = b[1], bz = b[2];
+    const double cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
+    const double sine = std::sqrt(cx * cx + cy * cy + cz * cz);
+    const double cosine = std::fabs(ax * bx + ay * by + az * bz);
+    return std::atan2(sine, cosine) * 180.0 / pi;
 }
 
 SbVec3f unit(double x, double y, double z)
@@ -119,7 +128,8 @@ TEST(SbCurvatureVz, AnalyticSurfaces)
             EXPECT_NEAR(c.maxDirection.length(), 1.0f, 1e-5f);
             EXPECT_NEAR(c.minDirection.length(), 1.0f, 1e-5f);
             EXPECT_NEAR(c.maxDirection.dot(c.minDirection), 0.0f, 1e-5f);
-            EXPECT_NEAR(c.maxDirection.dot(v->normal), 0.0f, 0.05f);
+            EXPECT_NEAR(c.maxDirection.dot(v->normal), 0.0f, 1e-4f);
+            EXPECT_NEAR(c.minDirection.dot(v->normal), 0.0f, 1e-4f);
             if (e.maxDirection.length() > 0) {
                 EXPECT_LT(lineAngle(c.maxDirection, e.maxDirection), s.angleTolerance)
                     << "vertex " << v->index;
@@ -292,4 +302,263 @@ TEST(SbCurvatureVz, FromFitsEveryVertexWithAProgressLine)
         refill.stop();
     }
     EXPECT_EQ(SbCurvatureVz::pool.live(), live);
+}
+
+namespace {
+
+using Triangle = std::array<std::int32_t, 3>;
+
+void buildFrom(SbHeModelVz& model, const StripModel& points, const std::vector<Triangle>& triangles)
+{
+    for (std::size_t i = 0; i < points.coordinates.size(); ++i)
+        model.add(points.coordinates[i], int(i));
+    int t = 0;
+    for (const Triangle& f : triangles)
+        model.add(f[0], f[1], f[2], t++);
+    model.finalize();
+}
+
+// The triangles shuffled (a fixed linear congruential sequence) and each started at another corner.
+std::vector<Triangle> reordered(std::vector<Triangle> triangles)
+{
+    std::uint32_t state = 12345;
+    for (std::size_t i = triangles.size(); i > 1; --i) {
+        state = state * 1664525u + 1013904223u;
+        std::swap(triangles[i - 1], triangles[state % i]);
+    }
+    for (std::size_t i = 0; i < triangles.size(); ++i)
+        std::rotate(triangles[i].begin(), triangles[i].begin() + i % 3, triangles[i].end());
+    return triangles;
+}
+
+} // namespace
+
+TEST(SbCurvatureVz, SampleModelDoesNotDependOnTheTriangleOrder)
+{
+    StripModel cow;
+    std::string error;
+    ASSERT_TRUE(SampleModel::load("cow", cow, error)) << error;
+    const std::vector<Triangle> given = SampleModel::triangles(cow);
+    SbHeModelVz model[2];
+    buildFrom(model[0], cow, given);
+    buildFrom(model[1], cow, reordered(given));
+    ASSERT_EQ(model[0].triangles.size(), given.size());
+    ASSERT_EQ(model[1].triangles.size(), given.size());
+    SbCurvatureVz curvature[2];
+    {
+        CaptureStdout quiet;
+        curvature[0].from(model[0]);
+        curvature[1].from(model[1]);
+    }
+    std::vector<int> triangleCount(model[0].vertices.size(), 0);
+    for (const Triangle& t : given)
+        for (const std::int32_t v : t)
+            ++triangleCount[std::size_t(v)];
+
+    int fitted = 0, small = 0, pinched = 0;
+    double worstCurvature = 0, worstAngle = 0;
+    for (std::size_t i = 0; i < model[0].vertices.size(); ++i) {
+        SCOPED_TRACE("vertex " + std::to_string(i));
+        const HeVertex& v = *model[0].vertices[i];
+        const VertexCurvature& a = *curvature[0].curvatures[i];
+        const VertexCurvature& b = *curvature[1].curvatures[i];
+        // Directions are unit and tangent, fitted or not.
+        for (const VertexCurvature* c : {&a, &b}) {
+            EXPECT_NEAR(c->maxDirection.length(), 1.0f, 1e-5f);
+            EXPECT_NEAR(c->minDirection.length(), 1.0f, 1e-5f);
+            EXPECT_NEAR(c->maxDirection.dot(v.normal), 0.0f, 1e-4f);
+            EXPECT_NEAR(c->minDirection.dot(v.normal), 0.0f, 1e-4f);
+            EXPECT_NEAR(c->maxDirection.dot(c->minDirection), 0.0f, 1e-5f);
+        }
+        // Closed fans of three or four neighbours, and the vertex where two fans meet, have no fit.
+        const int fan = v.valence(); // every fan of this closed model is closed
+        if (fan < 5) {
+            ++small;
+            EXPECT_TRUE(a.degenerate);
+        }
+        if (fan != triangleCount[i]) {
+            ++pinched;
+            EXPECT_TRUE(a.degenerate);
+        }
+        ASSERT_EQ(a.degenerate, b.degenerate);
+        if (a.degenerate)
+            continue;
+        ++fitted;
+        const double size = std::max(std::fabs(a.kMax), std::fabs(a.kMin));
+        worstCurvature = std::max({worstCurvature, std::fabs(a.kMax - b.kMax) / size,
+                                   std::fabs(a.kMin - b.kMin) / size});
+        // A change of the shape operator by a fraction e of its size turns the principal
+        // directions by up to about e over the gap between the curvatures, relative to the size.
+        const double gap = (a.kMax - a.kMin) / size;
+        worstAngle = std::max(worstAngle, lineAngle(a.maxDirection, b.maxDirection) * pi / 180 * gap);
+    }
+    EXPECT_LT(worstCurvature, 1e-5);
+    EXPECT_LT(worstAngle, 1e-5);
+    EXPECT_EQ(small, 118);
+    EXPECT_EQ(pinched, 1);
+    EXPECT_GT(fitted, 2500);
+}
+
+namespace {
+
+// A point of a surface near its vertex at the origin of a chart: x and y are arc lengths along
+// the two principal directions.
+using SurfaceChart = std::function<SbVec3f(double x, double y)>;
+
+// The outer equator of the torus R = 2, r = 0.5: kMax = 1/r = 2 around the tube (along z),
+// kMin = 1/(R + r) = 0.4 around the axis (along y); the outward normal is +x.
+SbVec3f torusEquator(double x, double y)
+{
+    const double u = x / (torR + torr), v = y / torr;
+    return SbVec3f(float((torR + torr * std::cos(v)) * std::cos(u)),
+                   float((torR + torr * std::cos(v)) * std::sin(u)), float(torr * std::sin(v)));
+}
+
+// The cylinder of radius 1 about the z axis at (1, 0, 0): kMax = 1 around it (along y), kMin = 0.
+SbVec3f unitCylinder(double x, double y)
+{
+    return SbVec3f(float(std::cos(x)), float(std::sin(x)), float(y));
+}
+
+struct Fan {
+    const char* name;
+    SurfaceChart surface;
+    std::vector<std::array<double, 2>> neighbours; // chart points, counter-clockwise about the normal
+    bool closed;                                   // else open from the first to the last neighbour
+    bool degenerate;
+    double kMax, kMin, tolerance;
+    SbVec3f maxDirection;
+};
+
+// Neighbours at distance rho and the given angles in degrees.
+std::vector<std::array<double, 2>> ring(double rho, const std::vector<double>& degrees)
+{
+    std::vector<std::array<double, 2>> points;
+    for (double a : degrees)
+        points.push_back({rho * std::cos(a * pi / 180), rho * std::sin(a * pi / 180)});
+    return points;
+}
+
+std::vector<double> regular(int k)
+{
+    std::vector<double> degrees;
+    for (int j = 0; j < k; ++j)
+        degrees.push_back(360.0 * j / k);
+    return degrees;
+}
+
+// The fan's vertex (index 0) and its neighbours, the triangles listed from the given one on, so
+// that the walk around the vertex starts elsewhere each time.
+void buildFan(SbHeModelVz& model, const Fan& fan, std::size_t first)
+{
+    model.add(fan.surface(0, 0), 0);
+    for (std::size_t j = 0; j < fan.neighbours.size(); ++j)
+        model.add(fan.surface(fan.neighbours[j][0], fan.neighbours[j][1]), int(j + 1));
+    const int k = int(fan.neighbours.size());
+    const int count = fan.closed ? k : k - 1;
+    for (int t = 0; t < count; ++t) {
+        const int j = int((std::size_t(t) + first) % std::size_t(count));
+        model.add(0, j + 1, (j + 1) % k + 1, t);
+    }
+    model.finalize();
+}
+
+} // namespace
+
+// Fans of every kind the fit must refuse, and some it must fit; none raises a floating-point fault.
+TEST(SbCurvatureVz, FansTooSmallOrIllConditionedHaveNoFit)
+{
+    const SbVec3f around(0, 0, 1); // the torus' tube and the cylinder's circle at the vertex
+    const SbVec3f alongY(0, 1, 0);
+    const Fan fans[] = {
+        {"closed fan of three on the torus", torusEquator, ring(0.05, regular(3)), true, true, 0, 0, 0, around},
+        {"closed fan of four on the torus", torusEquator, ring(0.05, regular(4)), true, true, 0, 0, 0, around},
+        {"closed fan of four, turned", torusEquator, ring(0.05, {30, 120, 210, 300}), true, true, 0, 0, 0, around},
+        {"closed fan of five with a sliver", torusEquator, ring(0.05, {0, 90, 180, 270, 270.01}), true, true, 0, 0, 0,
+         around},
+        {"open rim fan of five in two rows", unitCylinder,
+         {{0.1, 0}, {0.1, 0.1}, {0, 0.1}, {-0.1, 0.1}, {-0.1, 0}}, false, true, 0, 0, 0, alongY},
+        {"closed fan of five", torusEquator, ring(0.05, regular(5)), true, false, 2.0, 0.4, 0.02, around},
+        {"closed fan of six", torusEquator, ring(0.05, regular(6)), true, false, 2.0, 0.4, 0.02, around},
+        {"closed fan of seven, uneven", torusEquator, ring(0.05, {0, 40, 100, 150, 200, 250, 310}), true, false,
+         2.0, 0.4, 0.03, around},
+        {"open fan of seven on the cylinder", unitCylinder, ring(0.1, {0, 30, 60, 90, 120, 150, 180}), false, false,
+         1.0, 0.0, 0.02, alongY},
+        {"closed fan of six, one neighbour on the vertex", torusEquator,
+         {{0, 0}, {0.05, 0}, {0.025, 0.04}, {-0.025, 0.04}, {-0.05, 0}, {0, -0.05}}, true, true, 0, 0, 0, around},
+    };
+    for (const Fan& fan : fans) {
+        SCOPED_TRACE(fan.name);
+        std::vector<VertexCurvature> results;
+        const std::size_t starts = fan.closed ? fan.neighbours.size() : 1;
+        for (std::size_t first = 0; first < starts; ++first) {
+            SbHeModelVz model;
+            buildFan(model, fan, first);
+            const HeVertex& v = *model.vertices[0];
+            ASSERT_EQ(v.valence(), int(fan.neighbours.size()));
+            std::feclearexcept(FE_ALL_EXCEPT);
+            const VertexCurvature c = fit(v);
+            EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO), 0) << "a floating-point fault";
+            EXPECT_EQ(c.degenerate, fan.degenerate) << "walk from triangle " << first;
+            EXPECT_NEAR(c.maxDirection.length(), 1.0f, 1e-5f);
+            EXPECT_NEAR(c.minDirection.length(), 1.0f, 1e-5f);
+            EXPECT_NEAR(c.maxDirection.dot(v.normal), 0.0f, 1e-4f);
+            EXPECT_NEAR(c.minDirection.dot(v.normal), 0.0f, 1e-4f);
+            EXPECT_NEAR(c.maxDirection.dot(c.minDirection), 0.0f, 1e-5f);
+            if (!fan.degenerate) {
+                EXPECT_NEAR(c.kMax, fan.kMax, fan.tolerance);
+                EXPECT_NEAR(c.kMin, fan.kMin, fan.tolerance);
+                EXPECT_LT(lineAngle(c.maxDirection, fan.maxDirection), 2.0);
+            }
+            results.push_back(c);
+        }
+        // Wherever the walk starts, the same answer.
+        for (const VertexCurvature& c : results) {
+            const double size = std::max({std::fabs(results[0].kMax), std::fabs(results[0].kMin), 1e-30f});
+            EXPECT_LE(std::fabs(c.kMax - results[0].kMax), 1e-5 * size);
+            EXPECT_LE(std::fabs(c.kMin - results[0].kMin), 1e-5 * size);
+        }
+    }
+}
+
+TEST(SbCurvatureVz, PinchedVertexIsDegenerateWhicheverFanComesFirst)
+{
+    // Two closed fans of six meet at the origin: one over the torus equator (normal +x), one of
+    // the same shape turned to face +y.  Each alone has a good fit.
+    const Fan torusFan{"", torusEquator, ring(0.05, regular(6)), true, false, 2.0, 0.4, 0.02, SbVec3f(0, 0, 1)};
+    auto turned = [](const SbVec3f& p) { return SbVec3f(-p[1], p[0] - float(torR + torr), p[2]); };
+    for (int order = 0; order < 2; ++order) {
+        SCOPED_TRACE(order == 0 ? "facing +x first" : "facing +y first");
+        SbHeModelVz model;
+        const SbVec3f centre = torusFan.surface(0, 0);
+        model.add(centre - centre, 0);
+        for (int side = 0; side < 2; ++side)
+            for (std::size_t j = 0; j < 6; ++j) {
+                const SbVec3f p = torusFan.surface(torusFan.neighbours[j][0], torusFan.neighbours[j][1]) - centre;
+                model.add(side == 0 ? p : turned(p + centre), int(1 + 6 * side + j));
+            }
+        int t = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const int side = order == 0 ? pass : 1 - pass;
+            for (int j = 0; j < 6; ++j)
+                model.add(0, 1 + 6 * side + j, 1 + 6 * side + (j + 1) % 6, t++);
+        }
+        model.finalize();
+        ASSERT_EQ(model.triangles.size(), 12u);
+        ASSERT_EQ(model.vertices[0]->valence(), 6); // the walk sees one fan only
+
+        SbCurvatureVz curvature;
+        {
+            CaptureStdout quiet;
+            curvature.from(model);
+        }
+        const VertexCurvature& c = *curvature.curvatures[0];
+        EXPECT_TRUE(c.degenerate);
+        EXPECT_EQ(c.kMax, 0.0f);
+        EXPECT_NEAR(c.maxDirection.dot(model.vertices[0]->normal), 0.0f, 1e-6f);
+        // Told the vertex has twelve triangles, the fit itself refuses; told six, it fits the fan.
+        VertexCurvature direct;
+        EXPECT_TRUE(SbCurvatureVz::fitVertex(*model.vertices[0], &direct, 12)->degenerate);
+        EXPECT_FALSE(SbCurvatureVz::fitVertex(*model.vertices[0], &direct, 6)->degenerate);
+    }
 }

@@ -81,12 +81,20 @@ void setDirection(FlowVertex& v, const SbVec3f& d0, const SbVec3f& normal)
 const int torNu = 48, torNv = 24;
 const double torR = 2.0, torr = 0.5;
 
-// Mean angle in degrees of direction0 to the direction around the tube (the larger curvature).
+// The angle about the axis of vertex i of the symmetric torus below: every odd ring around the
+// tube is turned by half a cell.
+double symmetricTorusU(int i)
+{
+    return torusU(i % torNu, torNu) + (i / torNu % 2) * pi / torNu;
+}
+
+// Mean angle in degrees of direction0 to the direction around the tube (the larger curvature) on
+// the symmetric torus.
 double meanAngleToTorusDirections(const SbFlowFieldVz& field)
 {
     double sum = 0.0;
     for (std::size_t i = 0; i < field.vertices.size(); ++i) {
-        const double u = torusU(int(i) % torNu, torNu), v = torusV(int(i) / torNu, torNv);
+        const double u = symmetricTorusU(int(i)), v = torusV(int(i) / torNu, torNv);
         const SbVec3f around(float(-std::sin(v) * std::cos(u)), float(-std::sin(v) * std::sin(u)),
                              float(std::cos(v)));
         sum += lineAngle(field.vertices[i]->direction0, around);
@@ -100,11 +108,27 @@ void smallTorus(SbHeModelVz& m)
 }
 
 // The energy weighs every edge alike, so on a grid whose cells are all split along one diagonal
-// its optimum twists away from the principal directions (the stencil is lopsided); the
-// checkerboard split keeps every stencil symmetric.
+// its optimum twists away from the principal directions (the stencil is lopsided).  Turning every
+// other ring by half a cell and splitting each ring's cells toward the next one gives every vertex
+// six neighbours in a symmetric stencil (and enough of them for a curvature fit everywhere).
 void symmetricTorus(SbHeModelVz& m)
 {
-    checkeredTorus(m, torR, torr, torNu, torNv);
+    for (int j = 0; j < torNv; ++j)
+        for (int i = 0; i < torNu; ++i)
+            m.add(torusPoint(torR, torr, symmetricTorusU(j * torNu + i), torusV(j, torNv)), j * torNu + i);
+    auto id = [](int i, int j) { return (j % torNv) * torNu + (i % torNu); };
+    int t = 0;
+    for (int j = 0; j < torNv; ++j)
+        for (int i = 0; i < torNu; ++i) {
+            if (j % 2 == 0) { // the ring above is turned ahead of this one
+                m.add(id(i, j), id(i + 1, j), id(i, j + 1), t++);
+                m.add(id(i + 1, j), id(i + 1, j + 1), id(i, j + 1), t++);
+            } else { // this ring is turned ahead of the one above
+                m.add(id(i, j), id(i + 1, j), id(i + 1, j + 1), t++);
+                m.add(id(i, j), id(i + 1, j + 1), id(i, j + 1), t++);
+            }
+        }
+    m.finalize();
 }
 
 } // namespace

@@ -77,6 +77,32 @@ TEST(MemoryPool, PushFreeLeavesLiveCountAlone)
     pool.release(a); // balance the count for the destructor
 }
 
+TEST(MemoryPool, RecordsNotAlignedForAPointerKeepTheirLinks)
+{
+    // Nine floats: every other record of a block starts off pointer alignment, as the curvature
+    // records do.  The free list must still hand them back in order (and a sanitizer build flags
+    // any link written through a misaligned pointer).
+    struct Odd {
+        float value[9];
+    };
+    static_assert(sizeof(Odd) % alignof(void*) != 0, "the record must not be pointer-sized");
+    MemoryPool<Odd> pool("odd");
+    std::vector<Odd*> records;
+    for (int i = 0; i < 40; ++i) {
+        records.push_back(pool.alloc());
+        records.back()->value[8] = float(i);
+    }
+    EXPECT_EQ(pool.blockCount(), 3);
+    for (Odd* r : records)
+        pool.release(r);
+    // Last returned, first handed out again.
+    for (auto it = records.rbegin(); it != records.rend(); ++it)
+        ASSERT_EQ(pool.alloc(), *it);
+    EXPECT_EQ(pool.blockCount(), 3);
+    for (Odd* r : records)
+        pool.release(r);
+}
+
 TEST(MemoryPool, LeakWarnings)
 {
     EXPECT_EQ(leakWarning("SbHeModelVz::hePool", 1),
