@@ -39,23 +39,23 @@ public:
     using value_type = std::pair<key_type, HalfEdge*>;
     using size_type = std::size_t;
 
+    // Reads the entry it stands on into itself, so that *it and it-> give a reference as a
+    // standard map's iterators do (valid while the iterator stays where it is).
     class const_iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = HalfEdgeHash::value_type;
         using difference_type = std::ptrdiff_t;
-        using reference = value_type;
-        struct pointer {
-            value_type entry;
-            const value_type* operator->() const { return &entry; }
-        };
+        using reference = const value_type&;
+        using pointer = const value_type*;
 
         const_iterator() = default;
-        value_type operator*() const { return map->entryAt(index); }
-        pointer operator->() const { return pointer{map->entryAt(index)}; }
+        reference operator*() const { return entry; }
+        pointer operator->() const { return &entry; }
         const_iterator& operator++()
         {
             index = map->occupiedFrom(index + 1);
+            load();
             return *this;
         }
         const_iterator operator++(int)
@@ -69,9 +69,15 @@ public:
 
     private:
         friend class HalfEdgeHash;
-        const_iterator(const HalfEdgeHash* map, std::size_t index) : map(map), index(index) {}
+        const_iterator(const HalfEdgeHash* map, std::size_t index) : map(map), index(index) { load(); }
+        void load()
+        {
+            if (index < map->buckets)
+                entry = map->entryAt(index);
+        }
         const HalfEdgeHash* map = nullptr;
         std::size_t index = 0;
+        value_type entry{};
     };
     using iterator = const_iterator;
 
@@ -87,6 +93,10 @@ public:
     {
         return (low32(target) >> 16) ^ low32(origin);
     }
+    struct hasher {
+        std::size_t operator()(const key_type& key) const { return hash(key.first, key.second); }
+    };
+    hasher hash_function() const { return hasher(); }
 
     // The half-edge entered under (origin, target), or null.
     HalfEdge* get(const HeVertex* origin, const HeVertex* target) const
@@ -107,6 +117,8 @@ public:
     size_type count(const key_type& key) const { return probe(key.first, key.second).found ? 1 : 0; }
     // The half-edge entered under key; throws std::out_of_range when there is none.
     HalfEdge* at(const key_type& key) const;
+    // The half-edge entered under key, or null; reading only, nothing is entered.
+    HalfEdge* operator[](const key_type& key) const { return get(key.first, key.second); }
 
     // Enters edge under (origin, target), replacing the half-edge of an existing entry for the
     // pair, which is returned (null when the pair was new).

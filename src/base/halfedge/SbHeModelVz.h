@@ -20,6 +20,7 @@ class SbHeModelVz {
 public:
     using VertexPair = HalfEdgeHash::key_type; // (origin, target)
     using HalfEdgeMap = HalfEdgeHash;
+    using PairHash = HalfEdgeHash::hasher;
 
     struct Bounds {
         SbVec3f min;

@@ -50,8 +50,8 @@ void expectSame(const HalfEdgeHash& map, const std::map<Key, HalfEdge*>& oracle)
     ASSERT_EQ(map.size(), oracle.size());
     EXPECT_EQ(map.empty(), oracle.empty());
     std::map<Key, HalfEdge*> seen;
-    for (const auto& entry : map)
-        EXPECT_TRUE(seen.emplace(entry.first, entry.second).second) << "pair listed twice";
+    for (auto& [key, edge] : map) // entries read like a standard map's
+        EXPECT_TRUE(seen.emplace(key, edge).second) << "pair listed twice";
     EXPECT_EQ(seen, oracle);
     for (const auto& [key, edge] : oracle) {
         EXPECT_EQ(map.get(key.first, key.second), edge);
@@ -61,6 +61,8 @@ void expectSame(const HalfEdgeHash& map, const std::map<Key, HalfEdge*>& oracle)
         EXPECT_EQ(it->first, key);
         EXPECT_EQ(it->second, edge);
         EXPECT_EQ(map.at(key), edge);
+        EXPECT_EQ(map[key], edge);
+        EXPECT_EQ(map.hash_function()(key), HalfEdgeHash::hash(key.first, key.second));
     }
 }
 
