@@ -5,6 +5,8 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/lines/lines_bench
 #include "SilhouetteScene.h"
 
+#include "base/wingededge/SbWEFaceFlags.h"
+
 #include "lines/LineModes.h"
 #include "mesh/initLibraryClasses.h"
 
@@ -67,7 +69,7 @@ void BM_BruteForce(benchmark::State& state)
                 for (SbWEFace& f : object.faces) {
                     SbVec3f toEye = eye - f.edges.front()->vertex1->position;
                     toEye.normalize();
-                    f.flags = f.normal.dot(toEye) > 0 ? 1 : 0;
+                    f.flags = f.normal.dot(toEye) > 0 ? SbWEFaceFlags::FRONT : 0;
                 }
             for (const SbWEEdge& e : object.edges) {
                 if (!e.face1 || !e.face2) {

@@ -2,7 +2,6 @@
 
 #include "mesh/initLibraryClasses.h"
 
-#include <Inventor/SbTime.h>
 #include <Inventor/Qt/SoQt.h>
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
 #include <Inventor/actions/SoGLRenderAction.h>
@@ -133,19 +132,12 @@ void StrakelApplication::showProgress(void* userData, int value, int phase)
 
 void StrakelApplication::fpsCallback(void* userData, SoAction* action)
 {
-    static SbTime lastUpdate(0.0);
-    static int frames = 0;
     if (!action->isOfType(SoGLRenderAction::getClassTypeId()))
         return;
     // Counting frames is a side effect: keep render caches from skipping this node.
     SoCacheElement::invalidate(action->getState());
-    ++frames;
-    const SbTime elapsed = SbTime::getTimeOfDay() - lastUpdate;
-    const double seconds = elapsed.getValue();
-    if (seconds > 1.0) {
-        StrakelApplication* window = static_cast<StrakelApplication*>(userData);
-        window->fpsLabel->setText(QString::number(frames / seconds, 'f', 1));
-        frames = 0;
-        lastUpdate = SbTime::getTimeOfDay();
-    }
+    StrakelApplication* window = static_cast<StrakelApplication*>(userData);
+    double rate = 0.0;
+    if (window->frameRate.frame(rate))
+        window->fpsLabel->setText(QString::number(rate, 'f', 1));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The main window of the Strakel demonstration: viewer, status row, menus and settings windows,
 // and the one fixed scene graph they drive.
+#include "FrameRateCounter.h"
+
 #include <QMainWindow>
 
 class QLabel;
@@ -26,6 +28,7 @@ public:
     SoQtExaminerViewer* getViewer() const { return viewer; }
     SoSeparator* getSceneRoot() const { return root; }
     QProgressBar* getProgressBar() const { return progressBar; }
+    FrameRateCounter& getFrameRateCounter() { return frameRate; }
 
 private:
     void buildStatusRow(QWidget* central);
@@ -42,6 +45,7 @@ private:
     QLabel* builtFaceLabel = nullptr;
     QWidget* viewerContainer = nullptr;
     SoSeparator* root = nullptr;
+    FrameRateCounter frameRate;
 
     bool blackBackground = true;
     bool buildWingedEdge = true;

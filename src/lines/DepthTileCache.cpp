@@ -166,13 +166,16 @@ bool DepthTileCache::segmentTest(const End& a, const End& b, double len, double 
                                  std::vector<float>& intervals)
 {
     // Every loop below is bounded: at most 2^26 sample steps, whatever len and maximalError say.
-    if (!(maximalError >= minPixelStep)) // also for NaN
+    if (std::isnan(maximalError) || maximalError < minPixelStep)
         maximalError = minPixelStep;
-    double step = maximalError / len;
-    if (!std::isfinite(step))
-        step = 1.0; // no samples: only the ends and one bisection decide
-    else if (step < minStep)
-        step = minStep;
+    // The step along the segment, computed without dividing by zero or overflowing.  A step of 1
+    // takes no samples: only the ends and one bisection decide (no length, or one not longer than
+    // a step).  An infinite or negative length gets the finest step.
+    double step = minStep;
+    if (std::isnan(len) || len == 0.0 || (len > 0.0 && maximalError >= len))
+        step = 1.0;
+    else if (len > 0.0 && std::isfinite(len))
+        step = std::max(maximalError / len, minStep);
     bool state = a.visible;
     bool found = a.visible;
     if (a.visible)

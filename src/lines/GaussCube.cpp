@@ -1,8 +1,9 @@
 #include "lines/GaussCube.h"
 
+#include "base/support/Warning.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -93,7 +94,7 @@ SbVec2f GaussCube::project(int face, const SbVec3f& p)
     case 4:
         return SbVec2f(p[1], p[2]);
     default:
-        std::printf("Error: Cube has only 6 faces\n");
+        warn(nullptr, "Error: Cube has only 6 faces");
         return SbVec2f(0, 0);
     }
 }

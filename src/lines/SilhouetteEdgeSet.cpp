@@ -1,7 +1,9 @@
 #include "lines/SilhouetteEdgeSet.h"
 
 #include "base/wingededge/SbWEEdge.h"
+#include "base/wingededge/SbWEEdgeFlags.h"
 #include "base/wingededge/SbWEFace.h"
+#include "base/wingededge/SbWEFaceFlags.h"
 #include "base/wingededge/SbWEVertex.h"
 
 #include <algorithm>
@@ -30,7 +32,7 @@ SbWEEdge* rotateToSilhouette(SbWEEdge* e, const SbWEVertex* v)
     const size_t limit = v->edges.size() + 1;
     for (size_t i = 0; i < limit && e; ++i) {
         e = e->vertex1 == v ? e->next1 : e->next2;
-        if (e && (e->flags & SilhouetteEdgeSet::SILHOUETTE))
+        if (e && (e->flags & SbWEEdgeFlags::SILHOUETTE_EDGE))
             return e;
     }
     return nullptr;
@@ -59,7 +61,7 @@ void SilhouetteEdgeSet::insert(SbWEEdge* edge, std::uint32_t bits)
 
 bool SilhouetteEdgeSet::isResult(const SbWEEdge* edge)
 {
-    return (edge->flags & RESULT) != 0;
+    return (edge->flags & SbWEEdgeFlags::SILHOUETTE_RESULT) != 0;
 }
 
 int& SilhouetteEdgeSet::faceCount(const SbWEFace* face)
@@ -120,11 +122,11 @@ void SilhouetteEdgeSet::repairTriangleChunks(const SbVec3f& eye)
                 continue;
             if (!faceSeen.insert(f).second)
                 continue;
-            f->flags |= chunkFace;
+            f->flags |= SbWEFaceFlags::CHUNK_TRIANGLE;
             chunkFaces.push_back(f);
             for (SbWEEdge* c : f->edges)
-                if (!(c->flags & CHUNK)) {
-                    insert(c, CHUNK);
+                if (!(c->flags & SbWEEdgeFlags::CHUNK)) {
+                    insert(c, SbWEEdgeFlags::CHUNK);
                     chunkEdges.push_back(c);
                 }
         }
@@ -143,7 +145,8 @@ void SilhouetteEdgeSet::repairTriangleChunks(const SbVec3f& eye)
             if (!v)
                 continue;
             for (SbWEEdge* g : v->edges)
-                if ((g->flags & SILHOUETTE) && !(g->flags & CHUNK))
+                if ((g->flags & SbWEEdgeFlags::SILHOUETTE_EDGE) &&
+                    !(g->flags & SbWEEdgeFlags::CHUNK))
                     walkAroundChunk(g, v, eye);
         }
     }
@@ -151,13 +154,13 @@ void SilhouetteEdgeSet::repairTriangleChunks(const SbVec3f& eye)
     // Chunk edges that no walk kept lose their silhouette bit (and leave the set when nothing
     // else holds them there).
     for (SbWEEdge* c : chunkEdges) {
-        c->flags &= ~(CHUNK | WALKED);
-        if (c->flags & KEEP) {
-            c->flags &= ~KEEP;
+        c->flags &= ~(SbWEEdgeFlags::CHUNK | SbWEEdgeFlags::WALKED);
+        if (c->flags & SbWEEdgeFlags::KEEP) {
+            c->flags &= ~SbWEEdgeFlags::KEEP;
             continue;
         }
         const bool wasResult = isResult(c);
-        c->flags &= ~SILHOUETTE;
+        c->flags &= ~SbWEEdgeFlags::SILHOUETTE_EDGE;
         if (wasResult && c->flags == 0)
             uncount(c);
     }
@@ -180,9 +183,9 @@ void SilhouetteEdgeSet::walkAroundChunk(SbWEEdge* start, SbWEVertex* startVertex
         SbWEVertex* exitVertex = v;
         for (;;) {
             e = rotateToSilhouette(e, v);
-            if (!e || (e->flags & WALKED) || path.size() > touched.size())
+            if (!e || (e->flags & SbWEEdgeFlags::WALKED) || path.size() > touched.size())
                 return; // crossed an edge walked before (or lost): nothing is chosen
-            e->flags |= KEEP | WALKED;
+            e->flags |= SbWEEdgeFlags::KEEP | SbWEEdgeFlags::WALKED;
             path.push_back(e);
             const float dV = distance(eye, v);
             dMin = std::min(dMin, dV);
@@ -191,11 +194,11 @@ void SilhouetteEdgeSet::walkAroundChunk(SbWEEdge* start, SbWEVertex* startVertex
             v = otherEnd(e, v);
             if (!v)
                 return;
-            if (!(e->flags & CHUNK))
+            if (!(e->flags & SbWEEdgeFlags::CHUNK))
                 break;
         }
         // e leaves the chunk: it is not a chunk edge and keeps nothing.
-        e->flags &= ~(KEEP | WALKED);
+        e->flags &= ~(SbWEEdgeFlags::KEEP | SbWEEdgeFlags::WALKED);
         v = exitVertex;
         if (dMax > best && !path.empty()) {
             best = dMax;
@@ -209,7 +212,7 @@ void SilhouetteEdgeSet::walkAroundChunk(SbWEEdge* start, SbWEVertex* startVertex
             if (!chosen.empty())
                 chosen.pop_back();
             for (SbWEEdge* c : chosen)
-                c->flags &= ~KEEP;
+                c->flags &= ~SbWEEdgeFlags::KEEP;
             return;
         }
     }
@@ -258,7 +261,7 @@ void SilhouetteEdgeSet::repairZigZags(bool perspective, const SbVec3f& eye,
         if (vertexCount(w) != 2)
             continue;
         // Swap: g joins the result, w1 and w2 leave it unless something else holds them.
-        insert(g, SILHOUETTE);
+        insert(g, SbWEEdgeFlags::SILHOUETTE_EDGE);
         SbWEFace* beyond = g->face1 == f ? g->face2 : g->face1;
         if (beyond)
             ++faceCount(beyond);
@@ -266,7 +269,7 @@ void SilhouetteEdgeSet::repairZigZags(bool perspective, const SbVec3f& eye,
         ++vertexCount(g->vertex2);
         --faceCount(f);
         for (SbWEEdge* wing : {w1, w2}) {
-            if (wing->flags & SHARP)
+            if (wing->flags & SbWEEdgeFlags::SILHOUETTE_SHARP)
                 continue;
             SbWEFace* other = (wing->face2 && wing->face1 == f) ? wing->face2 : wing->face1;
             if (other)
@@ -274,7 +277,7 @@ void SilhouetteEdgeSet::repairZigZags(bool perspective, const SbVec3f& eye,
         }
         for (SbWEEdge* wing : {w1, w2}) {
             const bool wasResult = isResult(wing);
-            wing->flags &= ~SILHOUETTE;
+            wing->flags &= ~SbWEEdgeFlags::SILHOUETTE_EDGE;
             if (wasResult && wing->flags == 0) {
                 --vertexCount(wing->vertex1);
                 --vertexCount(wing->vertex2);

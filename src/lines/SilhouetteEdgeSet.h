@@ -4,7 +4,7 @@
 // of typical artefacts near grazing faces (triangle chunks and mesh zig-zags).
 //
 // Membership lives in the edges' flags words (scratch during an extraction, 0 on entry): an edge
-// is a result edge while it carries one of the bits BORDER, SILHOUETTE or SHARP.  The set keeps
+// is a result edge while it carries one of the SILHOUETTE_RESULT bits (SbWEEdgeFlags.h).  The set keeps
 // every edge whose flags it changed in the order it first touched them, so the result comes out in
 // a stable first-found order, and finish() can return every flag and counter it touched to 0.
 #include <Inventor/SbVec3f.h>
@@ -18,22 +18,10 @@ class SbWEVertex;
 
 class SilhouetteEdgeSet {
 public:
-    enum Bits : std::uint32_t {
-        BORDER = 1,
-        SILHOUETTE = 2,
-        SHARP = 4,
-        CHUNK = 8,   // an edge of a chunk triangle (chunk repair only)
-        KEEP = 16,   // a chunk edge that a walk kept (chunk repair only)
-        WALKED = 32, // crossed by the current chunk walk (chunk repair only)
-        RESULT = BORDER | SILHOUETTE | SHARP
-    };
-    // Face flag bit of a chunk triangle; it stays after the extraction.
-    static const std::uint32_t chunkFace = 4;
-
     // Counter arrays for face ids below faceIds and vertex ids below vertexIds, all 0.
     void allocate(int faceIds, int vertexIds);
 
-    // Sets bits on an edge; it becomes a result edge when one of them is a RESULT bit.
+    // Sets bits on an edge; it becomes a result edge when one of them is a SILHOUETTE_RESULT bit.
     void insert(SbWEEdge* edge, std::uint32_t bits);
     // One more result edge at both vertices and at each present face of the edge.
     void count(const SbWEEdge* edge);

@@ -22,6 +22,8 @@
 */
 #include "lines/SoGenerateSilhouette.h"
 
+#include "base/wingededge/SbWEEdgeFlags.h"
+#include "base/wingededge/SbWEFaceFlags.h"
 #include "base/wingededge/SbWingedEdge.h"
 #include "lines/GaussCube.h"
 #include "lines/LineModes.h"
@@ -46,19 +48,6 @@
 
 namespace {
 
-// Preparation generations per mesh, shared by every silhouette node: a node that finds the mesh's
-// prepared word at 0 starts a new generation, so another node that prepared the same mesh
-// earlier sees that its preparation is stale even though the word is 1 again.
-std::unordered_map<const SbWingedEdge*, std::uint64_t>& generations()
-{
-    static std::unordered_map<const SbWingedEdge*, std::uint64_t> table;
-    return table;
-}
-std::uint64_t lastGeneration = 0;
-
-// Cell-test stamps, shared by every node so that two nodes on one mesh never reuse a stamp.
-int testStamp = 0;
-
 const double degree = 0.017453292519943295;
 
 SbVec3f transformPoint(const SbMatrix& m, const SbVec3f& p)
@@ -76,6 +65,10 @@ const double ndcGuard = 1.0e4;
 } // namespace
 
 SO_NODE_SOURCE(SoGenerateSilhouette);
+
+std::unordered_map<const SbWingedEdge*, std::uint64_t> SoGenerateSilhouette::preparationGenerations;
+std::uint64_t SoGenerateSilhouette::lastGeneration = 0;
+int SoGenerateSilhouette::testStamp = 0;
 
 void SoGenerateSilhouette::initClass()
 {
@@ -192,7 +185,7 @@ void SoGenerateSilhouette::extract(float creaseAngle, const SbViewVolume& volume
         lastCreaseAngle = creaseAngle;
         lastProjection = projection;
     }
-    std::uint64_t& generation = generations()[&mesh];
+    std::uint64_t& generation = preparationGenerations[&mesh];
     if (mesh.silhouettesPrepared == 0 || generation == 0)
         generation = ++lastGeneration;
     if (preparedMesh != &mesh || preparedGeneration != generation ||
@@ -306,28 +299,29 @@ void SoGenerateSilhouette::perspectiveObject(SbWEObject& object, ObjectPreparati
         if (!f.edges.empty() && f.edges.front()->vertex1) {
             SbVec3f toEye = eye - f.edges.front()->vertex1->position;
             toEye.normalize();
-            front = f.normal.dot(toEye) > 0.0f ? 1 : 0;
+            front = f.normal.dot(toEye) > 0.0f ? SbWEFaceFlags::FRONT : 0;
         }
         f.flags = front;
     }
     for (SbWEEdge* e : prep.border) {
-        edgeSet.insert(e, SilhouetteEdgeSet::BORDER);
+        edgeSet.insert(e, SbWEEdgeFlags::SILHOUETTE_BORDER);
         edgeSet.count(e);
     }
     for (SbWEEdge& e : object.edges) {
-        if (e.face1 && e.face2 && (e.face1->flags & 1) != (e.face2->flags & 1)) {
-            edgeSet.insert(&e, SilhouetteEdgeSet::SILHOUETTE);
+        if (e.face1 && e.face2 &&
+            (e.face1->flags & SbWEFaceFlags::FRONT) != (e.face2->flags & SbWEFaceFlags::FRONT)) {
+            edgeSet.insert(&e, SbWEEdgeFlags::SILHOUETTE_EDGE);
             edgeSet.count(&e);
         }
     }
     for (SbWEEdge* e : prep.sharp)
-        edgeSet.insert(e, SilhouetteEdgeSet::SHARP);
+        edgeSet.insert(e, SbWEEdgeFlags::SILHOUETTE_SHARP);
 }
 
 void SoGenerateSilhouette::orthographicObject(ObjectPreparation& prep, const SbVec3f& d)
 {
     for (SbWEEdge* e : prep.border) {
-        edgeSet.insert(e, SilhouetteEdgeSet::BORDER);
+        edgeSet.insert(e, SbWEEdgeFlags::SILHOUETTE_BORDER);
         edgeSet.count(e);
     }
     // The normals perpendicular to the view direction, segment by cube face.
@@ -347,7 +341,7 @@ void SoGenerateSilhouette::orthographicObject(ObjectPreparation& prep, const SbV
                 return;
             const float t = n.dot(p - arc.a) / denominator;
             if (t >= 0.0f && t <= 1.0f) {
-                edgeSet.insert(arc.edge, SilhouetteEdgeSet::SILHOUETTE);
+                edgeSet.insert(arc.edge, SbWEEdgeFlags::SILHOUETTE_EDGE);
                 edgeSet.count(arc.edge);
             }
         };
@@ -370,8 +364,8 @@ void SoGenerateSilhouette::orthographicObject(ObjectPreparation& prep, const SbV
         ++handled;
     }
     for (SbWEEdge* e : prep.sharp) {
-        const bool silhouette = (e->flags & SilhouetteEdgeSet::SILHOUETTE) != 0;
-        edgeSet.insert(e, SilhouetteEdgeSet::SHARP);
+        const bool silhouette = (e->flags & SbWEEdgeFlags::SILHOUETTE_EDGE) != 0;
+        edgeSet.insert(e, SbWEEdgeFlags::SILHOUETTE_SHARP);
         if (!silhouette)
             edgeSet.count(e);
     }

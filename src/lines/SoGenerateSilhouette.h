@@ -21,6 +21,7 @@
 #include <Inventor/nodes/SoSubNode.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class SbViewVolume;
@@ -48,7 +49,7 @@ public:
     SoSFBool antialiasing;      // drawing: blended, smoothed lines and points
     SoSFBool fillLineCracks;    // drawing: segment end points drawn as points too
 
-    virtual void GLRender(SoGLRenderAction* action);
+    void GLRender(SoGLRenderAction* action) override;
     // The current working mesh of the state, or null.
     virtual SbWingedEdge* getWingedEdge(SoState* state);
     void setColor(float r, float g, float b);
@@ -58,8 +59,8 @@ public:
     void setLargeMeshFaceLimit(int faces);
 
 protected:
-    virtual ~SoGenerateSilhouette();
-    virtual void doAction(SoAction* action);
+    ~SoGenerateSilhouette() override;
+    void doAction(SoAction* action) override;
 
 private:
     // The part of one edge's Gauss arc on one cube face, in that face's 2-D coordinates.
@@ -112,6 +113,17 @@ private:
     int largeMeshFaceLimit;
     SilhouetteEdgeSet edgeSet;
     std::vector<int> cellScratch;
+
+    // Shared by every silhouette node, because the mesh they read is shared: its prepared word
+    // and its edges' cell-test stamps say nothing about which node wrote them.
+    // A node that finds a mesh's prepared word at 0 starts a new preparation generation for it, so
+    // another node that prepared the same mesh earlier sees that its preparation is stale even
+    // though the word is 1 again.
+    static std::unordered_map<const SbWingedEdge*, std::uint64_t> preparationGenerations;
+    static std::uint64_t lastGeneration;
+    // Cell-test stamp base of the current orthographic extraction; one counter for all nodes so
+    // that two nodes on one mesh never reuse a stamp that the other left on an edge.
+    static int testStamp;
 
     // The produced line set, valid until the next traversal.
     std::vector<SbVec3f> lineCoords;

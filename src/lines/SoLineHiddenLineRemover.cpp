@@ -402,7 +402,8 @@ void SoLineHiddenLineRemover::removeHiddenLines(SoState* state, Walk& walk)
     walk.viewportWidth = float(width);
     walk.viewportHeight = float(height);
     const double error = maximalError.getValue();
-    walk.step = error >= minimalStep ? error : minimalStep; // also for not a number
+    // A quiet comparison: a NaN error takes the minimal step without raising a fault.
+    walk.step = std::isgreaterequal(error, minimalStep) ? error : minimalStep;
 
     window.resize(size_t(walk.numCoords));
     bool anyValid = false, anyClipped = false;

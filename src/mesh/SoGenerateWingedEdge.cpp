@@ -1,5 +1,21 @@
+/*
+  SoGenerateWingedEdge: group node that builds the winged-edge mesh from the triangle strips
+  below it and publishes a working copy for its children.
+
+  FILE FORMAT/DEFAULTS:
+    SoGenerateWingedEdge {
+        curvatureMode 1
+        threshold 1
+        doBuildWingedEdge TRUE
+        visualizationMode 2
+    }
+
+  curvatureMode, threshold and visualizationMode are pushed into the working copy;
+  doBuildWingedEdge FALSE publishes an empty mesh instead of the model.
+*/
 #include "mesh/SoGenerateWingedEdge.h"
 
+#include "base/support/Warning.h"
 #include "mesh/SoWingedEdgeElement.h"
 
 #include <Inventor/SbLinear.h>
@@ -11,7 +27,6 @@
 #include <Inventor/actions/SoPickAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/elements/SoCacheElement.h>
-#include <Inventor/errors/SoDebugError.h>
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoIndexedTriangleStripSet.h>
 #include <Inventor/nodes/SoNormal.h>
@@ -51,7 +66,7 @@ std::string describe(int index, const SoNode* node)
 
 void warn(const std::string& message)
 {
-    SoDebugError::postWarning("SoGenerateWingedEdge", "%s", message.c_str());
+    ::warn("SoGenerateWingedEdge::build", "%s", message.c_str());
 }
 
 // Searches below root for every node of a type (derived types included), in search order.

@@ -29,14 +29,14 @@ public:
     SoSFBool doBuildWingedEdge;
     SoSFInt32 visualizationMode;
 
-    virtual void GLRender(SoGLRenderAction* action);
-    virtual void callback(SoCallbackAction* action);
-    virtual void pick(SoPickAction* action);
-    virtual void getBoundingBox(SoGetBoundingBoxAction* action);
+    void GLRender(SoGLRenderAction* action) override;
+    void callback(SoCallbackAction* action) override;
+    void pick(SoPickAction* action) override;
+    void getBoundingBox(SoGetBoundingBoxAction* action) override;
 
     // Builds the mesh when a rebuild is due, refreshes the working copy when it was reset, and
     // publishes the working copy.
-    virtual void doAction(SoAction* action);
+    void doAction(SoAction* action) override;
 
     // The next traversal builds the mesh from the geometry again.
     void requestRebuild();
@@ -49,7 +49,7 @@ public:
     int getNumOriginalFaces() const;
 
 protected:
-    virtual ~SoGenerateWingedEdge();
+    ~SoGenerateWingedEdge() override;
 
 private:
     void build();

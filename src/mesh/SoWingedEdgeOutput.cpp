@@ -1,12 +1,23 @@
+/*
+  SoWingedEdgeOutput: writes the current winged-edge mesh to a text file once per request.
+
+  FILE FORMAT/DEFAULTS:
+    SoWingedEdgeOutput {
+        filename ""
+    }
+
+  An empty filename writes "output.wrl", whichever format was requested (VRML 2.0 or
+  Inventor 2.1).
+*/
 #include "mesh/SoWingedEdgeOutput.h"
 
+#include "base/support/Warning.h"
 #include "base/wingededge/SbWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/elements/SoCacheElement.h>
-#include <Inventor/errors/SoDebugError.h>
 
 #include <cerrno>
 #include <clocale>
@@ -22,7 +33,7 @@ namespace {
 
 void warn(const std::string& message)
 {
-    SoDebugError::postWarning("SoWingedEdgeOutput", "%s", message.c_str());
+    ::warn("SoWingedEdgeOutput::doAction", "%s", message.c_str());
 }
 
 // Switches the calling thread to the C numeric locale while it lives, so "%f" writes a point.

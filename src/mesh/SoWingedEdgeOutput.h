@@ -23,12 +23,12 @@ public:
     void requestVrmlOutput();
     void requestInventorOutput();
 
-    virtual void GLRender(SoGLRenderAction* action);
-    virtual void callback(SoCallbackAction* action);
-    virtual void doAction(SoAction* action);
+    void GLRender(SoGLRenderAction* action) override;
+    void callback(SoCallbackAction* action) override;
+    void doAction(SoAction* action) override;
 
 protected:
-    virtual ~SoWingedEdgeOutput();
+    ~SoWingedEdgeOutput() override;
 
 private:
     bool done = true;

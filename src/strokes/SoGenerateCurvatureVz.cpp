@@ -1,32 +1,27 @@
+/*
+  SoGenerateCurvatureVz: group node that publishes the principal curvatures of the half-edge
+  model in the state for its children and the nodes after it.
+
+  FILE FORMAT/DEFAULTS:
+    SoGenerateCurvatureVz {
+    }
+
+  No fields of its own; its children follow as in a Group.
+*/
 #include "strokes/SoGenerateCurvatureVz.h"
 
 #include "base/halfedge/SbHeModelVz.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoHeModelElementVz.h"
 
-#include <Inventor/actions/SoCallbackAction.h>
-#include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/misc/SoState.h>
-
-// SoGenerateCurvatureVz {
-//   (children)
-// }
-// Publishes the principal curvatures of the half-edge model in the state for its children and
-// the nodes after it.
 
 SO_NODE_SOURCE(SoGenerateCurvatureVz);
 
 void SoGenerateCurvatureVz::initClass()
 {
-    if (SoHeModelElementVz::getClassTypeId() == SoType::badType())
-        SoHeModelElementVz::initClass();
-    if (SoCurvatureElementVz::getClassTypeId() == SoType::badType())
-        SoCurvatureElementVz::initClass();
+    enableElements<SoHeModelElementVz, SoCurvatureElementVz>();
     SO_NODE_INIT_CLASS(SoGenerateCurvatureVz, SoGroup, "Group");
-    SO_ENABLE(SoGLRenderAction, SoHeModelElementVz);
-    SO_ENABLE(SoGLRenderAction, SoCurvatureElementVz);
-    SO_ENABLE(SoCallbackAction, SoHeModelElementVz);
-    SO_ENABLE(SoCallbackAction, SoCurvatureElementVz);
 }
 
 SoGenerateCurvatureVz::SoGenerateCurvatureVz()
@@ -38,11 +33,10 @@ SoGenerateCurvatureVz::~SoGenerateCurvatureVz() = default;
 
 void SoGenerateCurvatureVz::publish(SoAction* action)
 {
-    SoState* state = action->getState();
-    if (!state->isElementEnabled(SoCurvatureElementVz::getClassStackIndex()))
-        return;
     // The result depends on the model's stamp, which no cache can see.
-    invalidateCache(state);
+    SoState* state = action->getState();
+    if (!startPublishing(state, SoCurvatureElementVz::getClassStackIndex()))
+        return;
     const SbHeModelVz* model = SoHeModelElementVz::get(state);
     if (!model) {
         SoCurvatureElementVz::set(state, this, nullptr);

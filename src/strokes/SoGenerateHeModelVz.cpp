@@ -1,31 +1,27 @@
+/*
+  SoGenerateHeModelVz: group node that publishes the half-edge model of the current winged-edge
+  mesh for its children and the nodes after it.
+
+  FILE FORMAT/DEFAULTS:
+    SoGenerateHeModelVz {
+    }
+
+  No fields of its own; its children follow as in a Group.  Without a mesh in the state the model
+  is published empty.
+*/
 #include "strokes/SoGenerateHeModelVz.h"
 
 #include "mesh/SoWingedEdgeElement.h"
 #include "strokes/SoHeModelElementVz.h"
 
-#include <Inventor/actions/SoCallbackAction.h>
-#include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/misc/SoState.h>
-
-// SoGenerateHeModelVz {
-//   (children)
-// }
-// Publishes the half-edge model of the current winged-edge mesh for its children and the nodes
-// after it.  Without a mesh in the state the model is published empty.
 
 SO_NODE_SOURCE(SoGenerateHeModelVz);
 
 void SoGenerateHeModelVz::initClass()
 {
-    if (SoWingedEdgeElement::getClassTypeId() == SoType::badType())
-        SoWingedEdgeElement::initClass();
-    if (SoHeModelElementVz::getClassTypeId() == SoType::badType())
-        SoHeModelElementVz::initClass();
+    enableElements<SoWingedEdgeElement, SoHeModelElementVz>();
     SO_NODE_INIT_CLASS(SoGenerateHeModelVz, SoGroup, "Group");
-    SO_ENABLE(SoGLRenderAction, SoHeModelElementVz);
-    SO_ENABLE(SoGLRenderAction, SoWingedEdgeElement);
-    SO_ENABLE(SoCallbackAction, SoHeModelElementVz);
-    SO_ENABLE(SoCallbackAction, SoWingedEdgeElement);
 }
 
 SoGenerateHeModelVz::SoGenerateHeModelVz()
@@ -37,11 +33,10 @@ SoGenerateHeModelVz::~SoGenerateHeModelVz() = default;
 
 void SoGenerateHeModelVz::publish(SoAction* action)
 {
-    SoState* state = action->getState();
-    if (!state->isElementEnabled(SoHeModelElementVz::getClassStackIndex()))
-        return;
     // The build depends on the `built` request flag, which no cache can see.
-    invalidateCache(state);
+    SoState* state = action->getState();
+    if (!startPublishing(state, SoHeModelElementVz::getClassStackIndex()))
+        return;
     if (!built) {
         const SbWingedEdge* mesh = SoWingedEdgeElement::get(state);
         if (mesh)

@@ -29,3 +29,11 @@ void SoGeneratorGroupVz::invalidateCache(SoState* state)
     if (state->isElementEnabled(SoCacheElement::getClassStackIndex()))
         SoCacheElement::invalidate(state);
 }
+
+bool SoGeneratorGroupVz::startPublishing(SoState* state, int elementStackIndex)
+{
+    if (!state->isElementEnabled(elementStackIndex))
+        return false;
+    invalidateCache(state);
+    return true;
+}

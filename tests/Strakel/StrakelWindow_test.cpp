@@ -2,12 +2,13 @@
 #include "StrakelApplication.h"
 #include "StrakelMain.h"
 
+#include "FloatingPointTraps.h"
+
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGLWidget>
 #include <QImage>
 #include <QLabel>
@@ -50,36 +51,54 @@ TEST(StrakelWindowRender, StartsShowsTheStatusRowAndConeAndQuitsWithCtrlQ)
     char name[] = "Strakel";
     char* argv[] = {name, nullptr};
     bool checked = false;
+    double now = 0.0; // the frame-rate clock once the test has taken it over, in seconds
 
+    // Mesa compiles code with infinities on purpose while Qt creates the viewer's GL context: the
+    // traps are off until the window is up and on again for everything the test drives.
+    FloatingPointTrapsMasked contextCreation;
     const int code = strakelMain(argc, argv, [&](StrakelApplication* window) {
+        trapFloatingPointFaults();
         // The window has drawn its first frames just before this; the first one sets the
         // frame-rate label at once.
         const std::vector<std::string> expected = {"File:", "(none)", "Original Faces:", "0",
                                                    "Faces:", "0", "Fps:", "0.0", ""};
         EXPECT_EQ(statusRowTexts(window), expected);
 
-        QTimer::singleShot(200, [&checked, window] {
+        QTimer::singleShot(200, [&checked, &now, window] {
             EXPECT_EQ(window->windowTitle().toStdString(), "Strakel Demonstration");
             EXPECT_EQ(window->objectName().toStdString(), "mainWindow");
             EXPECT_EQ(window->size(), QSize(800, 600));
             EXPECT_FALSE(window->windowIcon().isNull());
             QImage shot = grabViewer(window);
 
-            // The label changes only on GL render traversals, and at most once a second.
+            // The label changes only on GL render traversals, and at most once a second of the
+            // frame-rate clock, which the test now drives: a far later reading updates it first.
             QLabel* fps = window->findChild<QLabel*>("fpsLabel");
             ASSERT_NE(fps, nullptr);
-            const QString before = fps->text();
-            QTest::qWait(1100);
-            SoCallbackAction().apply(window->getSceneRoot());
-            EXPECT_EQ(fps->text(), before);
-            window->getViewer()->render(); // more than a second since the last update
-            const QString updated = fps->text();
-            EXPECT_NE(updated, before);
-            QElapsedTimer clock;
-            clock.start();
-            window->getViewer()->render();
-            if (clock.elapsed() < 900) {
-                EXPECT_EQ(fps->text(), updated);
+            now = 4.0e9;
+            window->getFrameRateCounter().setClock([&now] { return now; });
+            SoQtExaminerViewer* viewer = window->getViewer();
+            viewer->render();
+            EXPECT_EQ(fps->text().toStdString(), "0.0");
+            struct Step {
+                double advance;    // seconds on the clock before the traversal
+                bool render;       // a GL render traversal, else a callback traversal
+                const char* label; // the label afterwards
+            };
+            const Step steps[] = {
+                {0.5, true, "0.0"},   // half a second: counted, not shown
+                {1.0, false, "0.0"},  // callback traversals neither count nor show
+                {0.0, true, "1.3"},   // 2 frames in 1.5 s
+                {1.0, true, "1.3"},   // exactly one second is not more than one
+                {0.25, true, "1.6"},  // 2 frames in 1.25 s
+            };
+            for (const Step& step : steps) {
+                now += step.advance;
+                if (step.render)
+                    viewer->render();
+                else
+                    SoCallbackAction().apply(window->getSceneRoot());
+                EXPECT_EQ(fps->text().toStdString(), step.label) << "at " << now - 4.0e9 << " s";
             }
 
             // Progress phases: 0 sets the total, 1 the value, 2 resets, others do nothing.

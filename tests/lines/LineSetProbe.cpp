@@ -5,6 +5,7 @@
 #include "lines/SoLineTextureCoordinateElement.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
+#include "strokes/SoLineDensityElementVz.h"
 #include "strokes/SoLineTaperElementVz.h"
 #include "strokes/SoLineTriangleElementVz.h"
 
@@ -50,6 +51,7 @@ void probe(void* data, SoAction* action)
     copyElement<SoOrientedCoordinateElement>(state, s->orientation);
     copyElement<SoLineTaperElementVz>(state, s->taper);
     copyElement<SoLineTriangleElementVz>(state, s->triangles);
+    copyElement<SoLineDensityElementVz>(state, s->density);
 }
 
 } // namespace

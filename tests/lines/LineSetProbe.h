@@ -22,6 +22,7 @@ struct LineSetSnapshot {
     std::vector<SbVec2f> orientation;
     std::vector<float> taper;
     std::vector<HeTriangle*> triangles;
+    std::vector<float> density;
 
     // The polylines, each as its list of coordinate indices.
     std::vector<std::vector<int32_t>> polylines() const;

@@ -5,6 +5,7 @@
 #include "lines/SoLineTextureCoordinateElement.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
+#include "strokes/SoLineDensityElementVz.h"
 #include "strokes/SoLineTaperElementVz.h"
 #include "strokes/SoLineTriangleElementVz.h"
 
@@ -47,6 +48,8 @@ void publish(void* data, SoAction* action)
     if (!s->triangles.empty())
         SoLineTriangleElementVz::set(state, node, int32_t(s->triangles.size()),
                                      s->triangles.data());
+    if (!s->density.empty())
+        SoLineDensityElementVz::set(state, node, int32_t(s->density.size()), s->density.data());
 }
 
 } // namespace
@@ -61,6 +64,7 @@ SoCallback* newLineSetSource(const LineSetSnapshot* from)
     SO_ENABLE(SoGLRenderAction, SoOrientedCoordinateElement);
     SO_ENABLE(SoGLRenderAction, SoLineTaperElementVz);
     SO_ENABLE(SoGLRenderAction, SoLineTriangleElementVz);
+    SO_ENABLE(SoGLRenderAction, SoLineDensityElementVz);
     SO_ENABLE(SoCallbackAction, SoLineCoordinateIndexElement);
     SO_ENABLE(SoCallbackAction, SoLineParameterizationElement);
     SO_ENABLE(SoCallbackAction, SoLineThicknessElement);
@@ -68,6 +72,7 @@ SoCallback* newLineSetSource(const LineSetSnapshot* from)
     SO_ENABLE(SoCallbackAction, SoOrientedCoordinateElement);
     SO_ENABLE(SoCallbackAction, SoLineTaperElementVz);
     SO_ENABLE(SoCallbackAction, SoLineTriangleElementVz);
+    SO_ENABLE(SoCallbackAction, SoLineDensityElementVz);
     SoCallback* node = new SoCallback;
     node->setCallback(publish, const_cast<LineSetSnapshot*>(from));
     return node;

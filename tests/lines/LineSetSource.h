@@ -1,8 +1,8 @@
 #pragma once
 // Test-only producer of a line set: a callback node that publishes the coordinates, indices and
-// (when not empty) parameterization, thickness, texture coordinates, orientation, taper and
-// stroke triangles of a LineSetSnapshot in render and callback traversals, as a line node before
-// the one under test would.  It keeps render caches from forming around it unless the snapshot's
+// (when not empty) parameterization, thickness, texture coordinates, orientation, taper, stroke
+// triangles and density of a LineSetSnapshot in render and callback traversals, as a line node
+// (or the streamliner) before the one under test would.  It keeps render caches from forming around it unless the snapshot's
 // invalidateCaches is FALSE.
 #include "LineSetProbe.h"
 

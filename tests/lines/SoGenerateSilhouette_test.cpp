@@ -4,6 +4,7 @@
 #include "RenderHarness.h"
 #include "SilhouetteRig.h"
 
+#include "base/wingededge/SbWEFaceFlags.h"
 #include "base/wingededge/SbWingedEdge.h"
 #include "lines/LineModes.h"
 #include "lines/SoGenerateSilhouette.h"
@@ -235,7 +236,7 @@ TEST_F(SilhouetteRender, FlagsAreScratchOnly)
             for (const SbWEVertex& v : object.vertices)
                 ASSERT_EQ(v.flags, 0u);
             for (const SbWEFace& f : object.faces)
-                ASSERT_EQ(f.flags & ~5u, 0u);
+                ASSERT_EQ(f.flags & ~(SbWEFaceFlags::FRONT | SbWEFaceFlags::CHUNK_TRIANGLE), 0u);
         }
         EXPECT_EQ(rig.mesh()->silhouettesPrepared, 1);
     }

@@ -1,6 +1,7 @@
 // The generator node: which geometry becomes which object, in which space, when the mesh is built
 // and copied, what is published, and how bad input is reported.  Every scene is rendered (or
 // called back) through an outer separator, so a missing cache invalidation shows.
+#include "CaptureStdout.h"
 #include "MeshProbe.h"
 #include "RenderHarness.h"
 #include "WingedEdgeChecker.h"
@@ -251,17 +252,20 @@ TEST(GenerateWingedEdgeRender, BadInputIsReportedAndSkipped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CaptureWarnings warnings;
+        CaptureStdout capture;
         Scene scene(c.body);
         scene.render();
+        const std::string printed = capture.stop();
         ASSERT_TRUE(scene.probe.mesh);
         EXPECT_EQ(scene.probe.faces, c.faces);
         EXPECT_EQ(int(scene.probe.mesh->objects.size()), c.objects);
-        EXPECT_NE(warnings.all().find(c.message), std::string::npos) << warnings.all();
+        EXPECT_NE(printed.find("SoGenerateWingedEdge::build: " + std::string(c.message)),
+                  std::string::npos) << printed;
         int ours = 0;
-        for (const std::string& m : warnings.messages)
-            ours += m.find("SoGenerateWingedEdge") != std::string::npos;
-        EXPECT_EQ(ours, 1) << warnings.all();
+        for (std::size_t at = printed.find("SoGenerateWingedEdge"); at != std::string::npos;
+             at = printed.find("SoGenerateWingedEdge", at + 1))
+            ++ours;
+        EXPECT_EQ(ours, 1) << printed;
         EXPECT_TRUE(WingedEdgeChecker::check(*scene.probe.mesh));
         if (c.objects > 0) {
             EXPECT_NEAR(scene.probe.mesh->objects.front().faces.front().normal[2], c.normalZ, 1e-6f);

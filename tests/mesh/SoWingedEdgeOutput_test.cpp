@@ -2,6 +2,7 @@
 // to the mesh's triangles, the request rules, the default file name and reported failures.
 // Scenes are rendered through an outer separator over several frames, so a missing cache
 // invalidation would swallow a request.
+#include "CaptureStdout.h"
 #include "MeshProbe.h"
 #include "RenderHarness.h"
 #include "WingedEdgeChecker.h"
@@ -67,85 +68,6 @@ struct ExportScene {
     SoGenerateWingedEdge* generator = nullptr;
     MeshProbe probe;
 };
-
-using Triangle = std::array<SbVec3f, 3>;
-
-// A triangle turned so that its smallest corner comes first; the winding is kept.
-Triangle canonical(Triangle t)
-{
-    auto less = [](const SbVec3f& a, const SbVec3f& b) {
-        return std::lexicographical_compare(a.getValue(), a.getValue() + 3, b.getValue(), b.getValue() + 3);
-    };
-    while (less(t[1], t[0]) || less(t[2], t[0]))
-        std::rotate(t.begin(), t.begin() + 1, t.end());
-    return t;
-}
-
-bool lessTriangle(const Triangle& a, const Triangle& b)
-{
-    for (int i = 0; i < 3; ++i)
-        for (int c = 0; c < 3; ++c)
-            if (a[i][c] != b[i][c])
-                return a[i][c] < b[i][c];
-    return false;
-}
-
-// Corners rounded to the six decimals the files carry.
-SbVec3f rounded(const SbVec3f& v)
-{
-    SbVec3f r;
-    for (int c = 0; c < 3; ++c)
-        r[c] = float(std::nearbyint(double(v[c]) * 1e6) / 1e6);
-    return r;
-}
-
-std::vector<Triangle> sorted(std::vector<Triangle> list)
-{
-    for (Triangle& t : list) {
-        for (SbVec3f& v : t)
-            v = rounded(v);
-        t = canonical(t);
-    }
-    std::sort(list.begin(), list.end(), lessTriangle);
-    return list;
-}
-
-// The mesh's faces as triangles, each face fanned from the first vertex of its ring walk.
-std::vector<Triangle> meshTriangles(const SbWingedEdge& mesh)
-{
-    std::vector<Triangle> out;
-    for (const SbWEObject& o : mesh.objects)
-        for (const SbWEFace& f : o.faces) {
-            const std::vector<SbWEVertex*> ring = f.ringWalk();
-            for (std::size_t k = 1; k + 1 < ring.size(); ++k)
-                out.push_back({ring[0]->position, ring[k]->position, ring[k + 1]->position});
-        }
-    return sorted(out);
-}
-
-void collectTriangle(void* data, SoCallbackAction*, const SoPrimitiveVertex* a,
-                     const SoPrimitiveVertex* b, const SoPrimitiveVertex* c)
-{
-    static_cast<std::vector<Triangle>*>(data)->push_back({a->getPoint(), b->getPoint(), c->getPoint()});
-}
-
-// The triangles Coin's reader and callback action find in a file (null read: a test failure).
-std::vector<Triangle> fileTriangles(const std::string& path, bool* readOk)
-{
-    std::vector<Triangle> out;
-    SoInput in;
-    *readOk = in.openFile(path.c_str());
-    SoSeparator* root = *readOk ? SoDB::readAll(&in) : nullptr;
-    *readOk = root != nullptr;
-    if (!root)
-        return out;
-    root->ref();
-    SoCallbackAction action{SbViewportRegion(32, 32)};
-    action.addTriangleCallback(SoShape::getClassTypeId(), collectTriangle, &out);
-    action.apply(root);
-    root->unref();
-    return sorted(out);
-}
 
 int countLines(const std::string& text, const std::string& needle)
 {
@@ -506,17 +428,19 @@ TEST(WingedEdgeOutputRender, EmptyFilenameWritesOutputWrl)
 TEST(WingedEdgeOutputRender, FailuresAreReported)
 {
     {
-        CaptureWarnings warnings;
+        CaptureStdout capture;
         ExportScene scene(squareGeometry, "/nonexistent-folder/mesh.wrl");
         scene.output->requestVrmlOutput();
         scene.render();
-        EXPECT_NE(warnings.all().find("cannot open \"/nonexistent-folder/mesh.wrl\" for writing"),
-                  std::string::npos) << warnings.all();
+        const std::string printed = capture.stop();
+        EXPECT_NE(printed.find("SoWingedEdgeOutput::doAction: cannot open "
+                               "\"/nonexistent-folder/mesh.wrl\" for writing"),
+                  std::string::npos) << printed;
     }
     {
         // Without a generator above there is no mesh to write.
         const std::string path = outputPath("wrl");
-        CaptureWarnings warnings;
+        CaptureStdout capture;
         SoWingedEdgeOutput* output = new SoWingedEdgeOutput;
         output->ref();
         output->filename = path.c_str();
@@ -524,17 +448,19 @@ TEST(WingedEdgeOutputRender, FailuresAreReported)
         SoCallbackAction action{SbViewportRegion(32, 32)};
         action.apply(output);
         output->unref();
+        const std::string printed = capture.stop();
         EXPECT_FALSE(fileExists(path));
-        EXPECT_NE(warnings.all().find("no winged-edge mesh"), std::string::npos) << warnings.all();
+        EXPECT_NE(printed.find("no winged-edge mesh"), std::string::npos) << printed;
     }
     {
         // A full device: the write fails and is reported.
         if (fileExists("/dev/full")) {
-            CaptureWarnings warnings;
+            CaptureStdout capture;
             ExportScene scene(cubeGeometry, "/dev/full");
             scene.output->requestInventorOutput();
             scene.render();
-            EXPECT_NE(warnings.all().find("writing \"/dev/full\" failed"), std::string::npos) << warnings.all();
+            const std::string printed = capture.stop();
+            EXPECT_NE(printed.find("writing \"/dev/full\" failed"), std::string::npos) << printed;
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "OffscreenGL.h"
 
+#include "FloatingPointTraps.h"
+
 #include <Inventor/C/glue/gl.h>
 
 #include <GL/glx.h>
@@ -58,7 +60,11 @@ HiddenContext* createHidden(unsigned int width, unsigned int height)
     swa.border_pixel = 0;
     c->window = XCreateWindow(dpy, rootWindow, 0, 0, width ? width : 1, height ? height : 1, 0,
                               vi->depth, InputOutput, vi->visual, CWColormap | CWBorderPixel, &swa);
-    c->context = glXCreateContext(dpy, vi, nullptr, True);
+    {
+        // The GL driver compiles its own code here and computes with infinities on purpose.
+        FloatingPointTrapsMasked driver;
+        c->context = glXCreateContext(dpy, vi, nullptr, True);
+    }
     XFree(vi);
     if (!c->context) {
         XDestroyWindow(dpy, c->window);
@@ -74,6 +80,7 @@ bool makeHiddenCurrent(HiddenContext* c)
     c->previousContext = glXGetCurrentContext();
     c->previousDrawable = glXGetCurrentDrawable();
     c->previousDisplay = glXGetCurrentDisplay();
+    FloatingPointTrapsMasked driver;
     return glXMakeCurrent(c->dpy, c->window, c->context);
 }
 

@@ -1,5 +1,7 @@
 #include "RenderHarness.h"
 
+#include "FloatingPointTraps.h"
+
 #include "OffscreenGL.h"
 
 #include <Inventor/SoDB.h>
@@ -110,6 +112,7 @@ RenderResult renderScene(SoNode* root, int width, int height, SoCamera* camera,
         glClearDepth(1.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         action.apply(scene);
+        trapFloatingPointFaults(); // a driver fault may have masked the traps
     }
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -156,6 +159,7 @@ void RenderView::apply(SoNode* root)
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     action.apply(root);
+    trapFloatingPointFaults(); // a driver fault may have masked the traps
 }
 
 RenderResult RenderView::render(SoNode* root, int frames)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <sstream>
 
 void StripModel::buildInto(SbWingedEdge& mesh, std::int32_t objectId) const
@@ -247,4 +249,51 @@ StripModel StripModel::cube(float half)
     for (const SbVec3f& v : p)
         normals.push_back(unit(v));
     return triangles(p, tris, normals);
+}
+
+StripModel& StripModel::withRadialNormals()
+{
+    normals.clear();
+    for (const SbVec3f& p : coordinates) {
+        SbVec3f n = p;
+        n.normalize();
+        normals.push_back(n);
+    }
+    normalIndex = coordIndex;
+    return *this;
+}
+
+StripModel StripModel::cubeStrips()
+{
+    StripModel m;
+    for (int i = 0; i < 8; ++i)
+        m.coordinates.emplace_back(float(2 * ((i >> 2) & 1) - 1), float(2 * ((i >> 1) & 1) - 1),
+                                   float(2 * (i & 1) - 1));
+    m.coordIndex = {0, 2, 1, 3, -1, 4, 5, 6, 7, -1, 0, 1, 4, 5, -1,
+                    2, 6, 3, 7, -1, 0, 4, 2, 6, -1, 1, 3, 5, 7};
+    return m.withRadialNormals();
+}
+
+StripModel StripModel::tetrahedron()
+{
+    return triangles({SbVec3f(1, 1, 1), SbVec3f(1, -1, -1), SbVec3f(-1, 1, -1), SbVec3f(-1, -1, 1)},
+                         {{{0, 1, 2}}, {{0, 3, 1}}, {{0, 2, 3}}, {{1, 3, 2}}})
+        .withRadialNormals();
+}
+
+StripModel StripModel::octahedron()
+{
+    return triangles({SbVec3f(1, 0, 0), SbVec3f(-1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(0, -1, 0),
+                          SbVec3f(0, 0, 1), SbVec3f(0, 0, -1)},
+                         {{{0, 2, 4}}, {{2, 1, 4}}, {{1, 3, 4}}, {{3, 0, 4}},
+                          {{2, 0, 5}}, {{1, 2, 5}}, {{3, 1, 5}}, {{0, 3, 5}}})
+        .withRadialNormals();
+}
+
+StripModel StripModel::square()
+{
+    StripModel m;
+    m.coordinates = {SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(1, 1, 0)};
+    m.coordIndex = {0, 1, 2, 3};
+    return m;
 }

@@ -42,7 +42,7 @@ public:
     // One strip per triangle.
     static StripModel triangles(const std::vector<SbVec3f>& points,
                                 const std::vector<std::array<int, 3>>& triangles,
-                                const std::vector<SbVec3f>& pointNormals);
+                                const std::vector<SbVec3f>& pointNormals = {});
     // The height field z = height(x, y) over the square [-n, n]^2 with the given spacing,
     // (2n + 1)^2 points, normals up (+z side).
     static StripModel heightField(int n, float spacing, const std::function<float(float, float)>& height);
@@ -59,4 +59,19 @@ public:
                           const std::function<float(float, float)>& height);
     // The cube [-half, half]^3 of twelve triangles, normals outward.
     static StripModel cube(float half = 1.0f);
+
+    // Gives every corner the normal of its point seen from the origin, so that a closed surface
+    // around the origin comes out wound outward whatever the strips' own winding.
+    StripModel& withRadialNormals();
+
+    // The cube [-1, 1]^3 of 12 triangles in six strips of four; point i has x from bit 2, y from
+    // bit 1 and z from bit 0 of i.  Points 0 and 7 have three edges, the others five; the first
+    // triangle is (-1, -1, -1), (-1, 1, -1), (-1, -1, 1).  Wound outward.
+    static StripModel cubeStrips();
+    // The tetrahedron (1, 1, 1), (1, -1, -1), (-1, 1, -1), (-1, -1, 1), wound outward.
+    static StripModel tetrahedron();
+    // The octahedron of the six unit axis points, wound outward.
+    static StripModel octahedron();
+    // The open square [0, 1]^2 at z = 0 as the two triangles of one strip (0, 1, 2, 3).
+    static StripModel square();
 };

@@ -1,5 +1,6 @@
-// Common test entry: initialises the scene database and the library classes once, and gives Coin
-// offscreen contexts that work under Xvfb.
+// Common test entry: traps floating-point faults, initialises the scene database and the library
+// classes once, and gives Coin offscreen contexts that work under Xvfb.
+#include "FloatingPointTraps.h"
 #include "OffscreenGL.h"
 
 #include "mesh/initLibraryClasses.h"
@@ -10,10 +11,21 @@
 #include <clocale>
 #include <gtest/gtest.h>
 
+namespace {
+
+// Every test starts with the traps armed, whatever a driver fault in an earlier test masked.
+class RearmTraps : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { trapFloatingPointFaults(); }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "C");
+    trapFloatingPointFaults();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RearmTraps);
     SoDB::init();
     SoInteraction::init();
     initLibraryClasses();

@@ -1,11 +1,11 @@
 #include "base/halfedge/SbHeModelVz.h"
 
+#include "base/support/Warning.h"
 #include "base/wingededge/SbWingedEdge.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <unordered_map>
 
 MemoryPool<HalfEdge> SbHeModelVz::hePool("SbHeModelVz::hePool");
@@ -182,12 +182,12 @@ HeTriangle* SbHeModelVz::add(int i, int j, int k, int index)
 {
     const int n = static_cast<int>(vertices.size());
     if (i < 0 || j < 0 || k < 0 || i >= n || j >= n || k >= n) {
-        std::printf("SbHeModelVz::add: triangle (%i, %i, %i) skipped: vertex index out of range\n",
-                    i, j, k);
+        warn("SbHeModelVz::add", "triangle (%i, %i, %i) skipped: vertex index out of range", i, j,
+             k);
         return nullptr;
     }
     if (i == j || j == k || k == i) {
-        std::printf("SbHeModelVz::add: triangle (%i, %i, %i) skipped: repeated corner\n", i, j, k);
+        warn("SbHeModelVz::add", "triangle (%i, %i, %i) skipped: repeated corner", i, j, k);
         return nullptr;
     }
     HeVertex* corner[3] = {vertices[i], vertices[j], vertices[k]};
@@ -200,9 +200,9 @@ HeTriangle* SbHeModelVz::add(int i, int j, int k, int index)
     for (int c = 0; c < 3; ++c) {
         probe[c] = halfEdges.probe(corner[c], corner[(c + 1) % 3]);
         if (probe[c].found) {
-            std::printf("SbHeModelVz::add: triangle (%i, %i, %i) skipped: edge (%i, %i) already "
-                        "used in this direction\n",
-                        i, j, k, id[c], id[(c + 1) % 3]);
+            warn("SbHeModelVz::add",
+                 "triangle (%i, %i, %i) skipped: edge (%i, %i) already used in this direction", i,
+                 j, k, id[c], id[(c + 1) % 3]);
             return nullptr;
         }
     }

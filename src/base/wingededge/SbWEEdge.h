@@ -28,9 +28,7 @@ public:
     SbWEVertex* vertex2 = nullptr;
     SbWEFace* face1 = nullptr;
     SbWEFace* face2 = nullptr;
-    // 1: shared within a patch and 2: direction settled (both during construction only);
-    // 8: sharp edge; 4 and 64: subdivision scratch marks.
-    std::uint32_t flags = 0;
+    std::uint32_t flags = 0; // bits named in SbWEEdgeFlags.h
     std::int32_t silhouetteStamp = 0;
 
     // Turns the edge around: swaps the vertices and the wings of each face; the faces stay.

@@ -14,7 +14,8 @@ constexpr std::uint32_t REPLACED = 0x80000000u; // a linked half about to be fre
 // Winged-edge shape: an edge whose word carries this value is drawn dark green.
 constexpr std::uint32_t HIGHLIGHTED = 2;
 
-// Sharp-edge marking (kept until the modifier clears the flags).
+// Sharp-edge marking (kept by Catmull-Clark steps, cleared by a Loop or Butterfly step and by
+// the modifier).
 constexpr std::uint32_t SHARP = 8;
 
 // Subdivision step scratch (cleared at the end of every step).
@@ -28,5 +29,7 @@ constexpr std::uint32_t SILHOUETTE_SHARP = 4;
 constexpr std::uint32_t CHUNK = 8;   // an edge of a chunk triangle (chunk repair)
 constexpr std::uint32_t KEEP = 16;   // a chunk edge that a walk kept (chunk repair)
 constexpr std::uint32_t WALKED = 32; // crossed by the current chunk walk (chunk repair)
+// A result edge of the extraction carries one of these.
+constexpr std::uint32_t SILHOUETTE_RESULT = SILHOUETTE_BORDER | SILHOUETTE_EDGE | SILHOUETTE_SHARP;
 
 } // namespace SbWEEdgeFlags

@@ -21,7 +21,7 @@ public:
     std::int32_t objectId = 0;
     SbWEEdgeList<4> edges;       // boundary edges; edges.front() starts the ring walk
     SbVec3f normal = SbVec3f(0, 0, 0);
-    std::uint32_t flags = 0;            // 1: visited while orienting; 2: marked for refinement
+    std::uint32_t flags = 0;            // bits named in SbWEFaceFlags.h
 
     // The vertices of the boundary cycle in walk order, each once: start at the first listed
     // edge's end in this face (vertex1 if the face is its face1, else vertex2) and follow the

@@ -1,9 +1,21 @@
 #include "base/wingededge/SbWEObject.h"
 
+#include "base/support/Warning.h"
+#include "base/wingededge/SbWEEdgeFlags.h"
+#include "base/wingededge/SbWEFaceFlags.h"
 #include "base/wingededge/SbWingedEdge.h"
 
+#include "base/wingededge/SbWEConnector.h"
+#include "base/wingededge/SbWEPolygonator.h"
+#include "base/wingededge/SbWESharpEdges.h"
+#include "base/wingededge/SbWETriangulator.h"
+#include "base/wingededge/subdivision/SbWECatmullClark.h"
+#include "base/wingededge/subdivision/SbWEDooSabin.h"
+#include "base/wingededge/subdivision/SbWEAdaptive.h"
+#include "base/wingededge/subdivision/SbWESubdivision.h"
+#include "base/wingededge/subdivision/SbWETriangleSubdivision.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -44,11 +56,6 @@ SbVec3f meanFaceNormal(const SbWEVertex& v)
     }
     return contributions ? sum / float(contributions) : SbVec3f(0, 0, 0);
 }
-
-constexpr std::uint32_t sharedInPatch = 1; // edge flag: both faces come from one strip
-constexpr std::uint32_t settled = 2;       // edge flag: direction fixed by the orientation pass
-constexpr std::uint32_t visited = 1;       // face flag: reached by the orientation pass
-constexpr std::uint32_t flipped = 4;       // face flag: turned around by the orientation pass
 
 } // namespace
 
@@ -165,6 +172,91 @@ SbVec3f* SbWEObject::faceCentroidArray() const
     return centroids;
 }
 
+// Mesh operations
+
+void SbWEObject::weldVertices(double tolerance)
+{
+    SbWEConnector::weldVertices(*this, tolerance);
+}
+
+void SbWEObject::markSharpEdges(double angle)
+{
+    SbWESharpEdges::mark(*this, angle);
+}
+
+void SbWEObject::triangulate()
+{
+    SbWETriangulator::triangulate(*this);
+}
+
+void SbWEObject::polygonate(double angle)
+{
+    SbWEPolygonator::polygonate(*this, angle);
+}
+
+void SbWEObject::subdivideCatmullClark(std::int32_t steps, bool smoothing)
+{
+    SbWESubdivision::subdivideCatmullClark(*this, steps, smoothing);
+}
+
+void SbWEObject::subdivideDooSabin(std::int32_t steps)
+{
+    SbWESubdivision::subdivideDooSabin(*this, steps);
+}
+
+void SbWEObject::catmullClarkStep(bool smoothing)
+{
+    SbWECatmullClark::step(*this, smoothing);
+}
+
+void SbWEObject::dooSabinStep()
+{
+    SbWEDooSabin::step(*this);
+}
+
+void SbWEObject::subdivideLoop(std::int32_t steps)
+{
+    subdivideLoop(steps, true, false);
+}
+
+void SbWEObject::subdivideLoop(std::int32_t steps, bool smoothing, bool adaptive)
+{
+    subdivideLoop(steps, smoothing, adaptive, 0, 45.0, nullptr);
+}
+
+void SbWEObject::subdivideLoop(std::int32_t steps, bool smoothing, bool adaptive, std::int32_t criterion,
+                               double threshold, const void* auxiliary)
+{
+    SbWESubdivision::subdivideLoop(*this, steps, smoothing, adaptive, criterion, threshold, auxiliary);
+}
+
+void SbWEObject::subdivideButterfly(std::int32_t steps)
+{
+    subdivideButterfly(steps, true, false);
+}
+
+void SbWEObject::subdivideButterfly(std::int32_t steps, bool smoothing, bool adaptive)
+{
+    subdivideButterfly(steps, smoothing, adaptive, 0, 45.0, nullptr);
+}
+
+void SbWEObject::subdivideButterfly(std::int32_t steps, bool smoothing, bool adaptive, std::int32_t criterion,
+                                    double threshold, const void* auxiliary)
+{
+    SbWESubdivision::subdivideButterfly(*this, steps, smoothing, adaptive, criterion, threshold, auxiliary);
+}
+
+void SbWEObject::subdivisionStep(std::int32_t scheme, bool smoothing, bool adaptive)
+{
+    SbWETriangleSubdivision::step(*this, scheme, smoothing, adaptive);
+}
+
+void SbWEObject::markFacesByCriterion(std::int32_t criterion, double threshold, const void* auxiliary,
+                                      std::int32_t step)
+{
+    SbWEAdaptive::markFacesByCriterion(*this, criterion, threshold, auxiliary, step);
+}
+
 // Construction
 
 void SbWEObject::addTriangle(const SbVec3f position[3], const std::int32_t coordIndex[3],
@@ -245,7 +337,7 @@ void SbWEObject::addTriangle(const SbVec3f position[3], const std::int32_t coord
         s->next1 = sharedNext1;
         s->next2 = edge[(shared + 2) % 3];
         s->prev2 = edge[(shared + 1) % 3];
-        s->flags |= sharedInPatch;
+        s->flags |= SbWEEdgeFlags::SHARED_IN_PATCH;
     }
 
     // Right-hand normal of the walk corner 0, corner 2, corner 1.
@@ -304,24 +396,24 @@ struct OrientFrame {
 // Marks a face visited and settles its edges; a flipped face is turned around.
 void enterFace(SbWEFace* f, bool flip)
 {
-    f->flags |= visited | (flip ? flipped : 0);
+    f->flags |= SbWEFaceFlags::VISITED | (flip ? SbWEFaceFlags::FLIPPED : 0);
     if (!flip) {
         for (SbWEEdge* e : f->edges)
-            e->flags |= settled;
+            e->flags |= SbWEEdgeFlags::SETTLED;
         return;
     }
     f->normal = -f->normal;
     for (SbWEEdge* e : f->edges) {
-        if (!(e->flags & settled)) {
+        if (!(e->flags & SbWEEdgeFlags::SETTLED)) {
             e->reverseEdge();
-            e->flags |= settled;
+            e->flags |= SbWEEdgeFlags::SETTLED;
         }
     }
 }
 
 bool isVisited(const SbWEFace* f)
 {
-    return f->flags & visited;
+    return f->flags & SbWEFaceFlags::VISITED;
 }
 
 // Depth-first orientation of everything reachable from a seed face, with an explicit stack that
@@ -346,15 +438,15 @@ void orientFrom(SbWEFace* seed, bool flipSeed, const std::vector<SbWEEdge*>& twi
         SbWEEdge* e = f->edges[top.nextEdge++];
         SbWEFace* next = nullptr;
         bool nextFlip = flip;
-        if (e->flags & sharedInPatch) {
+        if (e->flags & SbWEEdgeFlags::SHARED_IN_PATCH) {
             SbWEFace* other = e->face1 && e->face1->id != f->id ? e->face1 : e->face2;
             if (other && !isVisited(other))
                 next = other;
-            else if (other && bool(other->flags & flipped) != flip)
+            else if (other && bool(other->flags & SbWEFaceFlags::FLIPPED) != flip)
                 conflict = true;
         } else {
             if (flip)
-                e->flags |= settled;
+                e->flags |= SbWEEdgeFlags::SETTLED;
             SbWEEdge* t = std::size_t(e->id) < twin.size() ? twin[e->id] : nullptr;
             if (t && t->face1 && !isVisited(t->face1)) {
                 next = t->face1;
@@ -370,11 +462,8 @@ void orientFrom(SbWEFace* seed, bool flipSeed, const std::vector<SbWEEdge*>& twi
 
 } // namespace
 
-namespace {
-
-// What linkEdges needs besides the mesh.  Kept between calls, so that building large meshes again
-// and again does not pay for fresh pages each time.
-struct LinkScratch {
+// What linkEdges needs besides the mesh.
+struct SbWEObject::LinkScratch {
     struct Neighbour {
         SbWEEdge* first = nullptr;
         SbWEEdge* second = nullptr;
@@ -388,15 +477,7 @@ struct LinkScratch {
     std::vector<std::pair<SbWEEdge*, SbWEEdge*>> linked;
 };
 
-LinkScratch& linkScratch()
-{
-    static LinkScratch scratch;
-    return scratch;
-}
-
-constexpr std::uint32_t replaced = 0x80000000u; // edge flag: a linked half about to be freed
-
-} // namespace
+SbWEObject::LinkScratch SbWEObject::linkScratch;
 
 void SbWEObject::linkEdges()
 {
@@ -406,10 +487,10 @@ void SbWEObject::linkEdges()
     std::int32_t largestEdge = -1;
     for (const SbWEEdge& e : edges)
         largestEdge = std::max(largestEdge, e.id);
-    LinkScratch& scratch = linkScratch();
+    LinkScratch& scratch = linkScratch;
 
-    // 1. Twins: at every vertex, the border edges to each neighbour; two make a pair, three or
-    //    more are not a 2-manifold.
+    // Twins: at every vertex, the border edges to each neighbour; two make a pair, three or
+    // more are not a 2-manifold.
     using Neighbour = LinkScratch::Neighbour;
     std::vector<Neighbour>& neighbour = scratch.neighbour;
     neighbour.assign(std::size_t(largestVertex + 1), Neighbour());
@@ -437,14 +518,14 @@ void SbWEObject::linkEdges()
         for (SbWEVertex* w : met) {
             Neighbour& n = neighbour[w->id];
             if (n.conflicting)
-                std::printf("Error: This is not a 2-manifold!\n");
+                warn(nullptr, "Error: This is not a 2-manifold!");
             else
                 records.emplace_back(n.first, n.second);
             n = Neighbour();
         }
     }
 
-    // 2. Twin table, both ways, so that orientation spreads from either side of a pair.
+    // Twin table, both ways, so that orientation spreads from either side of a pair.
     std::vector<SbWEEdge*>& twin = scratch.twin;
     twin.assign(std::size_t(largestEdge + 1), nullptr);
     for (const auto& [a, b] : records) {
@@ -454,8 +535,8 @@ void SbWEObject::linkEdges()
         twin[b->id] = a;
     }
 
-    // 3.-5. Orientation: each patch not reached yet is kept when its seed face's cycle agrees with
-    //       the given vertex normals and flipped otherwise (also when the test gives 0).
+    // Orientation: each patch not reached yet is kept when its seed face's cycle agrees with
+    // the given vertex normals and flipped otherwise (also when the test gives 0).
     std::vector<OrientFrame>& stack = scratch.stack;
     bool conflict = false;
     for (SbWEFace& f : faces) {
@@ -480,10 +561,10 @@ void SbWEObject::linkEdges()
         orientFrom(&f, !keep, twin, stack, conflict);
     }
 
-    // 6. The construction marks are done with.
+    // The construction marks are done with.
     clearFlags();
 
-    // 7. Linking: A takes B's place in B's face, B goes.
+    // Linking: A takes B's place in B's face, B goes.
     std::vector<std::pair<SbWEEdge*, SbWEEdge*>>& linked = scratch.linked;
     linked.clear();
     bool unoriented = conflict;
@@ -520,22 +601,22 @@ void SbWEObject::linkEdges()
         unoriented |= a->vertex1 == b->vertex1;
     }
 
-    // 8. The replaced halves are freed.  Where the orientation failed (non-orientable input) a wing
-    //    may still name one of them; it is pointed at its replacement first, so that no reference
-    //    dangles.  On oriented input the linking above has already moved every such wing.
+    // The replaced halves are freed.  Where the orientation failed (non-orientable input) a wing
+    // may still name one of them; it is pointed at its replacement first, so that no reference
+    // dangles.  On oriented input the linking above has already moved every such wing.
     if (unoriented) {
         for (const auto& [a, b] : linked) {
-            b->flags |= replaced;
+            b->flags |= SbWEEdgeFlags::REPLACED;
             b->next2 = a;
         }
         auto resolve = [](SbWEEdge*& wing) {
-            for (int hops = 0; wing && (wing->flags & replaced) && hops < 64; ++hops)
+            for (int hops = 0; wing && (wing->flags & SbWEEdgeFlags::REPLACED) && hops < 64; ++hops)
                 wing = wing->next2;
-            if (wing && (wing->flags & replaced))
+            if (wing && (wing->flags & SbWEEdgeFlags::REPLACED))
                 wing = nullptr;
         };
         for (SbWEEdge& e : edges) {
-            if (e.flags & replaced)
+            if (e.flags & SbWEEdgeFlags::REPLACED)
                 continue;
             resolve(e.prev1);
             resolve(e.next1);
@@ -578,7 +659,7 @@ SbWEEdge* nextBorderEdge(SbWEEdge* b, SbWEVertex* v, bool forward)
 
 void SbWEObject::finishObject()
 {
-    // 1. Counters.
+    // Counters.
     renumberEdges();
     std::int32_t largestVertex = -1;
     for (const SbWEVertex& v : vertices)
@@ -589,7 +670,7 @@ void SbWEObject::finishObject()
     numVertices = largestVertex + 1;
     numFaces = largestFace + 1;
 
-    // 2. Border loops: a border edge's free wings name the next border edges around its ends.
+    // Border loops: a border edge's free wings name the next border edges around its ends.
     for (SbWEEdge& b : edges) {
         if (!b.isBorder() || (!b.face1 && !b.face2))
             continue;
@@ -615,7 +696,7 @@ void SbWEObject::finishObject()
         }
     }
 
-    // 3. Vertices without a normal of their own take the mean of their faces' normals.
+    // Vertices without a normal of their own take the mean of their faces' normals.
     for (SbWEVertex& v : vertices)
         if (isZero(v.normal))
             v.normal = meanFaceNormal(v);

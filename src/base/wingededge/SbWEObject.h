@@ -54,6 +54,33 @@ public:
     // Entries at ids no face has are unset.  The caller deletes the array with delete[].
     SbVec3f* faceCentroidArray() const;
 
+    // Mesh operations, carried out by the classes beside the model (SbWEConnector,
+    // SbWESharpEdges, SbWETriangulator, SbWEPolygonator, subdivision/).
+    void weldVertices(double tolerance);
+    void markSharpEdges(double angle);
+    void triangulate();
+    void polygonate(double angle);
+    // Subdivision drivers and single steps (SbWESubdivision, SbWECatmullClark, SbWEDooSabin).
+    void subdivideCatmullClark(std::int32_t steps, bool smoothing);
+    void subdivideDooSabin(std::int32_t steps);
+    void catmullClarkStep(bool smoothing);
+    void dooSabinStep();
+    // Loop and modified Butterfly (SbWESubdivision, SbWETriangleSubdivision); the short forms
+    // have smoothing on and no adaptivity, and criterion 0, threshold 45 and no auxiliary data.
+    void subdivideLoop(std::int32_t steps);
+    void subdivideLoop(std::int32_t steps, bool smoothing, bool adaptive);
+    void subdivideLoop(std::int32_t steps, bool smoothing, bool adaptive, std::int32_t criterion,
+                       double threshold, const void* auxiliary);
+    void subdivideButterfly(std::int32_t steps);
+    void subdivideButterfly(std::int32_t steps, bool smoothing, bool adaptive);
+    void subdivideButterfly(std::int32_t steps, bool smoothing, bool adaptive, std::int32_t criterion,
+                            double threshold, const void* auxiliary);
+    // One step; scheme SbWESubdivisionScheme::LOOP or BUTTERFLY.
+    void subdivisionStep(std::int32_t scheme, bool smoothing, bool adaptive);
+    // Face marks of an adaptive step (SbWEAdaptive).
+    void markFacesByCriterion(std::int32_t criterion, double threshold, const void* auxiliary,
+                              std::int32_t step);
+
     // Construction from triangle strips (see SbWingedEdge::buildFromTriangleStrips).
 
     // Adds one triangle of a strip.  Corner i has a position, a coordinate index (the new vertex's
@@ -72,4 +99,11 @@ public:
     // Face normals from the ring walk; vertex normals as the mean of the adjacent face normals.
     void computeFaceNormals();
     void computeVertexNormals();
+
+private:
+    // The working storage of linkEdges, one for all objects (the library is single-threaded).  It
+    // is kept between calls because fresh pages for it cost about a third of the build time of a
+    // large mesh.
+    struct LinkScratch;
+    static LinkScratch linkScratch;
 };

@@ -20,5 +20,5 @@ public:
     SbWEEdgeList<8> edges;         // incident edges, in the order they were attached
     SbVec3f position = SbVec3f(0, 0, 0);
     SbVec3f normal = SbVec3f(0, 0, 0);    // not necessarily unit length
-    std::uint32_t flags = 0;              // 2: on a sharp edge; 16: subdivision scratch mark
+    std::uint32_t flags = 0;              // bits named in SbWEVertexFlags.h
 };

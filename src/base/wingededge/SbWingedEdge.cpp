@@ -1,5 +1,10 @@
 #include "base/wingededge/SbWingedEdge.h"
 
+#include "base/wingededge/SbWEConnector.h"
+#include "base/wingededge/SbWEPolygonator.h"
+#include "base/wingededge/SbWESharpEdges.h"
+#include "base/wingededge/subdivision/SbWESubdivision.h"
+
 #include <algorithm>
 
 std::int32_t SbWingedEdge::nextEdgeId = 0;
@@ -32,7 +37,7 @@ SbWingedEdge& SbWingedEdge::operator=(const SbWingedEdge& other)
 void SbWingedEdge::copyObjects(const SbWingedEdge& source)
 {
     for (const SbWEObject& src : source.objects) {
-        // 1. The object with the source's counters and id.
+        // The object with the source's counters and id.
         objects.emplace_back(src.objectId);
         SbWEObject& dst = objects.back();
         dst.numVertices = src.numVertices;
@@ -54,7 +59,7 @@ void SbWingedEdge::copyObjects(const SbWingedEdge& source)
         auto edgeOf = [&](const SbWEEdge* e) { return e && e->id >= 0 ? edgeCopy[e->id] : nullptr; };
         auto faceOf = [&](const SbWEFace* f) { return f && f->id >= 0 ? faceCopy[f->id] : nullptr; };
 
-        // 2. Vertices and 3. faces, without their edge lists.
+        // Vertices and faces, without their edge lists.
         for (const SbWEVertex& v : src.vertices) {
             SbWEVertex* c = dst.vertices.push_back(new SbWEVertex);
             c->id = v.id;
@@ -74,7 +79,7 @@ void SbWingedEdge::copyObjects(const SbWingedEdge& source)
             if (f.id >= 0)
                 faceCopy[f.id] = c;
         }
-        // 4. Edges with their vertices and faces.
+        // Edges with their vertices and faces.
         for (const SbWEEdge& e : src.edges) {
             SbWEEdge* c = dst.edges.push_back(new SbWEEdge);
             c->id = e.id;
@@ -87,22 +92,19 @@ void SbWingedEdge::copyObjects(const SbWingedEdge& source)
             if (e.id >= 0)
                 edgeCopy[e.id] = c;
         }
-        // 5. Edge lists of vertices and faces, in the same order.
-        auto v = dst.vertices.begin();
-        for (const SbWEVertex& s : src.vertices) {
-            v->edges.reserve(s.edges.size());
-            for (const SbWEEdge* e : s.edges)
-                v->edges.push_back(edgeOf(e));
-            ++v;
-        }
-        auto f = dst.faces.begin();
-        for (const SbWEFace& s : src.faces) {
-            f->edges.reserve(s.edges.size());
-            for (const SbWEEdge* e : s.edges)
-                f->edges.push_back(edgeOf(e));
-            ++f;
-        }
-        // 6. Wings.
+        // Edge lists of vertices and faces, in the same order.
+        auto copyEdgeLists = [&](auto& copies, const auto& records) {
+            auto c = copies.begin();
+            for (const auto& r : records) {
+                c->edges.reserve(r.edges.size());
+                for (const SbWEEdge* e : r.edges)
+                    c->edges.push_back(edgeOf(e));
+                ++c;
+            }
+        };
+        copyEdgeLists(dst.vertices, src.vertices);
+        copyEdgeLists(dst.faces, src.faces);
+        // Wings.
         auto c = dst.edges.begin();
         for (const SbWEEdge& e : src.edges) {
             c->prev1 = edgeOf(e.prev1);
@@ -163,6 +165,41 @@ void SbWingedEdge::clearFlags()
         o.clearFlags();
 }
 
+void SbWingedEdge::connect()
+{
+    SbWEConnector::connect(*this);
+}
+
+void SbWingedEdge::connectWithTolerance(double tolerance)
+{
+    SbWEConnector::connectWithTolerance(*this, tolerance);
+}
+
+void SbWingedEdge::mergeObjects()
+{
+    SbWEConnector::mergeObjects(*this);
+}
+
+void SbWingedEdge::markSharpEdges(double angle)
+{
+    SbWESharpEdges::mark(*this, angle);
+}
+
+void SbWingedEdge::polygonate(double angle)
+{
+    SbWEPolygonator::polygonate(*this, angle);
+}
+
+void SbWingedEdge::subdivide(std::int32_t scheme, std::int32_t steps)
+{
+    SbWESubdivision::subdivide(*this, scheme, steps);
+}
+
+void SbWingedEdge::divide(std::int32_t scheme, std::int32_t steps)
+{
+    SbWESubdivision::divide(*this, scheme, steps);
+}
+
 void SbWingedEdge::buildFromTriangleStrips(std::int32_t objectId,
                                            const std::vector<SbVec3f>& coordinates,
                                            const std::vector<std::int32_t>& normalIndices,
@@ -170,7 +207,7 @@ void SbWingedEdge::buildFromTriangleStrips(std::int32_t objectId,
                                            const std::vector<std::int32_t>& coordIndices,
                                            const std::vector<std::int32_t>& stripLengths)
 {
-    // 1. A new, empty object; the construction's ids start again.
+    // A new, empty object; the construction's ids start again.
     objects.emplace_back(objectId);
     SbWEObject& object = objects.back();
     nextEdgeId = 0;
@@ -186,7 +223,7 @@ void SbWingedEdge::buildFromTriangleStrips(std::int32_t objectId,
         return n >= 0 && std::size_t(n) < normals.size() ? normals[n] : zero;
     };
 
-    // 2. Triangles, strip by strip; the parity alternates the corner order.
+    // Triangles, strip by strip; the parity alternates the corner order.
     std::size_t p = 0;
     for (std::int32_t length : stripLengths) {
         if (length < 0)
@@ -227,7 +264,7 @@ void SbWingedEdge::buildFromTriangleStrips(std::int32_t objectId,
         p += std::size_t(length);
     }
 
-    // 3. Merge, link, orient, loop the borders, normals, ids.
+    // Merge, link, orient, loop the borders, normals, ids.
     object.mergeDuplicateVertices();
     object.linkEdges();
     object.finishObject();

@@ -51,6 +51,18 @@ public:
 
     void clearFlags();
 
+    // Mesh operations, carried out by the classes beside the model (SbWEConnector,
+    // SbWESharpEdges, SbWEPolygonator, subdivision/SbWESubdivision): they change the mesh in
+    // place and report nothing.
+    void connect();
+    void connectWithTolerance(double tolerance);
+    void mergeObjects();
+    void markSharpEdges(double angle);
+    void polygonate(double angle);
+    // Scheme codes: SbWESubdivisionScheme (1 Doo-Sabin, 2 Catmull-Clark, 3 Loop, 4 Butterfly).
+    void subdivide(std::int32_t scheme, std::int32_t steps);
+    void divide(std::int32_t scheme, std::int32_t steps);
+
     int getCurvatureMode() const { return curvatureMode; }
     void setCurvatureMode(int mode) { curvatureMode = mode; }
     double getThreshold() const { return threshold; }

@@ -4,6 +4,7 @@
 #include "base/wingededge/SbWingedEdge.h"
 
 #include "CaptureStdout.h"
+#include "halfedge/HalfEdgeCounts.h"
 #include "StripModel.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,6 @@
 #include <string>
 
 namespace {
-
-int boundaryHalfEdges(const SbHeModelVz& model)
-{
-    int n = 0;
-    for (const auto& e : model.halfEdges)
-        n += e.second->face ? 0 : 1;
-    return n;
-}
 
 // One object holding one quadrilateral face, linked by hand: its ring walk visits b, c, d, a
 // (it starts at the first edge's vertex1), so the fan is (b, c, d), (b, d, a).

@@ -1,6 +1,7 @@
 #include "base/halfedge/SbHeModelVz.h"
 
 #include "CaptureStdout.h"
+#include "halfedge/HalfEdgeCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,6 @@
 #include <string>
 
 namespace {
-
-int boundaryHalfEdges(const SbHeModelVz& model)
-{
-    int n = 0;
-    for (const auto& e : model.halfEdges)
-        n += e.second->face ? 0 : 1;
-    return n;
-}
 
 // Origin of a half-edge: the target of its partner.
 const HeVertex* originOf(const HalfEdge* h)

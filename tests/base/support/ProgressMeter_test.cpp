@@ -7,6 +7,7 @@
 
 #include <regex>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -102,13 +103,39 @@ TEST(ProgressMeter, NoCallbackSameOutput)
     EXPECT_EQ(line.substr(0, line.find(',')), "Label: 0...25...50...75...100");
 }
 
+namespace {
+
+// Milliseconds of a second clock (not slewed by time adjustments), to check the unit against.
+double rawClockMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC_RAW, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+} // namespace
+
 TEST(Timer, MillisecondsAdvanceMonotonically)
 {
     EXPECT_GT(ticksPerMs, 0.0);
+    // Read until 2 ms have passed, bracketing the readings with the second clock; a clock that
+    // stalls ends the loop after its bound and fails instead of hanging.  However slowly the
+    // machine runs, the second clock brackets the interval from outside and from inside.
+    const double outerStart = rawClockMs();
     const double a = currentTimeMs();
-    double b = a;
-    while (b - a < 2.0)
+    const double innerStart = rawClockMs();
+    double b = a, last = a, innerEnd = innerStart;
+    bool monotonic = true;
+    for (long i = 0; i < 200000000L && b - a < 2.0; ++i) {
+        innerEnd = rawClockMs();
         b = currentTimeMs();
-    EXPECT_GE(b - a, 2.0);
-    EXPECT_LT(b - a, 1000.0);
+        monotonic = monotonic && b >= last;
+        last = b;
+    }
+    const double outerEnd = rawClockMs();
+    EXPECT_TRUE(monotonic);
+    ASSERT_GE(b - a, 2.0) << "the clock did not advance";
+    // Within the rate error that clocks may have against each other (well under 0.1 %).
+    EXPECT_LE(b - a, (outerEnd - outerStart) * 1.001 + 0.01);
+    EXPECT_GE(b - a, (innerEnd - innerStart) * 0.999 - 0.01);
 }

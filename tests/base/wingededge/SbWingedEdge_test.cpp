@@ -1,9 +1,13 @@
 // The winged-edge records and the whole-mesh operations: copy, assignment, compaction, clearing,
 // renumbering, counting and the small utilities.
 #include "base/wingededge/SbWingedEdge.h"
+#include "base/wingededge/SbWEEdgeFlags.h"
+#include "base/wingededge/SbWEFaceFlags.h"
+#include "base/wingededge/SbWEVertexFlags.h"
 
 #include "StripModel.h"
 #include "WingedEdgeChecker.h"
+#include "WingedEdgeQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -30,30 +34,6 @@ StripModel quad()
     m.coordinates = {SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0, 1, 0), SbVec3f(1, 1, 0)};
     m.coordIndex = {0, 1, 2, 3};
     return m;
-}
-
-// A structural fingerprint of an object: per edge its id, vertex ids, face ids and wing ids.
-std::vector<std::vector<int>> fingerprint(const SbWEObject& o)
-{
-    auto id = [](const auto* r) { return r ? r->id : -1; };
-    std::vector<std::vector<int>> out;
-    for (const SbWEEdge& e : o.edges)
-        out.push_back({e.id, id(e.vertex1), id(e.vertex2), id(e.face1), id(e.face2), id(e.prev1),
-                       id(e.next1), id(e.prev2), id(e.next2), int(e.flags)});
-    for (const SbWEVertex& v : o.vertices) {
-        std::vector<int> row = {v.id, int(v.flags)};
-        for (const SbWEEdge* e : v.edges)
-            row.push_back(e->id);
-        out.push_back(row);
-    }
-    for (const SbWEFace& f : o.faces) {
-        std::vector<int> row = {f.id, int(f.flags)};
-        for (const SbWEEdge* e : f.edges)
-            row.push_back(e->id);
-        out.push_back(row);
-    }
-    out.push_back({o.numVertices, o.numEdges, o.numFaces, o.objectId});
-    return out;
 }
 
 // Sets of the addresses of every record, to show that a copy shares none.
@@ -235,17 +215,18 @@ TEST(SbWingedEdge, FlagsAreClearedWholeOrByMask)
     cube().buildInto(mesh);
     SbWEObject& o = mesh.objects.front();
     for (SbWEVertex& v : o.vertices)
-        v.flags = 2 | 16;
+        v.flags = SbWEVertexFlags::ON_SHARP_EDGE | SbWEVertexFlags::UNREFINED;
     for (SbWEEdge& e : o.edges)
-        e.flags = 8 | 4 | 64;
+        e.flags =
+            SbWEEdgeFlags::SHARP | SbWEEdgeFlags::SUBDIVISION_BORDER | SbWEEdgeFlags::NOT_SPLIT;
     for (SbWEFace& f : o.faces)
-        f.flags = 3;
-    o.clearVertexFlags(16);
-    o.clearEdgeFlags(4 | 64);
+        f.flags = SbWEFaceFlags::VISITED | SbWEFaceFlags::MARKED;
+    o.clearVertexFlags(SbWEVertexFlags::UNREFINED);
+    o.clearEdgeFlags(SbWEEdgeFlags::SUBDIVISION_BORDER | SbWEEdgeFlags::NOT_SPLIT);
     for (const SbWEVertex& v : o.vertices)
-        EXPECT_EQ(v.flags, 2u);
+        EXPECT_EQ(v.flags, SbWEVertexFlags::ON_SHARP_EDGE);
     for (const SbWEEdge& e : o.edges)
-        EXPECT_EQ(e.flags, 8u);
+        EXPECT_EQ(e.flags, SbWEEdgeFlags::SHARP);
     o.clearEdgeFlags();
     for (const SbWEEdge& e : o.edges)
         EXPECT_EQ(e.flags, 0u);

@@ -1,0 +1,249 @@
+// Three subdivision levels (Catmull-Clark, Doo-Sabin, Loop, modified Butterfly) on a 5,120-face
+// icosphere and a 6,400-face torus (80 x 40), beside CGAL's Subdivision_method_3 and OpenMesh's
+// uniform subdividers doing the same levels on the same input.  Every iteration starts from a fresh copy of the input (copying is not timed), so
+// all peers run equally warm.  Reports output faces per second; after the runs, the ratios of
+// our times to the peers' times, measured in this run (the fastest of the repetitions of each,
+// since the machine is shared).
+//
+// Ours runs the object driver (steps, the closing triangulation and the normals); the
+// "+compact" variant is the mesh entry point, which also compacts the mesh afterwards.
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/Subdivision_method_3/subdivision_methods_3.h>
+#include <CGAL/Surface_mesh.h>
+#include <OpenMesh/Core/Mesh/PolyMesh_ArrayKernelT.hh>
+#include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
+#include <OpenMesh/Tools/Subdivider/Uniform/CatmullClarkT.hh>
+#include <OpenMesh/Tools/Subdivider/Uniform/LoopT.hh>
+#include <OpenMesh/Tools/Subdivider/Uniform/ModifiedButterFlyT.hh>
+
+#include "base/wingededge/SbWingedEdge.h"
+#include "base/wingededge/subdivision/SbWESubdivisionScheme.h"
+
+#include "PeerMeshes.h"
+#include "StripModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+using Kernel = CGAL::Simple_cartesian<double>;
+using CgalMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+using OmPoly = OpenMesh::PolyMesh_ArrayKernelT<>;
+using OmTri = OpenMesh::TriMesh_ArrayKernelT<>;
+namespace SM3 = CGAL::Subdivision_method_3;
+constexpr int levels = 3;
+
+const SbWingedEdge& input(int which)
+{
+    static const SbWingedEdge sphere = [] {
+        SbWingedEdge m;
+        StripModel::icosphere(1.0f, 4).buildInto(m);
+        return m;
+    }();
+    static const SbWingedEdge torus = [] {
+        SbWingedEdge m;
+        StripModel::torus(80, 40).buildInto(m);
+        return m;
+    }();
+    return which == 0 ? sphere : torus;
+}
+const char* inputName(int which) { return which == 0 ? "sphere" : "torus"; }
+
+void faceRate(benchmark::State& state, std::size_t faces)
+{
+    state.counters["out_faces"] = double(faces);
+    state.counters["faces/s"] = benchmark::Counter(double(faces), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void ours(benchmark::State& state, const std::function<void(SbWingedEdge&)>& run)
+{
+    std::size_t faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SbWingedEdge mesh = input(int(state.range(0)));
+        state.ResumeTiming();
+        run(mesh);
+        faces = std::size_t(mesh.getNumFaces());
+        state.PauseTiming();
+        mesh.clear();
+        state.ResumeTiming();
+    }
+    faceRate(state, faces);
+}
+
+template <class Run>
+void cgal(benchmark::State& state, Run run)
+{
+    const CgalMesh source = toCgal<Kernel>(input(int(state.range(0))).objects.front());
+    std::size_t faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CgalMesh mesh = source;
+        state.ResumeTiming();
+        run(mesh);
+        faces = mesh.number_of_faces();
+    }
+    faceRate(state, faces);
+}
+
+template <class Mesh, class Subdivider>
+void openMesh(benchmark::State& state)
+{
+    const Mesh source = toOpenMesh<Mesh>(input(int(state.range(0))).objects.front());
+    std::size_t faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Mesh mesh = source;
+        Subdivider subdivider;
+        state.ResumeTiming();
+        subdivider.attach(mesh);
+        subdivider(levels);
+        subdivider.detach();
+        faces = mesh.n_faces();
+    }
+    faceRate(state, faces);
+}
+
+void BM_CatmullClark(benchmark::State& state)
+{
+    ours(state, [](SbWingedEdge& m) { m.objects.front().subdivideCatmullClark(levels, true); });
+}
+void BM_CatmullClarkCompact(benchmark::State& state)
+{
+    ours(state, [](SbWingedEdge& m) { m.subdivide(SbWESubdivisionScheme::CATMULL_CLARK, levels); });
+}
+void BM_CgalCatmullClark(benchmark::State& state)
+{
+    cgal(state, [](CgalMesh& m) { SM3::CatmullClark_subdivision(m, CGAL::parameters::number_of_iterations(levels)); });
+}
+void BM_OpenMeshCatmullClark(benchmark::State& state)
+{
+    openMesh<OmPoly, OpenMesh::Subdivider::Uniform::CatmullClarkT<OmPoly>>(state);
+}
+void BM_DooSabin(benchmark::State& state)
+{
+    ours(state, [](SbWingedEdge& m) { m.objects.front().subdivideDooSabin(levels); });
+}
+void BM_DooSabinCompact(benchmark::State& state)
+{
+    ours(state, [](SbWingedEdge& m) { m.subdivide(SbWESubdivisionScheme::DOO_SABIN, levels); });
+}
+void BM_CgalDooSabin(benchmark::State& state)
+{
+    cgal(state, [](CgalMesh& m) { SM3::DooSabin_subdivision(m, CGAL::parameters::number_of_iterations(levels)); });
+}
+
+void BM_Loop(benchmark::State& state)
+{
+    ours(state, [](SbWingedEdge& m) { m.objects.front().subdivideLoop(levels); });
+}
+void BM_LoopCompact(benchmark::State& state)
+{
+    ours(state, [](SbWingedEdge& m) { m.subdivide(SbWESubdivisionScheme::LOOP, levels); });
+}
+void BM_CgalLoop(benchmark::State& state)
+{
+    cgal(state, [](CgalMesh& m) { SM3::Loop_subdivision(m, CGAL::parameters::number_of_iterations(levels)); });
+}
+void BM_OpenMeshLoop(benchmark::State& state)
+{
+    openMesh<OmTri, OpenMesh::Subdivider::Uniform::LoopT<OmTri>>(state);
+}
+void BM_Butterfly(benchmark::State& state)
+{
+    ours(state, [](SbWingedEdge& m) { m.objects.front().subdivideButterfly(levels); });
+}
+void BM_ButterflyCompact(benchmark::State& state)
+{
+    ours(state, [](SbWingedEdge& m) { m.subdivide(SbWESubdivisionScheme::BUTTERFLY, levels); });
+}
+void BM_OpenMeshButterfly(benchmark::State& state)
+{
+    openMesh<OmTri, OpenMesh::Subdivider::Uniform::ModifiedButterflyT<OmTri>>(state);
+}
+
+#define SUBDIVISION_BENCHMARK(fn) \
+    BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)
+
+SUBDIVISION_BENCHMARK(BM_CatmullClark);
+SUBDIVISION_BENCHMARK(BM_CatmullClarkCompact);
+SUBDIVISION_BENCHMARK(BM_CgalCatmullClark);
+SUBDIVISION_BENCHMARK(BM_OpenMeshCatmullClark);
+SUBDIVISION_BENCHMARK(BM_DooSabin);
+SUBDIVISION_BENCHMARK(BM_DooSabinCompact);
+SUBDIVISION_BENCHMARK(BM_CgalDooSabin);
+SUBDIVISION_BENCHMARK(BM_Loop);
+SUBDIVISION_BENCHMARK(BM_LoopCompact);
+SUBDIVISION_BENCHMARK(BM_CgalLoop);
+SUBDIVISION_BENCHMARK(BM_OpenMeshLoop);
+SUBDIVISION_BENCHMARK(BM_Butterfly);
+SUBDIVISION_BENCHMARK(BM_ButterflyCompact);
+SUBDIVISION_BENCHMARK(BM_OpenMeshButterfly);
+
+// Keeps every run's time per iteration, to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration) {
+                std::string name = r.benchmark_name();
+                const std::size_t repeats = name.find("/repeats:");
+                if (repeats != std::string::npos)
+                    name.erase(repeats, name.find('/', repeats + 1) - repeats);
+                const auto found = seconds.find(name);
+                const double t = r.GetAdjustedRealTime();
+                if (found == seconds.end() || t < found->second) {
+                    seconds[name] = t;
+                    const auto faces = r.counters.find("out_faces");
+                    outFaces[name] = faces != r.counters.end() ? double(faces->second) : 0.0;
+                }
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void ratio(const std::string& ours, const std::string& peer) const
+    {
+        for (int which = 0; which < 2; ++which) {
+            const std::string suffix = "/" + std::to_string(which) + "/real_time";
+            const auto a = seconds.find(ours + suffix);
+            const auto b = seconds.find(peer + suffix);
+            if (a == seconds.end() || b == seconds.end())
+                continue;
+            // Throughput ratio: their time per output face over ours (above 1: ours is faster).
+            const double fa = outFaces.at(a->first), fb = outFaces.at(b->first);
+            const double throughput = fa > 0 && fb > 0 ? (b->second / fb) / (a->second / fa) : 0.0;
+            std::printf("%-24s / %-24s %-6s time %6.2f   faces/s %6.2f\n", ours.c_str(), peer.c_str(),
+                        inputName(which), a->second / b->second, throughput);
+        }
+    }
+    std::map<std::string, double> seconds;
+    std::map<std::string, double> outFaces;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nOurs against each peer: time ratio (ours / peer, below 1: ours is faster) and output\n"
+                "faces per second ratio (ours / peer, above 1: ours is faster; ours end in triangles):\n");
+    reporter.ratio("BM_CatmullClark", "BM_CgalCatmullClark");
+    reporter.ratio("BM_CatmullClark", "BM_OpenMeshCatmullClark");
+    reporter.ratio("BM_CatmullClarkCompact", "BM_CgalCatmullClark");
+    reporter.ratio("BM_DooSabin", "BM_CgalDooSabin");
+    reporter.ratio("BM_DooSabinCompact", "BM_CgalDooSabin");
+    reporter.ratio("BM_Loop", "BM_CgalLoop");
+    reporter.ratio("BM_Loop", "BM_OpenMeshLoop");
+    reporter.ratio("BM_LoopCompact", "BM_CgalLoop");
+    reporter.ratio("BM_Butterfly", "BM_OpenMeshButterfly");
+    reporter.ratio("BM_ButterflyCompact", "BM_OpenMeshButterfly");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The subdivision entry points of the winged-edge mesh: subdivide (a scheme with its smoothing
+// rules) and divide (the scheme's topology, new points at centroids and midpoints), and the
+// per-object drivers that repeat a scheme's step.  Codes: SbWESubdivisionScheme.
+#include <cstdint>
+
+class SbWingedEdge;
+class SbWEObject;
+
+class SbWESubdivision {
+public:
+    // Nothing when steps is 0; otherwise every object gets the scheme's driver (1 Doo-Sabin,
+    // 2 Catmull-Clark, 3 Loop, 4 Butterfly, smoothing on; other codes leave the objects alone)
+    // and the mesh is compacted.
+    static void subdivide(SbWingedEdge& mesh, std::int32_t scheme, std::int32_t steps);
+    // The same with smoothing off; code 1 and other codes leave the objects alone.
+    static void divide(SbWingedEdge& mesh, std::int32_t scheme, std::int32_t steps);
+
+    // Nothing when steps is 0; otherwise steps Catmull-Clark steps (none for a negative count),
+    // then triangulation, face normals and vertex normals.
+    static void subdivideCatmullClark(SbWEObject& object, std::int32_t steps, bool smoothing);
+    // The same with Doo-Sabin steps.
+    static void subdivideDooSabin(SbWEObject& object, std::int32_t steps);
+
+    // Nothing when steps is 0; otherwise triangulation and renumbering, then steps Loop steps
+    // (none for a negative count), each after marking the faces by the criterion when adaptive,
+    // then face and vertex normals.  Short forms: smoothing on and not adaptive; criterion 0,
+    // threshold 45 and no auxiliary data.
+    static void subdivideLoop(SbWEObject& object, std::int32_t steps, bool smoothing, bool adaptive,
+                              std::int32_t criterion, double threshold, const void* auxiliary);
+    // The same with modified Butterfly steps.
+    static void subdivideButterfly(SbWEObject& object, std::int32_t steps, bool smoothing, bool adaptive,
+                                   std::int32_t criterion, double threshold, const void* auxiliary);
+};

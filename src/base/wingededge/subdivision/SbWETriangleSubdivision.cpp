@@ -1,0 +1,140 @@
+#include "base/wingededge/subdivision/SbWETriangleSubdivision.h"
+
+#include "base/wingededge/SbWEEdgeFlags.h"
+#include "base/wingededge/SbWEFaceFlags.h"
+#include "base/wingededge/SbWEObject.h"
+#include "base/wingededge/SbWEVertexFlags.h"
+#include "base/wingededge/subdivision/SbWEButterflyMask.h"
+#include "base/wingededge/subdivision/SbWEEdgeSplit.h"
+#include "base/wingededge/subdivision/SbWELoopMask.h"
+#include "base/wingededge/subdivision/SbWESubdivisionScheme.h"
+#include "base/wingededge/subdivision/SbWETriangleSplit.h"
+
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t stepVertexMarks =
+    SbWEVertexFlags::SUBDIVISION_MARK | SbWEVertexFlags::ON_SHARP_EDGE | SbWEVertexFlags::UNREFINED;
+constexpr std::uint32_t stepEdgeMarks =
+    SbWEEdgeFlags::SUBDIVISION_BORDER | SbWEEdgeFlags::SHARP | SbWEEdgeFlags::NOT_SPLIT;
+
+bool marked(const SbWEFace* f)
+{
+    return f && (f->flags & SbWEFaceFlags::MARKED);
+}
+
+} // namespace
+
+void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool smoothing, bool adaptive)
+{
+    const bool loop = scheme == SbWESubdivisionScheme::LOOP;
+    const std::int32_t V = object.numVertices;
+    const std::int32_t E = object.numEdges;
+    const std::int32_t F = object.numFaces;
+    std::int32_t nextVertex = V, nextEdge = E, nextFace = F;
+
+    // Marks: borders, and in an adaptive step what is not refined; then the edge points, by edge
+    // id, which read only their own edge's marks.
+    for (SbWEVertex& v : object.vertices)
+        v.flags = (v.flags & ~stepVertexMarks) | (adaptive ? SbWEVertexFlags::UNREFINED : 0u);
+    std::vector<SbVec3f> edgePoint(std::size_t(E > 0 ? E : 0));
+    SbWEButterflyMask butterfly;
+    for (SbWEEdge& e : object.edges) {
+        if (!e.face1 || !e.face2)
+            e.flags |= SbWEEdgeFlags::SUBDIVISION_BORDER;
+        if (adaptive) {
+            if (!marked(e.face1) && !marked(e.face2)) {
+                e.flags |= SbWEEdgeFlags::NOT_SPLIT;
+            } else {
+                e.flags &= ~SbWEEdgeFlags::NOT_SPLIT;
+                e.vertex1->flags &= ~SbWEVertexFlags::UNREFINED;
+                e.vertex2->flags &= ~SbWEVertexFlags::UNREFINED;
+            }
+        }
+        if (e.id < 0 || e.id >= E)
+            continue;
+        const SbVec3f mid = (e.vertex1->position + e.vertex2->position) * 0.5f;
+        SbVec3f& p = edgePoint[e.id];
+        if (!smoothing) {
+            p = mid;
+        } else if (loop) {
+            p = e.flags & (SbWEEdgeFlags::SUBDIVISION_BORDER | SbWEEdgeFlags::SHARP | SbWEEdgeFlags::NOT_SPLIT)
+                    ? mid
+                    : SbWELoopMask::edgePoint(e);
+        } else if (!(e.flags & (SbWEEdgeFlags::SUBDIVISION_BORDER | SbWEEdgeFlags::NOT_SPLIT))) {
+            p = butterfly.edgePoint(e);
+        } else {
+            // Along a border the four-point rule takes the neighbouring border edges, found
+            // through the border wings on the missing side.
+            const int side = !e.face1 ? 1 : !e.face2 ? 2 : marked(e.face1) ? 1 : 2;
+            p = SbWEButterflyMask::borderPoint(e, side);
+        }
+    }
+
+    // New positions of the initial vertices (Loop with smoothing; Butterfly interpolates).
+    std::vector<SbVec3f> moved;
+    const bool move = smoothing && loop;
+    if (move) {
+        const double alpha6 = SbWELoopMask::alpha(6);
+        auto isCrease = [](const SbWEEdge* e) {
+            return (e->flags & (SbWEEdgeFlags::SUBDIVISION_BORDER | SbWEEdgeFlags::SHARP)) != 0;
+        };
+        moved.reserve(std::size_t(V > 0 ? V : 0));
+        for (const SbWEVertex& v : object.vertices) {
+            if (v.id >= V)
+                break;
+            moved.push_back(adaptive && (v.flags & SbWEVertexFlags::UNREFINED)
+                                ? v.position
+                                : SbWELoopMask::vertexPoint(v, alpha6, isCrease));
+        }
+    }
+
+    // Edge split at the edge points of the edges to refine.
+    std::vector<SbWEEdge*> halfOf(edgePoint.size(), nullptr);
+    for (SbWEEdge* e = object.edges.empty() ? nullptr : &object.edges.front(); e && e->id < E;
+         e = object.edges.next(e)) {
+        if (e->id < 0 || (adaptive && (e->flags & SbWEEdgeFlags::NOT_SPLIT)))
+            continue;
+        SbWEVertex* m = object.vertices.push_back(new SbWEVertex);
+        m->id = nextVertex++;
+        m->objectId = object.objectId;
+        m->position = edgePoint[e->id];
+        halfOf[e->id] = SbWEEdgeSplit::split(object, e, m, nextEdge++);
+    }
+
+    // Face split: marked (or, without adaptivity, all) faces into four, their neighbours partly.
+    SbWETriangleSplit splitter;
+    auto isEdgePoint = [V](const SbWEVertex* v) { return v->id >= V; };
+    for (SbWEFace* f = object.faces.empty() ? nullptr : &object.faces.front(); f && f->id < F;
+         f = object.faces.next(f)) {
+        const bool split = !adaptive || marked(f) ? splitter.splitFull(object, f, isEdgePoint, nextEdge, nextFace)
+                                                  : splitter.splitPartly(object, f, isEdgePoint, nextEdge, nextFace);
+        if (!split)
+            SbWEEdgeSplit::restoreFaceLists(f, halfOf); // a broken face stays, as a polygon
+    }
+
+    if (move) {
+        auto p = moved.begin();
+        for (SbWEVertex& v : object.vertices) {
+            if (p == moved.end())
+                break;
+            v.position = *p++;
+        }
+    }
+
+    // The step's marks go and every record carries the object's id, in one pass per list.
+    for (SbWEVertex& v : object.vertices) {
+        v.flags &= ~stepVertexMarks;
+        v.objectId = object.objectId;
+    }
+    for (SbWEEdge& e : object.edges) {
+        e.flags &= ~stepEdgeMarks;
+        e.objectId = object.objectId;
+    }
+    for (SbWEFace& f : object.faces)
+        f.objectId = object.objectId;
+    object.numVertices = nextVertex;
+    object.numEdges = nextEdge;
+    object.numFaces = nextFace;
+}
