@@ -54,7 +54,7 @@ public:
     void grow()
     {
         T* block = static_cast<T*>(::operator new(sizeof(T) * blockSize));
-        blocks.insert(blocks.begin(), block);
+        blocks.push_back(block); // oldest first: appending keeps growth constant per block
         for (int i = 0; i < blockSize; ++i)
             pushFree(block + i);
     }
@@ -68,7 +68,7 @@ private:
     static T* nextOf(T* record) { return static_cast<T*>(*reinterpret_cast<void**>(record)); }
 
     T* freeHead = nullptr;
-    std::vector<T*> blocks; // newest first
+    std::vector<T*> blocks; // every block allocated, oldest first
     int liveCount = 0;
     const char* name;
 };
