@@ -2,8 +2,9 @@
 // mesh with face and vertex normals (what the model computes too), and prints each figure as a
 // ratio to the peer measured in the same run.
 //
-// Inputs: a million-triangle torus built from long strips, and the cow model converted by
-// Meshwend, both as winged-edge meshes.  Two pairings on each:
+// Inputs: a million-triangle torus built from long strips, and the cow model as it arrives from a
+// file (Meshwend converts data/models/cow.3ds to Inventor strips, which Coin reads back), both as
+// winged-edge meshes.  Two pairings on each:
 //   FromWingedEdge  the model's build from the mesh; OpenMesh walks the same face rings into the
 //                   same fans of triangles;
 //   FromTriangles   both take the same vertex and triangle lists (the model through its add and
@@ -19,13 +20,17 @@
 #include "base/halfedge/SbHeModelVz.h"
 #include "base/wingededge/SbWingedEdge.h"
 
-#if __has_include("SampleModel.h")
-#include "SampleModel.h"
-#define HAVE_SAMPLE 1
-#endif
 #include "StripModel.h"
 
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoIndexedTriangleStripSet.h>
+#include <Inventor/nodes/SoSeparator.h>
+
 #include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
+#include <OpenMesh/Core/System/omstream.hh>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -131,19 +136,75 @@ const Input& torus()
     return *in;
 }
 
+// The first node of the given type below root, or null.
+SoNode* firstOfType(SoNode* root, SoType type)
+{
+    SoSearchAction search;
+    search.setType(type);
+    search.setInterest(SoSearchAction::FIRST);
+    search.apply(root);
+    return search.getPath() ? search.getPath()->getTail() : nullptr;
+}
+
+// Converts data/models/<name>.3ds with the Meshwend program into a temporary Inventor file and
+// reads its points and strips back; false with a message in error when any step fails.
+bool loadModel(const char* name, StripModel& strips, std::string& error)
+{
+    char dir[] = "/tmp/halfedge_bench.XXXXXX";
+    if (!mkdtemp(dir)) {
+        error = "no temporary folder";
+        return false;
+    }
+    const std::string source = std::string(MESHWEND_MODELS) + "/" + name + ".3ds";
+    const std::string target = std::string(dir) + "/" + name + ".iv";
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(MESHWEND_PROGRAM, MESHWEND_PROGRAM, source.c_str(), target.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = -1;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    bool ok = false;
+    SoInput input;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = "Meshwend failed on " + source;
+    } else if (!input.openFile(target.c_str())) {
+        error = "cannot open " + target;
+    } else if (SoSeparator* root = SoDB::readAll(&input)) {
+        root->ref();
+        auto* coordinates = static_cast<SoCoordinate3*>(firstOfType(root, SoCoordinate3::getClassTypeId()));
+        auto* set = static_cast<SoIndexedTriangleStripSet*>(
+            firstOfType(root, SoIndexedTriangleStripSet::getClassTypeId()));
+        if (coordinates && set) {
+            strips.coordinates.assign(coordinates->point.getValues(0),
+                                      coordinates->point.getValues(0) + coordinates->point.getNum());
+            strips.coordIndex.assign(set->coordIndex.getValues(0),
+                                     set->coordIndex.getValues(0) + set->coordIndex.getNum());
+            ok = true;
+        } else {
+            error = "no points or strips in " + target;
+        }
+        root->unref();
+    } else {
+        error = "cannot read " + target;
+    }
+    input.closeFile();
+    unlink(target.c_str());
+    rmdir(dir);
+    return ok;
+}
+
 const Input& cow()
 {
     static Input* in = [] {
         auto* i = new Input;
-#ifdef HAVE_SAMPLE
         StripModel strips;
-        if (SampleModel::load("cow", strips, i->error)) {
+        if (loadModel("cow", strips, i->error)) {
             strips.buildInto(i->mesh);
             flatten(*i);
         }
-#else
-        i->error = "no sample models";
-#endif
         return i;
     }();
     return *in;
@@ -206,6 +267,7 @@ struct Figures {
     double ms = -1;        // time of one build
     double bytes = -1;     // peak live heap bytes above the start (cold only)
     double floorBytes = 0; // what the model's records need (model only)
+    double faces = -1;     // triangles the build kept
 };
 
 using Clock = std::chrono::steady_clock;
@@ -277,6 +339,7 @@ Figures coldModel(const Input& in, Path path)
             buildModel(model, in, path);
             f.ms = msSince(start);
             f.bytes = double(peakBytes - base);
+            f.faces = double(model.triangles.size());
             const double entries = double(model.halfEdges.size());
             f.floorBytes = double(sizeof(HalfEdge)) * entries +
                            double(sizeof(HeVertex) + sizeof(void*)) * double(model.vertices.size()) +
@@ -301,6 +364,7 @@ Figures coldOpenMesh(const Input& in, Path path)
             buildOpenMesh(mesh, in, path);
             f.ms = msSince(start);
             f.bytes = double(peakBytes - base);
+            f.faces = double(mesh.n_faces());
         }
         return f;
     });
@@ -350,7 +414,7 @@ void run(benchmark::State& state, const Input& in, Path path, bool warm)
         return;
     }
     const int rounds = in.triangles.size() > 100000 ? 2 : 20;
-    double ours = 0, peer = 0, oursBytes = 0, peerBytes = 0, floorBytes = 0;
+    double ours = 0, peer = 0, oursBytes = 0, peerBytes = 0, floorBytes = 0, oursFaces = 0, peerFaces = 0;
     int n = 0;
     for (auto _ : state) {
         const Figures a = warm ? warmModel(in, path, rounds) : coldModel(in, path);
@@ -365,6 +429,8 @@ void run(benchmark::State& state, const Input& in, Path path, bool warm)
         oursBytes = a.bytes;
         peerBytes = b.bytes;
         floorBytes = a.floorBytes;
+        oursFaces = a.faces;
+        peerFaces = b.faces;
         ++n;
     }
     const double vertices = double(in.points.size());
@@ -379,6 +445,9 @@ void run(benchmark::State& state, const Input& in, Path path, bool warm)
         state.counters["mem_ratio"] = oursBytes / peerBytes;
         state.counters["floor_B/vtx"] = floorBytes / vertices;
         state.counters["ours/floor"] = oursBytes / floorBytes;
+        // OpenMesh refuses a face at a vertex whose fan it cannot keep manifold; the model keeps it.
+        state.counters["ours_faces"] = oursFaces;
+        state.counters["openmesh_faces"] = peerFaces;
     }
 }
 
@@ -402,4 +471,14 @@ BENCHMARK(BM_CowFromTrianglesWarm)->UseManualTime()->Unit(benchmark::kMillisecon
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    SoDB::init();
+    omerr().disable(); // a line per refused face would bury the table
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
