@@ -7,10 +7,11 @@ class HalfEdge;
 
 class HeTriangle {
 public:
-    int index;      // position in the model's triangle vector
+    // The normal sits beside the index, so the record packs into 48 bytes.
+    int index;       // position in the model's triangle vector
+    SbVec3f normal;  // (v1 - v0) x (v2 - v0) normalised; set by finalize
     HeVertex* v[3];
     HalfEdge* first; // the half-edge from v[0] to v[1]
-    SbVec3f normal;  // (v1 - v0) x (v2 - v0) normalised; set by finalize
 
     // Coordinates (s, t) of p in the edge frame: p = v0 + s (v1 - v0) + t (v2 - v0) for p in the
     // plane; points off the plane are projected along the normal.  p lies in the triangle when

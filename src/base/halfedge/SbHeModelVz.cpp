@@ -3,8 +3,10 @@
 #include "base/support/Warning.h"
 #include "base/wingededge/SbWingedEdge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 
 MemoryPool<HalfEdge> SbHeModelVz::hePool("SbHeModelVz::hePool");
 MemoryPool<HeVertex> SbHeModelVz::vtxPool("SbHeModelVz::vtxPool");
@@ -42,8 +44,7 @@ void SbHeModelVz::clear()
         }
         return;
     }
-    for (auto& entry : halfEdges)
-        hePool.release(entry.second);
+    halfEdges.forEachEdge([](HalfEdge* h) { hePool.release(h); });
     for (HeVertex* v : vertices)
         vtxPool.release(v);
     for (HeTriangle* t : triangles)
@@ -57,32 +58,99 @@ void SbHeModelVz::clear()
     nextChangeStamp(changeStamp);
 }
 
+namespace {
+
+// Winged-edge vertex id -> model vertex index for one object: a table over the ids' range when
+// they are dense (the construction numbers them 0 .. n - 1), a hash map otherwise.
+class VertexIndexMap {
+public:
+    void reset(const SbWEObject& object)
+    {
+        sparse.clear();
+        table.clear();
+        if (object.vertices.empty())
+            return;
+        std::int32_t lo = object.vertices.begin()->id, hi = lo;
+        for (const SbWEVertex& v : object.vertices) {
+            lo = std::min(lo, v.id);
+            hi = std::max(hi, v.id);
+        }
+        const std::int64_t range = std::int64_t(hi) - lo + 1;
+        dense = range <= 4 * std::int64_t(object.vertices.size()) + 64;
+        if (dense) {
+            first = lo;
+            table.assign(std::size_t(range), -1);
+        }
+    }
+    void set(std::int32_t id, int index)
+    {
+        if (dense)
+            table[std::size_t(std::int64_t(id) - first)] = index;
+        else
+            sparse[id] = index;
+    }
+    // The index mapped to id, -1 when there is none.
+    int get(std::int32_t id) const
+    {
+        if (dense) {
+            const std::int64_t at = std::int64_t(id) - first;
+            return at >= 0 && at < std::int64_t(table.size()) ? table[std::size_t(at)] : -1;
+        }
+        const auto it = sparse.find(id);
+        return it == sparse.end() ? -1 : it->second;
+    }
+
+private:
+    bool dense = true;
+    std::int32_t first = 0;
+    std::vector<int> table;
+    std::unordered_map<std::int32_t, int> sparse{100};
+};
+
+} // namespace
+
 void SbHeModelVz::build(const SbWingedEdge& mesh)
 {
     clear();
+
+    // Size the vectors and the pair map once: a face of k edges gives k - 2 triangles, and every
+    // edge that only one face lists gives a boundary half-edge (2 x edges - the faces' edge count).
+    std::size_t vertexCount = 0, triangleCount = 0, boundaryCount = 0;
+    for (const SbWEObject& object : mesh.objects) {
+        vertexCount += object.vertices.size();
+        std::size_t sides = 0;
+        for (const SbWEFace& face : object.faces) {
+            sides += face.edges.size();
+            triangleCount += face.edges.size() > 2 ? face.edges.size() - 2 : 0;
+        }
+        if (2 * object.edges.size() > sides)
+            boundaryCount += 2 * object.edges.size() - sides;
+    }
+    vertices.reserve(vertexCount);
+    triangles.reserve(triangleCount);
+    halfEdges.fit(3 * triangleCount + boundaryCount, vertexCount);
+
     int vertexIndex = 0;   // both run on across objects
     int triangleIndex = 0;
-    std::unordered_map<std::int32_t, int> modelIndex(100); // winged-edge vertex id -> model index
+    VertexIndexMap modelIndex; // winged-edge vertex id -> model index
     std::vector<SbWEVertex*> ring;
     std::vector<int> corner;
     for (const SbWEObject& object : mesh.objects) {
+        modelIndex.reset(object); // vertex ids are unique within an object only
         for (const SbWEVertex& v : object.vertices) {
             add(v.position, vertexIndex);
-            modelIndex[v.id] = vertexIndex++;
+            modelIndex.set(v.id, vertexIndex++);
         }
         // Each face becomes a fan of triangles from its first ring vertex.
         for (const SbWEFace& face : object.faces) {
             face.ringWalk(ring);
             corner.clear();
-            for (const SbWEVertex* v : ring) {
-                const auto it = modelIndex.find(v->id);
-                corner.push_back(it == modelIndex.end() ? -1 : it->second);
-            }
+            for (const SbWEVertex* v : ring)
+                corner.push_back(modelIndex.get(v->id));
             for (std::size_t j = 2; j < corner.size(); ++j)
                 if (add(corner[0], corner[j - 1], corner[j], triangleIndex))
                     ++triangleIndex; // a skipped triangle takes no index
         }
-        modelIndex.clear(); // vertex ids are unique within an object only
     }
     finalize();
 }
@@ -125,9 +193,13 @@ HeTriangle* SbHeModelVz::add(int i, int j, int k, int index)
     HeVertex* corner[3] = {vertices[i], vertices[j], vertices[k]};
     const int id[3] = {i, j, k};
     // A directed pair that is already taken would overwrite another triangle's half-edge and leave
-    // that triangle's links undefined; the triangle is dropped instead.
+    // that triangle's links undefined; the triangle is dropped instead.  The probes also give the
+    // buckets the three new half-edges go to.
+    halfEdges.makeRoomFor(3, vertices.size());
+    HalfEdgeHash::Probe probe[3];
     for (int c = 0; c < 3; ++c) {
-        if (findEdge(corner[c], corner[(c + 1) % 3])) {
+        probe[c] = halfEdges.probe(corner[c], corner[(c + 1) % 3]);
+        if (probe[c].found) {
             warn("SbHeModelVz::add",
                  "triangle (%i, %i, %i) skipped: edge (%i, %i) already used in this direction", i,
                  j, k, id[c], id[(c + 1) % 3]);
@@ -141,9 +213,20 @@ HeTriangle* SbHeModelVz::add(int i, int j, int k, int index)
         t->v[c] = corner[c];
     t->normal.setValue(0.0f, 0.0f, 0.0f);
     triangles.push_back(t);
-    t->first = insertEdge(corner[0], corner[1], t);
-    insertEdge(corner[1], corner[2], t);
-    insertEdge(corner[2], corner[0], t);
+    // The three half-edges as insertEdge makes them, entered where the probes found room.
+    HalfEdge* h[3];
+    for (int c = 0; c < 3; ++c) {
+        h[c] = hePool.alloc();
+        h[c]->to = corner[(c + 1) % 3];
+        h[c]->face = t;
+        h[c]->ringNext = nullptr;
+        h[c]->next = nullptr;
+        h[c]->partner = nullptr;
+        halfEdges.place(probe[c], h[c]);
+        if (!corner[c]->outgoing)
+            corner[c]->outgoing = h[c];
+    }
+    t->first = h[0];
     lastTriangleIndex = index;
     return t;
 }
@@ -158,7 +241,7 @@ HalfEdge* SbHeModelVz::insertEdge(HeVertex* origin, HeVertex* target, HeTriangle
     h->partner = nullptr;
     // add() never repeats a pair; a replaced record stays out of the pool, since a triangle may
     // still point at it.
-    halfEdges[VertexPair(origin, target)] = h;
+    halfEdges.assign(origin, target, h);
     if (!origin->outgoing)
         origin->outgoing = h;
     return h;
@@ -166,8 +249,7 @@ HalfEdge* SbHeModelVz::insertEdge(HeVertex* origin, HeVertex* target, HeTriangle
 
 HalfEdge* SbHeModelVz::findEdge(const HeVertex* origin, const HeVertex* target) const
 {
-    const auto it = halfEdges.find(VertexPair(origin, target));
-    return it == halfEdges.end() ? nullptr : it->second;
+    return halfEdges.get(origin, target);
 }
 
 void SbHeModelVz::finalize()
@@ -176,12 +258,12 @@ void SbHeModelVz::finalize()
     // half-edge of its lowest-numbered triangle as its outgoing one.
     for (auto it = triangles.rbegin(); it != triangles.rend(); ++it) {
         HeTriangle* t = *it;
+        // H[i] = (v[i], v[i + 1]) and P[i] = (v[i + 1], v[i]); the pairs leaving one corner, H[i]
+        // and P[i - 1], are found together.
         HalfEdge* H[3];
         HalfEdge* P[3];
-        for (int i = 0; i < 3; ++i) {
-            H[i] = findEdge(t->v[i], t->v[(i + 1) % 3]);
-            P[i] = findEdge(t->v[(i + 1) % 3], t->v[i]);
-        }
+        for (int i = 0; i < 3; ++i)
+            halfEdges.get2(t->v[i], t->v[(i + 1) % 3], t->v[(i + 2) % 3], H[i], P[(i + 2) % 3]);
         for (int i = 0; i < 3; ++i) {
             const int prev = (i + 2) % 3;
             const int nxt = (i + 1) % 3;
@@ -190,11 +272,20 @@ void SbHeModelVz::finalize()
             if (P[prev]) {
                 H[i]->ringNext = P[prev];
             } else {
-                // The edge of H[prev] lies on a border: close the ring with a boundary half-edge.
-                HalfEdge* B = insertEdge(t->v[i], t->v[prev], nullptr);
+                // The edge of H[prev] lies on a border: close the ring with a boundary half-edge
+                // (made as insertEdge makes it; its partner is set before it is entered, so the
+                // map finds its origin through the partner).
+                HalfEdge* B = hePool.alloc();
+                B->to = t->v[prev];
+                B->face = nullptr;
+                B->ringNext = nullptr;
+                B->next = nullptr;
+                B->partner = H[prev];
+                halfEdges.assign(t->v[i], t->v[prev], B);
+                if (!t->v[i]->outgoing)
+                    t->v[i]->outgoing = B;
                 H[i]->ringNext = B;
                 H[prev]->partner = B;
-                B->partner = H[prev];
             }
             if (!H[i]->partner)
                 H[i]->partner = P[i];

@@ -5,33 +5,22 @@
 // shared by all models and stay valid until the next clear or build.
 #include "base/support/ChangeStamp.h"
 #include "base/halfedge/HalfEdge.h"
+#include "base/halfedge/HalfEdgeHash.h"
 #include "base/halfedge/HeTriangle.h"
 #include "base/halfedge/HeVertex.h"
 #include "base/support/MemoryPool.h"
 
 #include <Inventor/SbVec3f.h>
 
-#include <cstdint>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 class SbWingedEdge;
 
 class SbHeModelVz {
 public:
-    using VertexPair = std::pair<const HeVertex*, const HeVertex*>; // (origin, target)
-
-    // (target >> 16) XOR origin over the records' addresses taken as unsigned 32-bit values.
-    struct PairHash {
-        std::size_t operator()(const VertexPair& p) const
-        {
-            const auto origin = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p.first));
-            const auto target = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p.second));
-            return (target >> 16) ^ origin;
-        }
-    };
-    using HalfEdgeMap = std::unordered_map<VertexPair, HalfEdge*, PairHash>;
+    using VertexPair = HalfEdgeHash::key_type; // (origin, target)
+    using HalfEdgeMap = HalfEdgeHash;
+    using PairHash = HalfEdgeHash::hasher;
 
     struct Bounds {
         SbVec3f min;

@@ -287,3 +287,47 @@ TEST(SbHeModelVz, PointParametersInTheEdgeFrame)
         EXPECT_NEAR(u, c.t, 1e-6f);
     }
 }
+
+TEST(SbHeModelVz, HalfEdgesInsertedByHandAreFoundListedReplacedAndReturned)
+{
+    const int he = SbHeModelVz::hePool.live();
+    {
+        SbHeModelVz model;
+        for (int i = 0; i < 4; ++i)
+            model.add(SbVec3f(float(i % 2), float(i / 2), 0), i);
+        HeVertex* v[4] = {model.vertices[0], model.vertices[1], model.vertices[2], model.vertices[3]};
+        // Without a face or a partner, nothing but the map knows where these start.
+        HalfEdge* a = model.insertEdge(v[0], v[1], nullptr);
+        HalfEdge* b = model.insertEdge(v[2], v[0], nullptr);
+        EXPECT_EQ(v[0]->outgoing, a);
+        EXPECT_EQ(v[2]->outgoing, b);
+        EXPECT_EQ(model.findEdge(v[0], v[1]), a);
+        EXPECT_EQ(model.findEdge(v[1], v[0]), nullptr);
+        HalfEdge* c = model.insertEdge(v[0], v[1], nullptr); // replaces a under (v0, v1)
+        EXPECT_EQ(model.findEdge(v[0], v[1]), c);
+        EXPECT_EQ(v[0]->outgoing, a);
+        EXPECT_EQ(a->to, v[1]);
+        EXPECT_EQ(a->ringNext, nullptr);
+        EXPECT_EQ(a->next, nullptr);
+        EXPECT_EQ(a->partner, nullptr);
+        EXPECT_EQ(a->face, nullptr);
+
+        CaptureStdout capture;
+        EXPECT_EQ(model.add(0, 1, 3, 0), nullptr); // (v0, v1) is taken
+        EXPECT_NE(model.add(1, 0, 3, 0), nullptr);
+        EXPECT_EQ(capture.stop(),
+                  "SbHeModelVz::add: triangle (0, 1, 3) skipped: edge (0, 1) already used in this direction\n");
+
+        std::set<std::pair<int, int>> pairs;
+        for (const auto& e : model.halfEdges) {
+            EXPECT_EQ(e.second->to, e.first.second);
+            pairs.emplace(e.first.first->index, e.first.second->index);
+        }
+        EXPECT_EQ(pairs, (std::set<std::pair<int, int>>{{0, 1}, {2, 0}, {1, 0}, {0, 3}, {3, 1}}));
+        EXPECT_EQ(SbHeModelVz::hePool.live(), he + 6); // a is out of the map, so it stays out of the pool
+        model.clear();
+        EXPECT_EQ(SbHeModelVz::hePool.live(), he + 1);
+        SbHeModelVz::hePool.release(a);
+    }
+    EXPECT_EQ(SbHeModelVz::hePool.live(), he);
+}
