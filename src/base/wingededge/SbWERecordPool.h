@@ -9,11 +9,31 @@
 // Single-threaded, like the rest of the library.
 #include <cstddef>
 #include <cstdlib>
+#include <deque>
 #include <new>
 #include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+
+// Under AddressSanitizer a freed record is poisoned and waits in a quarantine before the pool
+// hands it out again, so a stale pointer to a replaced record is reported instead of reading
+// whatever record took its place.
+#if defined(__SANITIZE_ADDRESS__)
+#define SB_WE_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SB_WE_POOL_ASAN 1
+#endif
+#endif
+#if defined(SB_WE_POOL_ASAN)
+#include <sanitizer/asan_interface.h>
+#define SB_WE_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define SB_WE_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define SB_WE_POOL_POISON(p, n) ((void)(p), (void)(n))
+#define SB_WE_POOL_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
 template <class T>
@@ -59,7 +79,8 @@ private:
         ++liveCount;
         if (freeHead) {
             void* r = freeHead;
-            freeHead = *static_cast<void**>(freeHead);
+            SB_WE_POOL_UNPOISON(r, recordBytes);
+            freeHead = *static_cast<void**>(r);
             return r;
         }
         if (used == perBlock || blocks.empty()) {
@@ -78,13 +99,28 @@ private:
             blocks.push_back(block);
             used = 0;
         }
-        return blocks.back() + recordBytes * used++;
+        void* r = blocks.back() + recordBytes * used++;
+        SB_WE_POOL_UNPOISON(r, recordBytes);
+        return r;
     }
 
     void give(void* record)
     {
+#if defined(SB_WE_POOL_ASAN)
+        SB_WE_POOL_POISON(record, recordBytes);
+        quarantine.push_back(record);
+        if (quarantine.size() > quarantineRecords) {
+            void* oldest = quarantine.front();
+            quarantine.pop_front();
+            SB_WE_POOL_UNPOISON(oldest, sizeof(void*));
+            *static_cast<void**>(oldest) = freeHead;
+            freeHead = oldest;
+            SB_WE_POOL_POISON(oldest, recordBytes);
+        }
+#else
         *static_cast<void**>(record) = freeHead;
         freeHead = record;
+#endif
         if (--liveCount == 0) {
             // Reused in the order they were first handed out.
             for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
@@ -96,6 +132,9 @@ private:
             blocks.clear();
             freeHead = nullptr;
             used = 0;
+#if defined(SB_WE_POOL_ASAN)
+            quarantine.clear();
+#endif
         }
     }
 
@@ -104,6 +143,10 @@ private:
     std::size_t used = 0;
     void* freeHead = nullptr;
     std::size_t liveCount = 0;
+#if defined(SB_WE_POOL_ASAN)
+    static constexpr std::size_t quarantineRecords = std::size_t(1) << 18;
+    std::deque<void*> quarantine; // freed records, oldest first, not yet on the free list
+#endif
 };
 
 // Gives a record class its pool: put SB_WE_POOLED(Class) in the class body.
