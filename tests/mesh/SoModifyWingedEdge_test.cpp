@@ -18,6 +18,8 @@
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoRayPickAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -309,11 +311,27 @@ TEST(ModifyWingedEdgeRender, WaitsForAModel)
     EXPECT_EQ(scene.modifier->getNumFaces(), 48);
     EXPECT_EQ(scene.generator->getNumOriginalFaces(), 12);
 
-    // Callback traversals modify too, and the counts follow the mesh seen last.
-    ModifierScene called(StripModel::cubeStrips().inventorText(), "subdivisionSteps 2");
-    SoCallbackAction action{SbViewportRegion(32, 32)};
-    action.apply(called.root);
-    EXPECT_EQ(called.modifier->getNumFaces(), 192);
+    // Callback, bounding-box and pick traversals modify too, and the counts follow the mesh
+    // seen last.
+    const SbViewportRegion region(32, 32);
+    const std::function<void(SoNode*)> actions[] = {
+        [&](SoNode* root) { SoCallbackAction(region).apply(root); },
+        [&](SoNode* root) { SoGetBoundingBoxAction(region).apply(root); },
+        [&](SoNode* root) {
+            SoRayPickAction pick(region);
+            pick.setPoint(SbVec2s(16, 16));
+            pick.apply(root);
+        },
+    };
+    for (const auto& apply : actions) {
+        ModifierScene called(StripModel::cubeStrips().inventorText(), "subdivisionSteps 2");
+        apply(called.root);
+        EXPECT_EQ(called.modifier->getNumFaces(), 192);
+        apply(called.root); // once only
+        EXPECT_EQ((MeshCounts{called.modifier->getNumVertices(), called.modifier->getNumEdges(),
+                              called.modifier->getNumFaces()}),
+                  (MeshCounts{98, 288, 192}));
+    }
 }
 
 TEST(ModifyWingedEdgeRender, SilhouettesBeforeAndAfterFollowTheModifiedMesh)
