@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps poppler-utils qpdf imagemagick
   clang libclang-rt-14-dev
-  libopenmesh-dev libcgal-dev libmeshoptimizer-dev
+  libopenmesh-dev libcgal-dev libmeshoptimizer-dev libhpdf-dev
 )
 
 missing=()

@@ -5,5 +5,5 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
 bash "$here/scripts/setup.sh" "$build"
 export LC_ALL=C
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+bash "$here/scripts/with-display.sh" -s 1280x1024x24 \
   ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 600

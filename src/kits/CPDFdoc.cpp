@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -20,41 +21,55 @@ const double numberLimit = 1.0e9;
 // US Letter, for a page whose box text cannot be read.
 const double defaultBox[4] = {0, 0, 612, 792};
 
-// A PDF number in the C numeric format (integer conversion ignores the locale), rounded to the
-// given number of decimals (at most 6), without trailing zeros; non-finite values become 0.
-void appendNumber(std::string& out, double v, int decimals = 3)
+// A PDF number in the C numeric format (digits written by hand, so the locale plays no part),
+// rounded to the given number of decimals (at most 6), without trailing zeros; non-finite values
+// become 0.  Writes at most 24 characters at `out` and returns how many.
+std::size_t writeNumber(char* out, double v, int decimals = 3)
 {
-    static const long long powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    static const double powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     decimals = std::clamp(decimals, 0, 6);
-    const long long unit = powers[decimals];
     if (!std::isfinite(v))
         v = 0.0;
-    long long scaled = std::llround(std::clamp(v, -numberLimit, numberLimit) * double(unit));
+    const double scaledValue = std::clamp(v, -numberLimit, numberLimit) * powers[decimals];
+    // Rounded half away from zero.
+    const bool negative = scaledValue < 0.0;
+    unsigned long long scaled =
+        (unsigned long long)((negative ? -scaledValue : scaledValue) + 0.5);
     if (scaled == 0) {
-        out += '0';
-        return;
-    }
-    if (scaled < 0) {
-        out += '-';
-        scaled = -scaled;
+        *out = '0';
+        return 1;
     }
     char buffer[32];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, scaled / unit).ptr;
-    long long fraction = scaled % unit;
-    if (fraction != 0) {
-        int digits = decimals;
-        while (fraction % 10 == 0) {
-            fraction /= 10;
-            --digits;
-        }
-        *end++ = '.';
-        for (int d = digits - 1; d >= 0; --d) {
-            end[d] = char('0' + fraction % 10);
-            fraction /= 10;
-        }
-        end += digits;
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    // Fraction digits without trailing zeros, then the point.
+    int digits = decimals;
+    while (digits > 0 && scaled % 10 == 0) {
+        scaled /= 10;
+        --digits;
     }
-    out.append(buffer, end);
+    if (digits > 0) {
+        for (int d = 0; d < digits; ++d) {
+            *--p = char('0' + scaled % 10);
+            scaled /= 10;
+        }
+        *--p = '.';
+    }
+    do {
+        *--p = char('0' + scaled % 10);
+        scaled /= 10;
+    } while (scaled != 0);
+    if (negative)
+        *--p = '-';
+    const std::size_t length = std::size_t(end - p);
+    std::memcpy(out, p, length);
+    return length;
+}
+
+void appendNumber(std::string& out, double v, int decimals = 3)
+{
+    char buffer[32];
+    out.append(buffer, writeNumber(buffer, v, decimals));
 }
 
 // Matrix entries keep more decimals: they scale every coordinate after them.
@@ -120,9 +135,13 @@ bool parseBox(const char* text, double box[4])
 // Stream text is handed on in blocks of about this size.
 const std::size_t blockSize = 64 * 1024;
 
-// zlib's level for page streams: its default balance of size and time (1 is about three times
-// faster and a sixth larger on stroke pictures).
-const int deflateLevel = Z_DEFAULT_COMPRESSION;
+// zlib's level for page streams.  On stroke pictures level 4 is about four times faster than the
+// default level (6) and about 1% larger; level 1 is faster still but about 8% larger.
+const int deflateLevel = 4;
+
+// A curve piece that strays from its chord by less than half the last written decimal is
+// written as the chord.
+const double chordTolerance = 0.0005;
 
 } // namespace
 
@@ -269,7 +288,7 @@ void CPDFdoc::setLineJoin(int join)
         warn("cpdf_setlinejoin", "line join %d is not 0, 1 or 2; ignored", join);
         return;
     }
-    content() += std::to_string(join) + " j\n";
+    stateOperator(std::to_string(join) + " j\n");
 }
 
 void CPDFdoc::setLineCap(int cap)
@@ -280,39 +299,42 @@ void CPDFdoc::setLineCap(int cap)
         warn("cpdf_setlinecap", "line cap %d is not 0, 1 or 2; ignored", cap);
         return;
     }
-    content() += std::to_string(cap) + " J\n";
+    stateOperator(std::to_string(cap) + " J\n");
 }
 
 void CPDFdoc::setLineWidth(double width)
 {
     if (!drawing())
         return;
-    appendNumber(content(), std::max(width, 0.0));
-    content() += " w\n";
+    std::string text;
+    appendNumber(text, std::max(width, 0.0));
+    stateOperator(text + " w\n");
 }
 
 void CPDFdoc::setStrokeRgb(double red, double green, double blue)
 {
     if (!drawing())
         return;
-    appendNumbers(content(), {std::clamp(red, 0.0, 1.0), std::clamp(green, 0.0, 1.0),
-                              std::clamp(blue, 0.0, 1.0)});
-    content() += "RG\n";
+    std::string text;
+    appendNumbers(text, {std::clamp(red, 0.0, 1.0), std::clamp(green, 0.0, 1.0),
+                         std::clamp(blue, 0.0, 1.0)});
+    stateOperator(text + "RG\n");
 }
 
 void CPDFdoc::setFillGray(double gray)
 {
     if (!drawing())
         return;
-    appendNumber(content(), std::clamp(gray, 0.0, 1.0));
-    content() += " g\n";
+    std::string text;
+    appendNumber(text, std::clamp(gray, 0.0, 1.0));
+    stateOperator(text + " g\n");
 }
 
 void CPDFdoc::concat(const Matrix& m)
 {
     if (!drawing())
         return;
-    if (!path.empty()) {
+    if (inPath) {
         // The stream may not carry the matrix before the paint: map the path's later points
         // ourselves and write the matrix after it.
         pending = m.then(pending);
@@ -327,7 +349,32 @@ void CPDFdoc::pathPoint(double x, double y)
     double px = x, py = y;
     if (havePending)
         pending.apply(x, y, px, py);
-    appendNumbers(path, {px, py});
+    // Both numbers in one piece: "x y ".
+    char buffer[64];
+    std::size_t n = writeNumber(buffer, px);
+    buffer[n++] = ' ';
+    n += writeNumber(buffer + n, py);
+    buffer[n++] = ' ';
+    content().append(buffer, n);
+}
+
+void CPDFdoc::beginPathText()
+{
+    if (inPath)
+        return;
+    pathStart = content().size();
+    inPath = true;
+}
+
+void CPDFdoc::stateOperator(const std::string& text)
+{
+    // A path under construction stays in one piece: the operator goes in front of it.
+    if (inPath) {
+        content().insert(pathStart, text);
+        pathStart += text.size();
+    } else {
+        content() += text;
+    }
 }
 
 void CPDFdoc::pathCurve(double x1, double y1, double x2, double y2, double x3, double y3)
@@ -335,15 +382,16 @@ void CPDFdoc::pathCurve(double x1, double y1, double x2, double y2, double x3, d
     pathPoint(x1, y1);
     pathPoint(x2, y2);
     pathPoint(x3, y3);
-    path += "c\n";
+    content() += "c\n";
 }
 
 void CPDFdoc::moveTo(double x, double y)
 {
     if (!drawing())
         return;
+    beginPathText();
     pathPoint(x, y);
-    path += "m\n";
+    content() += "m\n";
     currentPoint = true;
 }
 
@@ -357,7 +405,7 @@ void CPDFdoc::lineTo(double x, double y)
         return;
     }
     pathPoint(x, y);
-    path += "l\n";
+    content() += "l\n";
 }
 
 void CPDFdoc::arc(double cx, double cy, double radius, double startDeg, double endDeg,
@@ -384,14 +432,20 @@ void CPDFdoc::arc(double cx, double cy, double radius, double startDeg, double e
     if (pieces <= 0)
         return;
     const double delta = sweep / pieces;
+    // Pieces too flat to differ from their chords in the written numbers become lines.
+    const bool flat = std::isfinite(r) && r * (1.0 - std::cos(delta / 2.0)) < chordTolerance;
     const double k = 4.0 / 3.0 * std::tan(delta / 4.0) * r;
     double angle = a0;
     for (int i = 0; i < pieces; ++i) {
         const double next = a0 + sweep * (i + 1) / pieces;
-        const double c0 = std::cos(angle), s0 = std::sin(angle);
         const double c1 = std::cos(next), s1 = std::sin(next);
-        pathCurve(cx + r * c0 - k * s0, cy + r * s0 + k * c0, cx + r * c1 + k * s1,
-                  cy + r * s1 - k * c1, cx + r * c1, cy + r * s1);
+        if (flat) {
+            lineTo(cx + r * c1, cy + r * s1);
+        } else {
+            const double c0 = std::cos(angle), s0 = std::sin(angle);
+            pathCurve(cx + r * c0 - k * s0, cy + r * s0 + k * c0, cx + r * c1 + k * s1,
+                      cy + r * s1 - k * c1, cx + r * c1, cy + r * s1);
+        }
         angle = next;
     }
 }
@@ -408,17 +462,17 @@ void CPDFdoc::closePath()
 {
     if (!drawing() || !currentPoint)
         return;
-    path += "h\n";
+    content() += "h\n";
 }
 
 void CPDFdoc::paint(const char* op)
 {
     if (!drawing())
         return;
-    if (!path.empty()) {
-        content() += path;
+    if (inPath) {
         content() += op;
         content() += '\n';
+        inPath = false; // painted: kept
     }
     endPath();
     flushStream(false);
@@ -426,7 +480,9 @@ void CPDFdoc::paint(const char* op)
 
 void CPDFdoc::endPath()
 {
-    path.clear();
+    if (inPath && !pages.empty())
+        content().resize(pathStart); // an unpainted path is discarded
+    inPath = false;
     currentPoint = false;
     if (havePending && !pages.empty()) {
         appendMatrix(content(), pending);

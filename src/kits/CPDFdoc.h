@@ -3,9 +3,9 @@
 // line style, stroke and fill colours and a transformation, the information entries, optional
 // deflate compression of the page streams, and the finished file.
 //
-// Path construction is buffered until its paint operator, while state operators (style, colour,
-// transformation) go straight to the page stream, so the stream never interleaves the two even
-// when a caller changes a style in the middle of a path.  A transformation concatenated while a
+// Path construction goes to the page stream as it is made, and state operators (style, colour)
+// given in the middle of a path are placed in front of it, so the stream never interleaves the two
+// even when a caller changes a style in the middle of a path.  A transformation concatenated while a
 // path is under construction is applied to the points that follow by the kit itself and written
 // to the stream after the paint (that paint's line width is still measured in the space the path
 // began in).  Numbers are written with at most three decimals in the C numeric format, whatever
@@ -69,6 +69,10 @@ private:
     void flushStream(bool finish);
     // Appends a path point under the pending transformation.
     void pathPoint(double x, double y);
+    // Marks the start of a path's text in the stream.
+    void beginPathText();
+    // Writes a state operator outside any path.
+    void stateOperator(const std::string& text);
     void pathCurve(double x1, double y1, double x2, double y2, double x3, double y3);
     void paint(const char* op);
     void endPath();
@@ -79,8 +83,10 @@ private:
     std::string info[INFO_ENTRIES];
     bool infoSet[INFO_ENTRIES] = {};
 
-    // The path under construction, written out at its paint.
-    std::string path;
+    // The path under construction is written to the page stream as it grows, from pathStart on;
+    // state operators given meanwhile go in front of it, and a path left unpainted is cut off.
+    std::size_t pathStart = 0;
+    bool inPath = false;
     bool currentPoint = false;
     // Transformation concatenated since the path began, applied to its later points.
     Matrix pending;

@@ -31,12 +31,16 @@ protected:
 // the type's registered parent is "Node" (as for every line node), while the field data starts
 // from SoLineModifier's, so modifyMethod is the subclass's first field.
 #define LUMETRA_LINE_MODIFIER_INIT_CLASS(_class_)                                                  \
+    LUMETRA_LINE_NODE_INIT_CLASS(_class_, SoLineModifier, &_class_::createInstance)
+
+// The same for a class further down (its field data starting from _fieldParent_'s) and for an
+// abstract class (_createInstance_ NULL).
+#define LUMETRA_LINE_NODE_INIT_CLASS(_class_, _fieldParent_, _createInstance_)                     \
     do {                                                                                           \
         _class_::classTypeId =                                                                     \
-            SoType::createType(SoNode::getClassTypeId(), SO__QUOTE(_class_),                       \
-                               &_class_::createInstance,                                           \
+            SoType::createType(SoNode::getClassTypeId(), SO__QUOTE(_class_), _createInstance_,     \
                                (uint16_t)SoNode::getNextActionMethodIndex());                      \
         SoNode::incNextActionMethodIndex();                                                        \
-        _class_::parentFieldData = SoLineModifier::getFieldDataPtr();                              \
+        _class_::parentFieldData = _fieldParent_::getFieldDataPtr();                               \
         cc_coin_atexit_static_internal(_class_::atexit_cleanup);                                   \
     } while (0)

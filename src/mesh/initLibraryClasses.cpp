@@ -19,14 +19,26 @@
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
 #include "strokes/SoCurvatureElementVz.h"
+#include "strokes/SoFlowFieldElementVz.h"
+#include "strokes/SoFlowFieldVz.h"
+#include "strokes/SoGenerateFlowFieldVz.h"
 #include "strokes/SoGenerateCurvatureVz.h"
 #include "strokes/SoGenerateHeModelVz.h"
 #include "strokes/SoHeModelElementVz.h"
 #include "strokes/SoLineDensifierVz.h"
 #include "strokes/SoLineDensityElementVz.h"
+#include "strokes/SoLineMergerElementVz.h"
+#include "strokes/SoLineMergerVz.h"
+#include "strokes/SoLineOutputPdfVz.h"
+#include "strokes/SoLineOutputTgaVz.h"
+#include "strokes/SoLineOutputVz.h"
+#include "strokes/SoLineSettingsElementVz.h"
+#include "strokes/SoLineSettingsVz.h"
+#include "strokes/SoLineShapeVz.h"
 #include "strokes/SoLineTaperElementVz.h"
 #include "strokes/SoLineThickenerVz.h"
 #include "strokes/SoLineTriangleElementVz.h"
+#include "strokes/SoStreamlinerVz.h"
 
 #include <Inventor/SoType.h>
 
@@ -53,7 +65,7 @@ void initLibraryClasses()
     registerClass<SoWingedEdgeElement>();
     // registerClass<SoIlluminatedGeometryElement>();
     registerClass<SoCurvatureElementVz>();
-    // registerClass<SoFlowFieldElementVz>();
+    registerClass<SoFlowFieldElementVz>();
     registerClass<SoHeModelElementVz>();
     registerClass<SoLineThicknessElement>();
     registerClass<SoLineCoordinateIndexElement>();
@@ -61,8 +73,8 @@ void initLibraryClasses()
     registerClass<SoLineTextureCoordinateElement>();
     registerClass<SoLineParameterizationElement>();
     registerClass<SoLineDensityElementVz>();
-    // registerClass<SoLineSettingsElementVz>();
-    // registerClass<SoLineMergerElementVz>();
+    registerClass<SoLineSettingsElementVz>();
+    registerClass<SoLineMergerElementVz>();
     registerClass<SoLineTriangleElementVz>();
     registerClass<SoLineTaperElementVz>();
 
@@ -93,11 +105,11 @@ void initLibraryClasses()
     // registerClass<SoNvVertexProgramNode>();
 
     // Stroke-illustration generators
-    // registerClass<SoGenerateFlowFieldVz>();
+    registerClass<SoGenerateFlowFieldVz>();
     registerClass<SoGenerateHeModelVz>();
     registerClass<SoGenerateCurvatureVz>();
-    // registerClass<SoFlowFieldVz>();
-    // registerClass<SoStreamlinerVz>();
+    registerClass<SoFlowFieldVz>();
+    registerClass<SoStreamlinerVz>();
 
     // Line nodes
     registerClass<SoLineModifier>();
@@ -119,12 +131,12 @@ void initLibraryClasses()
     // Stroke line nodes
     registerClass<SoLineDensifierVz>();
     registerClass<SoLineThickenerVz>();
-    // registerClass<SoLineOutputVz>();
-    // registerClass<SoLineOutputPdfVz>();
-    // registerClass<SoLineOutputTgaVz>();
-    // registerClass<SoLineSettingsVz>();
-    // registerClass<SoLineShapeVz>();
-    // registerClass<SoLineMergerVz>();
+    registerClass<SoLineOutputVz>();
+    registerClass<SoLineOutputPdfVz>();
+    registerClass<SoLineOutputTgaVz>();
+    registerClass<SoLineSettingsVz>();
+    registerClass<SoLineShapeVz>();
+    registerClass<SoLineMergerVz>();
 
     // Image nodes
     // registerClass<SoImageModifier>();

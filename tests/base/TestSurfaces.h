@@ -15,10 +15,12 @@ namespace testsurfaces {
 constexpr double pi = 3.14159265358979323846;
 
 // A grid of nu x nv vertices at pos(i, j), each cell split into two triangles along the same
-// diagonal; closedU / closedV wrap the grid around.  Triangles are counter-clockwise about
-// d pos / di x d pos / dj.  Vertex (i, j) gets index j * nu + i.
+// diagonal, or with `alternate` along the two diagonals in a checkerboard (cells with i + j odd
+// take the other one; wrapped grids need even sizes); closedU / closedV wrap the grid around.
+// Triangles are counter-clockwise about d pos / di x d pos / dj.  Vertex (i, j) gets index
+// j * nu + i.
 inline void addGrid(SbHeModelVz& model, int nu, int nv, bool closedU, bool closedV,
-                    const std::function<SbVec3f(int, int)>& pos)
+                    const std::function<SbVec3f(int, int)>& pos, bool alternate = false)
 {
     for (int j = 0; j < nv; ++j)
         for (int i = 0; i < nu; ++i)
@@ -29,8 +31,13 @@ inline void addGrid(SbHeModelVz& model, int nu, int nv, bool closedU, bool close
     int t = 0;
     for (int j = 0; j < cv; ++j)
         for (int i = 0; i < cu; ++i) {
-            model.add(id(i, j), id(i + 1, j), id(i + 1, j + 1), t++);
-            model.add(id(i, j), id(i + 1, j + 1), id(i, j + 1), t++);
+            if (alternate && (i + j) % 2 == 1) {
+                model.add(id(i, j), id(i + 1, j), id(i, j + 1), t++);
+                model.add(id(i + 1, j), id(i + 1, j + 1), id(i, j + 1), t++);
+            } else {
+                model.add(id(i, j), id(i + 1, j), id(i + 1, j + 1), t++);
+                model.add(id(i, j), id(i + 1, j + 1), id(i, j + 1), t++);
+            }
         }
     model.finalize();
 }
@@ -47,12 +54,37 @@ inline void cylinder(SbHeModelVz& model, double R, int n, int m, double length)
 // Torus about the z axis: tube centre radius R, tube radius r; nu around the axis, nv around the tube.
 inline double torusU(int i, int nu) { return 2 * pi * i / nu; }
 inline double torusV(int j, int nv) { return 2 * pi * j / nv; }
+inline SbVec3f torusPoint(double R, double r, double u, double v)
+{
+    return SbVec3f(float((R + r * std::cos(v)) * std::cos(u)), float((R + r * std::cos(v)) * std::sin(u)),
+                   float(r * std::sin(v)));
+}
 inline void torus(SbHeModelVz& model, double R, double r, int nu, int nv)
 {
+    addGrid(model, nu, nv, true, true,
+            [=](int i, int j) { return torusPoint(R, r, torusU(i, nu), torusV(j, nv)); });
+}
+// The same torus with the cell diagonals in a checkerboard (nu and nv even): every stencil is
+// symmetric, so a one-way diagonal biases no measure taken with uniform edge weights.
+inline void checkeredTorus(SbHeModelVz& model, double R, double r, int nu, int nv)
+{
+    addGrid(model, nu, nv, true, true,
+            [=](int i, int j) { return torusPoint(R, r, torusU(i, nu), torusV(j, nv)); }, true);
+}
+
+// The torus with every vertex moved within its cell, by up to `amount` of a cell in u and in v,
+// in a fixed pseudo-random pattern: still on the surface, but with irregular triangles.
+inline double jitter(int i, int salt)
+{
+    const double s = std::sin(12.9898 * i + 78.233 * salt) * 43758.5453;
+    return 2.0 * (s - std::floor(s)) - 1.0;
+}
+inline void jitteredTorus(SbHeModelVz& model, double R, double r, int nu, int nv, double amount = 0.3)
+{
     addGrid(model, nu, nv, true, true, [=](int i, int j) {
-        const double u = torusU(i, nu), v = torusV(j, nv);
-        return SbVec3f(float((R + r * std::cos(v)) * std::cos(u)),
-                       float((R + r * std::cos(v)) * std::sin(u)), float(r * std::sin(v)));
+        const int k = j * nu + i;
+        return torusPoint(R, r, torusU(i, nu) + amount * jitter(k, 1) * 2 * pi / nu,
+                          torusV(j, nv) + amount * jitter(k, 2) * 2 * pi / nv);
     });
 }
 

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -211,6 +213,42 @@ TEST(PdfKit, ArcsCirclesAndNonzeroFills)
         });
         ASSERT_TRUE(pdfIsValid(path));
         expectInk(renderPdfPage(path), c.inked, c.blank);
+    }
+}
+
+// Arc pieces too flat to differ from their chords in three decimals are written as lines to the
+// same end points; visible curvature stays a curve.
+TEST(PdfKit, FlatArcPiecesBecomeLines)
+{
+    const struct {
+        float radius, start, end;
+        std::vector<std::string> ops;
+    } cases[] = {
+        {0.5f, 0.0f, 2.0f, {"m", "l"}},   // strays 0.000076 from its chord: a line
+        {40.0f, 0.0f, 2.0f, {"m", "c"}},  // strays 0.0061: a curve
+        {40.0f, 0.0f, 90.0f, {"m", "c"}},
+        {0.001f, 0.0f, 360.0f, {"m", "l", "l", "l", "l", "h"}}, // a dot: four chords
+    };
+    for (const auto& c : cases) {
+        const std::string path = writePdf("flat", 100, 100, false, [&](CPDFdoc* pdf) {
+            cpdf_rawArc(pdf, 50, 50, c.radius, c.start, c.end, 1);
+            if (c.end == 360.0f)
+                cpdf_closepath(pdf);
+            cpdf_fill(pdf);
+        });
+        ASSERT_TRUE(pdfIsValid(path));
+        const std::vector<PdfOperation> ops = pdfOperations(pdfPageContent(path));
+        std::vector<std::string> names;
+        for (const PdfOperation& op : ops)
+            if (op.op != "f")
+                names.push_back(op.op);
+        EXPECT_EQ(names, c.ops) << c.radius << " " << c.end;
+        // The arc ends where it would as a curve.
+        const double a = c.end * 3.14159265358979 / 180.0;
+        if (names.size() == 2 && names[1] == "l") {
+            EXPECT_NEAR(std::stod(ops[1].operands[0]), 50 + c.radius * std::cos(a), 6e-4);
+            EXPECT_NEAR(std::stod(ops[1].operands[1]), 50 + c.radius * std::sin(a), 6e-4);
+        }
     }
 }
 

@@ -41,17 +41,29 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
                            "SoLineShape", "SoLineOutput",
                            "SoLineThickener", "SoLinePurifier", "SoLineConcatenator",
-                           "SoLineHiddenLineRemover", "SoLineDensifierVz", "SoLineThickenerVz"};
+                           "SoLineHiddenLineRemover", "SoLineDensifierVz", "SoLineThickenerVz",
+                           "SoGenerateFlowFieldVz", "SoFlowFieldVz", "SoStreamlinerVz",
+                           "SoLineMergerVz", "SoLineSettingsVz", "SoLineShapeVz",
+                           "SoLineOutputPdfVz", "SoLineOutputTgaVz"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
                               "SoLineParameterizationElement", "SoLineTaperElementVz",
-                              "SoLineTriangleElementVz", "SoLineDensityElementVz"};
+                              "SoLineTriangleElementVz", "SoLineDensityElementVz",
+                              "SoFlowFieldElementVz", "SoLineMergerElementVz",
+                              "SoLineSettingsElementVz"};
     for (const char* name : nodes) {
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
         EXPECT_TRUE(type.isDerivedFrom(SoNode::getClassTypeId())) << name;
         EXPECT_TRUE(type.canCreateInstance()) << name;
+    }
+    // Abstract nodes: registered, not creatable.
+    for (const char* name : {"SoLineOutputVz"}) {
+        const SoType type = SoType::fromName(SbName(name));
+        ASSERT_FALSE(type.isBad()) << name;
+        EXPECT_TRUE(type.isDerivedFrom(SoNode::getClassTypeId())) << name;
+        EXPECT_FALSE(type.canCreateInstance()) << name;
     }
     for (const char* name : elements) {
         const SoType type = SoType::fromName(SbName(name));

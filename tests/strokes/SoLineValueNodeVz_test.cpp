@@ -812,3 +812,57 @@ TEST(SoLineValueNodeVzRender, StrokesOnATorusGetOneDensityAndOneThicknessPerVert
     }
     root->unref();
 }
+
+TEST(SoLineValueNodeVzRender, StreamlinerStrokesOnATorusGetOneDensityAndOneThicknessPerVertex)
+{
+    // As above with the real strokes: the streamliner traces the flow field of the stripped
+    // torus and publishes its strokes with their triangles and taper values, which the
+    // thickener's expression reads.
+    const StripModel torus = StripModel::torus(16, 32, 2.0f, 0.5f);
+    SoSeparator* root = readScene(
+        "Separator { SoGenerateWingedEdge { " + torus.inventorText() +
+        " } SoGenerateHeModelVz { } SoGenerateCurvatureVz { } SoGenerateFlowFieldVz { } Separator { "
+        "SoStreamlinerVz { stepSize 0.025 taperMethod TM_PLANE } "
+        "SoLineThickenerVz { method PARSER parserExpression \"2*TAPER + CURVATURE\" } "
+        "SoLineDensifierVz { method RIM value 3 } } }");
+    ASSERT_NE(root, nullptr);
+    SoSearchAction search;
+    search.setType(SoLineThickenerVz::getClassTypeId());
+    search.apply(root);
+    ASSERT_NE(search.getPath(), nullptr);
+    auto* lines = static_cast<SoGroup*>(search.getPath()->getNodeFromTail(1));
+    LineSetSnapshot seen;
+    lines->addChild(newLineSetProbe(&seen, false));
+    root->insertChild(newCamera(), 0);
+
+    CaptureStdout out;
+    renderScene(root, 64, 64, nullptr, SbColor(0, 0, 0), 4);
+    const std::string output = out.stop();
+    EXPECT_EQ(seen.traversals, 4);
+    std::size_t computations = 0;
+    for (std::size_t at = output.find("SoStreamlinerVz: 0"); at != std::string::npos;
+         at = output.find("SoStreamlinerVz: 0", at + 1))
+        ++computations;
+    EXPECT_EQ(computations, 1u) << output; // the later frames republish the strokes
+    std::size_t nv = 0;
+    for (int32_t i : seen.indices)
+        nv += i >= 0 ? 1 : 0;
+    ASSERT_GT(seen.polylines().size(), 5u);
+    ASSERT_EQ(seen.triangles.size(), nv);
+    ASSERT_EQ(seen.taper.size(), nv);
+    ASSERT_EQ(seen.thickness.size(), nv);
+    ASSERT_EQ(seen.density.size(), nv);
+    int tapered = 0;
+    for (size_t k = 0; k < nv; ++k) {
+        const float taper = seen.taper[k];
+        ASSERT_GT(taper, 0.0f) << k;
+        ASSERT_LE(taper, 1.0f) << k;
+        tapered += taper < 0.9f ? 1 : 0;
+        EXPECT_GT(seen.thickness[k], 2 * taper - (2 + 1 / 2.5f) / 2 - 0.1f) << k;
+        EXPECT_LT(seen.thickness[k], 2 * taper - (2 - 1 / 1.5f) / 2 + 0.1f) << k;
+        EXPECT_GE(seen.density[k], 0.0f) << k;
+        EXPECT_LE(seen.density[k], 3.0f) << k;
+    }
+    EXPECT_GT(tapered, 0); // the taper values reach the expression, not a constant 1
+    root->unref();
+}

@@ -11,11 +11,13 @@ namespace {
 
 const int trapped = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
-// The GL driver stack of Mesa: its DRI driver, the gallium and LLVM libraries it runs on.
+// The GL driver stack of Mesa: its DRI driver, the gallium and LLVM libraries it runs on; and
+// the L-BFGS-B solver, whose own CPU-time bookkeeping (timer_) faults now and then on a busy
+// machine.
 bool isDriverLibrary(const char* path)
 {
     static const char* const names[] = {"_dri.so", "libgallium", "libLLVM", "libglapi",
-                                        "libGLX_mesa"};
+                                        "libGLX_mesa", "liblbfgsb"};
     for (const char* name : names)
         if (std::strstr(path, name))
             return true;

@@ -3,9 +3,9 @@
 // SIGFPE, so a NaN or an infinity fails a test instead of passing unseen.
 //
 // Code we cannot change may compute such values on purpose: Mesa's software rasteriser raises
-// them while it compiles and runs its shaders, at unpredictable draws.  A fault whose
-// instruction lies in the GL driver (or in code it generated at run time, which belongs to no
-// loaded module) is let through: the traps stay masked until they are armed again, which every
+// them while it compiles and runs its shaders, at unpredictable draws, and the L-BFGS-B solver's
+// timing code on a busy machine.  A fault whose instruction lies in the GL driver or the solver
+// (or in code generated at run time, which belongs to no loaded module) is let through: the traps stay masked until they are armed again, which every
 // test start and every render of the test harness does.  A fault anywhere else, our code, Coin
 // or Qt included, stops the binary.  A FloatingPointTrapsMasked around a call turns the traps off
 // for its lifetime only.

@@ -1,0 +1,3 @@
+#include "base/outline/LineSettings.h"
+
+LineSettings::LineSettings() = default;

@@ -1,0 +1,442 @@
+#include "base/streamlines/StrokeCollider.h"
+
+#include "base/halfedge/HalfEdge.h"
+#include "base/halfedge/HeTriangle.h"
+#include "base/halfedge/HeVertex.h"
+#include "base/support/Vec3Inline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+MemoryPool<StrokeCollider::Segment> StrokeCollider::segPool("StrokeCollider::segPool");
+
+namespace {
+
+// The margins were made for strokes some 0.02 apart: for closer strokes they shrink with them.
+float toleranceFor(float radius)
+{
+    return std::min(0.001f, radius * 0.05f);
+}
+
+// The distance from P to the segment p0-p1, clamped to its ends.
+float clampedDistance(const SbVec3f& P, const SbVec3f& p0, const SbVec3f& p1)
+{
+    const SbVec3f u = p1 - p0;
+    const SbVec3f w = P - p0;
+    const float uw = u.dot(w);
+    if (uw <= 0.0f)
+        return vec3::length(w);
+    if (u.dot(P - p1) >= 0.0f)
+        return vec3::length(P - p1);
+    return vec3::length(w - u * (uw / u.dot(u)));
+}
+
+// The distance from P to the segment within the plane through P with unit normal t, and the
+// vector w from P towards the segment there.  A segment parallel to the plane counts only when
+// it lies in it (within eps); another only when it crosses the plane between its ends (eps
+// beyond them at most).
+bool planeDistance(const StrokeCollider::Segment& s, const SbVec3f& P, const SbVec3f& t, float eps,
+                   float& d, SbVec3f& w)
+{
+    const SbVec3f u = (s.p1 - s.p0) / s.length;
+    const float ut = u.dot(t);
+    if (std::fabs(ut) <= 1e-6f) {
+        if (!(std::fabs(t.dot(s.p0 - P)) <= eps))
+            return false;
+        d = clampedDistance(P, s.p0, s.p1);
+        w = s.p0 - P;
+        return true;
+    }
+    const float sigma = t.dot(P - s.p0) / ut;
+    if (!(sigma >= -eps && sigma <= s.length + eps))
+        return false;
+    w = s.p0 + u * sigma - P;
+    d = vec3::length(w);
+    return true;
+}
+
+} // namespace
+
+StrokeCollider::EdgeSet::EdgeSet(std::size_t sizeHint)
+{
+    std::size_t n = 16;
+    while (n < 2 * sizeHint)
+        n *= 2;
+    slots.assign(n, Key(nullptr, nullptr));
+}
+
+std::size_t StrokeCollider::EdgeSet::slotOf(const Key& key) const
+{
+    const std::size_t mask = slots.size() - 1;
+    std::size_t h = (reinterpret_cast<std::uintptr_t>(key.first) >> 4) * 0x9e3779b97f4a7c15ull ^
+                    (reinterpret_cast<std::uintptr_t>(key.second) >> 4);
+    h = (h ^ (h >> 29)) & mask;
+    while (slots[h].first && slots[h] != key)
+        h = (h + 1) & mask;
+    return h;
+}
+
+bool StrokeCollider::EdgeSet::contains(const Key& key) const
+{
+    return slots[slotOf(key)].first != nullptr;
+}
+
+void StrokeCollider::EdgeSet::insert(const Key& key)
+{
+    if (2 * (used.size() + 1) > slots.size())
+        grow();
+    const std::size_t at = slotOf(key);
+    if (slots[at].first)
+        return;
+    slots[at] = key;
+    used.push_back(at);
+}
+
+void StrokeCollider::EdgeSet::grow()
+{
+    std::vector<Key> keys;
+    for (std::size_t at : used)
+        keys.push_back(slots[at]);
+    slots.assign(slots.size() * 2, Key(nullptr, nullptr));
+    used.clear();
+    for (const Key& key : keys) {
+        const std::size_t at = slotOf(key);
+        slots[at] = key;
+        used.push_back(at);
+    }
+}
+
+void StrokeCollider::EdgeSet::clear()
+{
+    for (std::size_t at : used)
+        slots[at] = Key(nullptr, nullptr);
+    used.clear();
+}
+
+StrokeCollider::StrokeCollider(float radius)
+    : radius(radius), radiusSq(radius * radius), eps(toleranceFor(radius)), crossed(100)
+{
+}
+
+StrokeCollider::~StrokeCollider()
+{
+    clear();
+}
+
+bool StrokeCollider::isNear(const SbVec3f& p, const Segment& s) const
+{
+    return near(p, s, (s.p1 - s.p0) / s.length);
+}
+
+bool StrokeCollider::rayCylinder(const SbVec3f& P, const SbVec3f& D, const Segment& s, float& t,
+                                 SbVec3f& normal) const
+{
+    return ray(P, D, s, (s.p1 - s.p0) / s.length, t, normal);
+}
+
+bool StrokeCollider::near(const SbVec3f& p, const Segment& s, const SbVec3f& u) const
+{
+    const float tau = u.dot(p - s.p0);
+    if (tau < -eps || tau > s.length + eps)
+        return false;
+    const SbVec3f d = s.p0 + u * tau - p;
+    return d.dot(d) < radiusSq + eps * eps;
+}
+
+bool StrokeCollider::ray(const SbVec3f& P, const SbVec3f& D, const Segment& s, const SbVec3f& u,
+                         float& t, SbVec3f& normal) const
+{
+    const float c = u.dot(D);
+    // The end cap the ray meets first.
+    if (std::fabs(c) > 1e-6f) {
+        const SbVec3f& E = c > 0.0f ? s.p0 : s.p1;
+        const SbVec3f capNormal = c > 0.0f ? -u : u;
+        const float tc = u.dot(E - P) / c;
+        const SbVec3f onCap = P + D * tc - E;
+        if (tc >= -eps * 1e-3f && onCap.dot(onCap) <= radiusSq + eps * eps) {
+            t = tc;
+            normal = capNormal;
+            return true;
+        }
+    }
+    // The side: where the ray enters the infinite cylinder, then whether that lies between the caps.
+    const SbVec3f w = vec3::cross(D, u);
+    const float wLength = vec3::length(w);
+    if (wLength < 1e-6f)
+        return false; // parallel to the axis
+    const SbVec3f wHat = w / wLength;
+    const SbVec3f q = P - s.p0;
+    const float offset = wHat.dot(q);
+    if (std::fabs(offset) > radius)
+        return false;
+    const float across = vec3::cross(wHat, u).dot(D);
+    if (across == 0.0f)
+        return false;
+    const float h = std::sqrt(std::max(radiusSq - offset * offset, 0.0f)) / across;
+    const float t0 = vec3::cross(q, u).dot(wHat) / wLength;
+    const float ts = -t0 - std::fabs(h);
+    if (ts < 0.0f)
+        return false;
+    const SbVec3f X = P + D * ts;
+    const float sigma = u.dot(X - s.p0);
+    if (sigma < 0.0f || sigma > s.length)
+        return false;
+    t = ts;
+    normal = (X - (s.p0 + u * sigma)) / radius;
+    return true;
+}
+
+void StrokeCollider::add(const HeTriangle* A, const HeTriangle* B, const SbVec3f& p0,
+                         const SbVec3f& p1, int32_t id, const SbVec3f* prev)
+{
+    const SbVec3f step = p1 - p0;
+    if (step.dot(step) < eps * eps)
+        return;
+    Segment* segment = segPool.alloc();
+    segment->p0 = p0;
+    segment->p1 = p1;
+    segment->length = vec3::length(step);
+    segment->strokeId = id;
+    ownedSegments.push_back(segment);
+    insertIntoCells(B, segment);
+    if (!prev)
+        return;
+    // A cross segment where the stroke bends at p0: across the bend, along the bisector of the
+    // angle between e and -d, longer as the bend sharpens.
+    const SbVec3f back = *prev - p0;
+    if (!(vec3::length(back) > 0.0f))
+        return;
+    const SbVec3f d = vec3::normalized(step);
+    const SbVec3f e = vec3::normalized(back);
+    if (std::fabs(d.dot(e)) > 0.999f)
+        return;
+    const SbVec3f de = vec3::cross(d, e);
+    const SbVec3f w = (vec3::cross(de, e) - vec3::cross(d, de)) * (radius * 0.5f + eps * 1e-3f);
+    Segment* cross = segPool.alloc();
+    cross->p0 = p0 - w;
+    cross->p1 = p0 + w;
+    cross->length = vec3::length(w * 2.0f);
+    cross->strokeId = id;
+    ownedSegments.push_back(cross);
+    insertIntoCells(A, cross);
+}
+
+void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
+{
+    if (!start)
+        return;
+    floodStack.clear();
+    crossed.clear();
+    floodStack.push_back(start);
+    const SbVec3f u = (segment->p1 - segment->p0) / segment->length;
+    // Every vertex takes part in several edge tests of one flood: where it lies along the
+    // segment and whether it is near is worked out once.
+    if (++floodStamp == 0) {
+        std::fill(vertexStamp.begin(), vertexStamp.end(), 0u);
+        floodStamp = 1;
+    }
+    auto probe = [&](const HeVertex* v) -> const VertexProbe& {
+        const std::size_t i = std::size_t(std::max(v->index, 0));
+        if (i >= vertexStamp.size()) {
+            vertexStamp.resize(i + 1 + vertexStamp.size() / 2, 0u);
+            vertexProbes.resize(vertexStamp.size());
+        }
+        VertexProbe& p = vertexProbes[i];
+        if (vertexStamp[i] != floodStamp || p.vertex != v) {
+            vertexStamp[i] = floodStamp;
+            p.vertex = v;
+            p.tau = u.dot(v->position - segment->p0);
+            p.near = near(v->position, *segment, u);
+        }
+        return p;
+    };
+    while (!floodStack.empty()) {
+        const HeTriangle* U = floodStack.back();
+        floodStack.pop_back();
+        cells[U].push_back(segment);
+        const HalfEdge* h = U->first;
+        for (int k = 0; k < 3 && h; ++k, h = h->next) {
+            const HeTriangle* V = h->partner ? h->partner->face : nullptr;
+            if (!V)
+                continue;
+            const auto key = U < V ? std::make_pair(U, V) : std::make_pair(V, U);
+            if (crossed.contains(key))
+                continue;
+            const VertexProbe& pa = probe(h->to);
+            const VertexProbe& pb = probe(h->partner->to);
+            bool reaches = pa.near || pb.near;
+            // An edge wholly before the segment's start or past its end cannot enter its
+            // cylinder, which lies between the two end planes: no ray test needed.
+            const bool beside = !((pa.tau < 0.0f && pb.tau < 0.0f) ||
+                                  (pa.tau > segment->length && pb.tau > segment->length));
+            if (!reaches && beside) {
+                const SbVec3f& a = h->to->position;
+                const SbVec3f& b = h->partner->to->position;
+                const float l = vec3::length(b - a);
+                float t;
+                SbVec3f n;
+                reaches = l > 0.0f && ray(a, (b - a) / l, *segment, u, t, n) && t < l;
+            }
+            if (reaches) {
+                crossed.insert(key);
+                floodStack.push_back(V);
+            }
+        }
+    }
+}
+
+void StrokeCollider::absorb(StrokeCollider& other)
+{
+    ownedSegments.insert(ownedSegments.end(), other.ownedSegments.begin(), other.ownedSegments.end());
+    other.ownedSegments.clear();
+    // The lists are copied rather than moved: the other collider keeps their storage for the
+    // next stroke, and this one allocates a list once per triangle.
+    for (const auto& entry : other.cells) {
+        SegmentList& list = cells[entry.first];
+        list.insert(list.end(), entry.second.begin(), entry.second.end());
+    }
+    other.cells.clear();
+}
+
+void StrokeCollider::clear()
+{
+    for (auto it = ownedSegments.rbegin(); it != ownedSegments.rend(); ++it)
+        segPool.release(*it);
+    ownedSegments.clear();
+    cells.clear();
+}
+
+const StrokeCollider::SegmentList* StrokeCollider::cell(const HeTriangle* triangle) const
+{
+    const auto it = cells.find(triangle);
+    return it != cells.end() ? &it->second : nullptr;
+}
+
+bool StrokeCollider::nearAny(const SbVec3f& p, const HeTriangle* triangle) const
+{
+    const SegmentList* list = cell(triangle);
+    if (!list)
+        return false;
+    for (auto it = list->rbegin(); it != list->rend(); ++it)
+        if (isNear(p, **it))
+            return true;
+    return false;
+}
+
+bool StrokeCollider::raySphere(const SbVec3f& O, const SbVec3f& E, const SbVec3f& C, float r2, float& t)
+{
+    const SbVec3f w = C - O;
+    const float q = w.dot(w);
+    const float b = w.dot(E);
+    if (b < 0.0f && q > r2)
+        return false; // outside, and the sphere lies behind
+    const float disc = q - b * b;
+    if (disc > r2)
+        return false;
+    float root = std::sqrt(std::max(r2 - disc, 0.0f));
+    if (q > r2)
+        root = -root; // from outside: the entry point
+    t = b + root;
+    return true;
+}
+
+bool StrokeCollider::reach(const HeTriangle* triangle) const
+{
+    if (triangle->index < 0)
+        return reachedUnindexed.insert(triangle).second;
+    const std::size_t i = std::size_t(triangle->index);
+    if (i >= reachStamp.size())
+        reachStamp.resize(i + 1 + reachStamp.size() / 2, {0u, nullptr});
+    auto& stamp = reachStamp[i];
+    if (stamp.first == searchStamp && stamp.second == triangle)
+        return false;
+    stamp = {searchStamp, triangle};
+    return true;
+}
+
+template <class Examine>
+void StrokeCollider::searchAround(const HeTriangle* T, const SbVec3f& P, const float& r, Examine examine) const
+{
+    if (!T)
+        return;
+    if (++searchStamp == 0) {
+        for (auto& stamp : reachStamp)
+            stamp = {0u, nullptr};
+        searchStamp = 1;
+    }
+    searchStack.clear();
+    if (!reachedUnindexed.empty())
+        reachedUnindexed.clear();
+    reach(T);
+    searchStack.push_back(T);
+    while (!searchStack.empty()) {
+        const HeTriangle* U = searchStack.back();
+        searchStack.pop_back();
+        if (const SegmentList* list = cell(U))
+            for (auto it = list->rbegin(); it != list->rend(); ++it)
+                examine(**it);
+        const HalfEdge* h = U->first;
+        for (int k = 0; k < 3 && h; ++k, h = h->next) {
+            const HeTriangle* V = h->partner ? h->partner->face : nullptr;
+            if (!V || V == U)
+                continue;
+            const float r2 = r * r;
+            const SbVec3f& a = h->to->position;
+            const SbVec3f& b = h->partner->to->position;
+            bool reaches = (a - P).dot(a - P) < r2 || (b - P).dot(b - P) < r2;
+            if (!reaches) {
+                const float l = vec3::length(b - a);
+                float t;
+                reaches = l > 0.0f && raySphere(a, (b - a) / l, P, r2, t) && t < l;
+            }
+            if (reaches && reach(V))
+                searchStack.push_back(V);
+        }
+    }
+}
+
+float StrokeCollider::nearestDistanceSphere(const HeTriangle* T, const SbVec3f& P, float r, int32_t k) const
+{
+    float best = r;
+    searchAround(T, P, best, [&](const Segment& s) {
+        if (s.strokeId >= k)
+            return;
+        const float d = clampedDistance(P, s.p0, s.p1);
+        if (d < best)
+            best = d;
+    });
+    return best;
+}
+
+float StrokeCollider::nearestDistancePlane(const HeTriangle* T, const SbVec3f& P, const SbVec3f& t,
+                                           float r, int32_t k) const
+{
+    float best = r;
+    searchAround(T, P, r, [&](const Segment& s) {
+        float d;
+        SbVec3f w;
+        if (s.strokeId < k && planeDistance(s, P, t, eps, d, w) && d < best)
+            best = d;
+    });
+    return best;
+}
+
+float StrokeCollider::nearestDistancePlaneAverage(const HeTriangle* T, const SbVec3f& P,
+                                                  const SbVec3f& t, float r, int32_t k) const
+{
+    if (!T)
+        return r;
+    float left = r, right = r;
+    const SbVec3f side = vec3::cross(t, T->normal);
+    searchAround(T, P, r, [&](const Segment& s) {
+        float d;
+        SbVec3f w;
+        if (s.strokeId == k || !planeDistance(s, P, t, eps, d, w))
+            return;
+        float& nearest = side.dot(w) < 0.0f ? left : right;
+        if (d < nearest)
+            nearest = d;
+    });
+    return (right + left) * 0.5f;
+}

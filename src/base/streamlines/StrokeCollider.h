@@ -1,0 +1,159 @@
+#pragma once
+// Keeps the segments of traced strokes so that the streamliner can ask cheaply whether a point
+// lies within the radius of a stroke, and where a ray first comes that close.  The half-edge
+// model is the spatial index: every segment is registered with each triangle that lies within the
+// radius of it (a flood from the triangle where the segment starts), and queries look only at the
+// segments registered with the triangle at hand, from the last registered to the first.
+//
+// The small lengths of the tests (segments too short to keep, the margins at the ends and on the
+// squared radius) are `tolerance()`: 0.001, or a twentieth of the radius for radii below 0.02, so
+// that strokes on small models are still registered.
+#include "base/streamlines/TriangleCellMap.h"
+#include "base/support/MemoryPool.h"
+
+#include <Inventor/SbVec3f.h>
+
+#include <cstdint>
+#include <deque>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+class HeTriangle;
+class HeVertex;
+
+class StrokeCollider {
+public:
+    struct Segment {
+        SbVec3f p0;
+        SbVec3f p1;
+        float length; // |p0 - p1| at creation, at least tolerance()
+        int32_t strokeId;
+    };
+    using SegmentList = std::vector<Segment*>;
+
+    explicit StrokeCollider(float radius);
+    ~StrokeCollider();
+    StrokeCollider(const StrokeCollider&) = delete;
+    StrokeCollider& operator=(const StrokeCollider&) = delete;
+
+    // Adds the segment p0-p1 of stroke id, registered from B (the triangle of p1); a segment
+    // shorter than tolerance() is not added.  Where the stroke bends at p0 (prev is the stroke
+    // point before p0) a cross segment along the bisector of the bend closes the gap on its
+    // outside, registered from A (the triangle of p0).
+    void add(const HeTriangle* A, const HeTriangle* B, const SbVec3f& p0, const SbVec3f& p1,
+             int32_t id, const SbVec3f* prev = nullptr);
+
+    // Whether p lies within the radius of the segment: the cylinder about it, with flat ends
+    // extended by tolerance() beyond each end.
+    bool isNear(const SbVec3f& p, const Segment& segment) const;
+
+    // The first t >= 0 at which the ray P + t D (D of unit length) enters the cylinder of the
+    // radius about the segment (flat end caps), and the surface normal there.  A ray starting
+    // inside the cylinder gives no hit.
+    bool rayCylinder(const SbVec3f& P, const SbVec3f& D, const Segment& segment, float& t,
+                     SbVec3f& normal) const;
+
+    // Registers the segment with `start` and with every triangle reached across an edge that
+    // comes within the radius of it.
+    void insertIntoCells(const HeTriangle* start, Segment* segment);
+
+    // Moves the other collider's segments and cell lists into this one; a triangle listed by both
+    // keeps this collider's segments first.
+    void absorb(StrokeCollider& other);
+
+    // Returns every segment to the pool and empties the cells.
+    void clear();
+
+    // The segments registered with the triangle, or null.
+    const SegmentList* cell(const HeTriangle* triangle) const;
+    // isNear against the segments registered with the triangle.
+    bool nearAny(const SbVec3f& p, const HeTriangle* triangle) const;
+
+    float tolerance() const { return eps; }
+
+    // Nearest-neighbour searches for the taper of a stroke vertex P of triangle T.  Each floods
+    // from T over the triangles whose edges come within the search radius of P, examining the
+    // segments registered with them; every edge is crossed at most once, so a search ends after
+    // visiting each triangle at most three times.  Each result starts at r and only falls.
+
+    // The distance from P to the nearest segment of a stroke with an id below k (accepted before
+    // stroke k), at most r.  The search sphere shrinks to the best distance found.
+    float nearestDistanceSphere(const HeTriangle* T, const SbVec3f& P, float r, int32_t k) const;
+    // As nearestDistanceSphere, but measured in the plane through P with unit normal t (the
+    // stroke's direction): where a segment crosses that plane, or, for a segment lying in it,
+    // its distance.  The search sphere keeps radius r.
+    float nearestDistancePlane(const HeTriangle* T, const SbVec3f& P, const SbVec3f& t, float r,
+                               int32_t k) const;
+    // The mean of the nearest plane distances on the two sides of the stroke (side t x T's
+    // normal), over the segments of every stroke other than k; a side without a segment within r
+    // counts as r.
+    float nearestDistancePlaneAverage(const HeTriangle* T, const SbVec3f& P, const SbVec3f& t,
+                                      float r, int32_t k) const;
+
+    // Where the ray O + t E (E of unit length) meets the sphere about C with squared radius r2:
+    // the entry point for O outside, the exit point for O inside.  False when it misses or the
+    // sphere lies behind O.
+    static bool raySphere(const SbVec3f& O, const SbVec3f& E, const SbVec3f& C, float r2, float& t);
+
+    TriangleCellMap<SegmentList> cells; // triangle -> the segments registered with it
+    std::vector<Segment*> ownedSegments; // in creation order
+    std::deque<SbVec3f> polyline;               // the stroke being traced, end to end
+    std::deque<HeTriangle*> polylineTriangles;  // the triangle of each polyline point
+    float radius;
+    float radiusSq;
+
+    static MemoryPool<Segment> segPool;
+
+private:
+    // The crossed edges of one flood, each known by its two triangles (smaller first): an open
+    // addressing set that is emptied by clearing only the slots it used.
+    class EdgeSet {
+    public:
+        using Key = std::pair<const HeTriangle*, const HeTriangle*>;
+        explicit EdgeSet(std::size_t sizeHint);
+        bool contains(const Key& key) const;
+        void insert(const Key& key);
+        void clear();
+
+    private:
+        std::size_t slotOf(const Key& key) const;
+        void grow();
+        std::vector<Key> slots; // a null first triangle marks a free slot
+        std::vector<std::size_t> used;
+    };
+
+    // The flood of the searches: examine(segment) for every segment registered with a triangle
+    // reached, from the last registered to the first; r is read afresh at every edge, so the
+    // measure may shrink it.  Each triangle is examined once, each edge tested at most twice.
+    template <class Examine>
+    void searchAround(const HeTriangle* T, const SbVec3f& P, const float& r, Examine examine) const;
+
+    // isNear and rayCylinder with the segment's unit direction u given.
+    bool near(const SbVec3f& p, const Segment& segment, const SbVec3f& u) const;
+    bool ray(const SbVec3f& P, const SbVec3f& D, const Segment& segment, const SbVec3f& u, float& t,
+             SbVec3f& normal) const;
+
+    float eps;
+    // Scratch of insertIntoCells, kept to avoid allocating per segment.
+    struct VertexProbe {
+        const HeVertex* vertex = nullptr;
+        float tau = 0.0f; // position along the segment
+        bool near = false;
+    };
+    std::vector<const HeTriangle*> floodStack;
+    EdgeSet crossed;
+    std::vector<std::uint32_t> vertexStamp; // by vertex index: the flood that probed it
+    std::vector<VertexProbe> vertexProbes;
+    std::uint32_t floodStamp = 0;
+    // Scratch of the searches, which leave the segments and cells untouched.  A triangle reached
+    // again through another edge would have nothing new to give (the radius never grows): the
+    // stamps, by triangle index, mark the triangles a search has reached, and the edges into
+    // them are not tested again.
+    mutable std::vector<const HeTriangle*> searchStack;
+    mutable std::vector<std::pair<std::uint32_t, const HeTriangle*>> reachStamp;
+    mutable std::uint32_t searchStamp = 0;
+    mutable std::unordered_set<const HeTriangle*> reachedUnindexed; // triangles without an index
+    // Marks the triangle reached by the current search; false when it was already.
+    bool reach(const HeTriangle* triangle) const;
+};

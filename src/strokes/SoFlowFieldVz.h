@@ -1,0 +1,27 @@
+#pragma once
+// Shape that draws the current flow field over the model as short translucent green segments
+// along every vertex's main direction: strong for selected (fixed) vertices, faint for free ones.
+// It draws only in GL render traversals, only while `sendLines` is TRUE, and only a field made
+// for the current half-edge model.
+#include <Inventor/fields/SoSFBool.h>
+#include <Inventor/nodes/SoShape.h>
+#include <Inventor/nodes/SoSubNode.h>
+
+class SoFlowFieldVz : public SoShape {
+    typedef SoShape inherited;
+    SO_NODE_HEADER(SoFlowFieldVz);
+
+public:
+    static void initClass();
+    SoFlowFieldVz();
+
+    SoSFBool sendLines; // TRUE: the field is drawn
+
+    void GLRender(SoGLRenderAction* action) override;
+
+protected:
+    ~SoFlowFieldVz() override;
+
+    void generatePrimitives(SoAction* action) override;
+    void computeBBox(SoAction* action, SbBox3f& box, SbVec3f& center) override;
+};

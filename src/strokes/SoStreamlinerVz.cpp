@@ -1,0 +1,832 @@
+/*
+  SoStreamlinerVz: evenly spaced streamlines of the flow field over the half-edge model,
+  published as the current line set with a triangle and a taper value per stroke vertex.
+
+  FILE FORMAT/DEFAULTS:
+    SoStreamlinerVz {
+        doComputation TRUE
+        seperationDist 0.02
+        probeDist 0.024
+        sharpEdge 115
+        maxBend -1
+        minLength -1
+        maxLength -1
+        stepSize -1
+        taperMethod TM_PLANE
+    }
+
+  doComputation   FALSE: the node does nothing at all, not even publish
+  seperationDist  stroke separation, as a fraction of the model's largest extent (at least 0.001
+                  object units)
+  probeDist       distance of new seeds from their stroke, and the distance beyond which a
+                  neighbour no longer tapers a stroke, as a fraction of the extent (at least the
+                  separation + 0.001)
+  sharpEdge       strokes end at edges whose faces meet at a smaller angle, in degrees; <= 1e-6
+                  switches the test off
+  maxBend         limit of a stroke's accumulated bend in degrees; <= 1e-6: no limit
+  minLength       shortest stroke kept, as a fraction of the extent; <= 1e-6: 1e-6 object units
+  maxLength       longest stroke, as a fraction of the extent; <= 1e-6: no limit
+  stepSize        integration step, as a fraction of the extent; <= 1e-6 of the extent: half the
+                  separation
+  taperMethod     how the taper value of every stroke vertex is measured:
+                  TM_NONE       no taper values (published with count 0)
+                  TM_SPHERE     nearest earlier stroke
+                  TM_PLANE      nearest earlier stroke in the plane across the stroke (default)
+                  TM_PLANE_AVG  mean of the nearest strokes on either side in that plane
+
+  Works in GL render traversals only.  Strokes are recomputed when the model's or the flow
+  field's change stamp differs from the one last used, or when `computed` was cleared; otherwise
+  the strokes of the last computation are published again.  Field changes alone take effect at
+  the next recomputation.
+*/
+#include "strokes/SoStreamlinerVz.h"
+
+#include "base/fields/SbFlowFieldVz.h"
+#include "base/halfedge/HalfEdge.h"
+#include "base/halfedge/HeTriangle.h"
+#include "base/halfedge/HeVertex.h"
+#include "base/halfedge/SbHeModelVz.h"
+#include "base/streamlines/StrokeCollider.h"
+#include "base/support/ProgressMeter.h"
+#include "base/support/Vec3Inline.h"
+#include "lines/SoLineCoordinateIndexElement.h"
+#include "strokes/SoFlowFieldElementVz.h"
+#include "strokes/SoHeModelElementVz.h"
+#include "strokes/SoLineTaperElementVz.h"
+#include "strokes/SoLineTriangleElementVz.h"
+
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/elements/SoCacheElement.h>
+#include <Inventor/elements/SoCoordinateElement.h>
+#include <Inventor/misc/SoState.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+SO_NODE_SOURCE(SoStreamlinerVz);
+
+MemoryPool<StreamlineSeed> SoStreamlinerVz::seedPool("SoStreamlinerVz::seedPool");
+
+namespace {
+
+const double degreesPerRadian = 57.29577951308232;
+
+using vec3::normalized;
+
+bool isZero(const SbVec3f& v)
+{
+    return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f;
+}
+
+// v mirrored in the plane through the origin with unit normal m.
+SbVec3f reflect(const SbVec3f& v, const SbVec3f& m)
+{
+    return v - m * (2.0f * v.dot(m));
+}
+
+// A zero-area triangle has no plane to trace in: it counts as no triangle.
+bool usable(const HeTriangle* t)
+{
+    return t && !isZero(t->normal);
+}
+
+// The bend of a turn whose directions have the dot product c, in degrees: a turn of more than
+// 90 degrees costs its angle plus 90.
+float bendTerm(float c)
+{
+    const float a = std::max(-1.0f, std::min(1.0f, c));
+    return float(std::acos(a) * degreesPerRadian) + (c < 0.0f ? 90.0f : 0.0f);
+}
+
+// Barycentric weights of p in the triangle (corners v[0], v[1], v[2]).
+void cornerWeights(const HeTriangle& t, const SbVec3f& p, float& w0, float& w1, float& w2)
+{
+    float s = 1.0f / 3.0f, u = 1.0f / 3.0f;
+    if (usable(&t)) {
+        t.pointParameters(p, s, u);
+        if (!std::isfinite(s) || !std::isfinite(u))
+            s = u = 1.0f / 3.0f;
+    }
+    w0 = 1.0f - s - u;
+    w1 = s;
+    w2 = u;
+}
+
+float ratioOf(float w1, float w2)
+{
+    const float sum = w1 + w2;
+    return sum != 0.0f ? w2 / sum : 0.0f; // at corner v[0] any finite choice serves
+}
+
+std::size_t bounded(double value, double cap)
+{
+    return std::size_t(std::min(std::max(value, 1.0), cap));
+}
+
+} // namespace
+
+void SoStreamlinerVz::initClass()
+{
+    if (SoHeModelElementVz::getClassTypeId() == SoType::badType())
+        SoHeModelElementVz::initClass();
+    if (SoFlowFieldElementVz::getClassTypeId() == SoType::badType())
+        SoFlowFieldElementVz::initClass();
+    if (SoLineTriangleElementVz::getClassTypeId() == SoType::badType())
+        SoLineTriangleElementVz::initClass();
+    if (SoLineTaperElementVz::getClassTypeId() == SoType::badType())
+        SoLineTaperElementVz::initClass();
+    SO_NODE_INIT_CLASS(SoStreamlinerVz, SoNode, "Node");
+    SO_ENABLE(SoGLRenderAction, SoCoordinateElement);
+    SO_ENABLE(SoGLRenderAction, SoLineCoordinateIndexElement);
+    SO_ENABLE(SoGLRenderAction, SoHeModelElementVz);
+    SO_ENABLE(SoGLRenderAction, SoFlowFieldElementVz);
+    SO_ENABLE(SoGLRenderAction, SoLineTriangleElementVz);
+    SO_ENABLE(SoGLRenderAction, SoLineTaperElementVz);
+}
+
+SoStreamlinerVz::SoStreamlinerVz() : computed(false)
+{
+    SO_NODE_CONSTRUCTOR(SoStreamlinerVz);
+    SO_NODE_ADD_FIELD(doComputation, (TRUE));
+    SO_NODE_ADD_FIELD(seperationDist, (0.02f));
+    SO_NODE_ADD_FIELD(probeDist, (0.024f));
+    SO_NODE_ADD_FIELD(sharpEdge, (115.0f));
+    SO_NODE_ADD_FIELD(maxBend, (-1.0f));
+    SO_NODE_ADD_FIELD(minLength, (-1.0f));
+    SO_NODE_ADD_FIELD(maxLength, (-1.0f));
+    SO_NODE_ADD_FIELD(stepSize, (-1.0f));
+    SO_NODE_ADD_FIELD(taperMethod, (TM_PLANE));
+    SO_NODE_DEFINE_ENUM_VALUE(TaperMethod, TM_NONE);
+    SO_NODE_DEFINE_ENUM_VALUE(TaperMethod, TM_SPHERE);
+    SO_NODE_DEFINE_ENUM_VALUE(TaperMethod, TM_PLANE);
+    SO_NODE_DEFINE_ENUM_VALUE(TaperMethod, TM_PLANE_AVG);
+    SO_NODE_SET_SF_ENUM_TYPE(taperMethod, TaperMethod);
+    nextChangeStamp(modelSeen);
+    nextChangeStamp(flowFieldSeen);
+}
+
+SoStreamlinerVz::~SoStreamlinerVz()
+{
+    releaseSeeds(seedQueue);
+}
+
+void SoStreamlinerVz::GLRender(SoGLRenderAction* action)
+{
+    doAction(action);
+}
+
+void SoStreamlinerVz::doAction(SoAction* action)
+{
+    if (!action->isOfType(SoGLRenderAction::getClassTypeId()))
+        return;
+    SoState* state = action->getState();
+    // What is published depends on stamps and the `computed` flag, which no cache can see.
+    if (state->isElementEnabled(SoCacheElement::getClassStackIndex()))
+        SoCacheElement::invalidate(state);
+    if (!doComputation.getValue())
+        return;
+    model = SoHeModelElementVz::get(state);
+    flowField = SoFlowFieldElementVz::get(state);
+    if (!model || !flowField)
+        return;
+    // A field made for another model would be read out of bounds: treat it as none.
+    if (flowField->modelStamp != model->changeStamp)
+        return;
+    bool recompute = !computed;
+    if (model->changeStamp != modelSeen) {
+        modelSeen = model->changeStamp;
+        recompute = true;
+    }
+    if (flowField->changeStamp != flowFieldSeen) {
+        flowFieldSeen = flowField->changeStamp;
+        recompute = true;
+    }
+    if (recompute)
+        compute();
+    publish(state);
+}
+
+void SoStreamlinerVz::publish(SoState* state)
+{
+    SoCoordinateElement::set3(state, this, int32_t(strokeCoordinates.size()),
+                              strokeCoordinates.empty() ? nullptr : strokeCoordinates.data());
+    SoLineCoordinateIndexElement::set(state, this, int32_t(strokeIndices.size()),
+                                      strokeIndices.empty() ? nullptr : strokeIndices.data());
+    SoLineTriangleElementVz::set(state, this, int32_t(strokeTriangles.size()),
+                                 strokeTriangles.empty() ? nullptr : strokeTriangles.data());
+    SoLineTaperElementVz::set(state, this, int32_t(strokeTaper.size()),
+                              strokeTaper.empty() ? nullptr : strokeTaper.data());
+}
+
+void SoStreamlinerVz::deriveLengths(float scale)
+{
+    const float sep = seperationDist.getValue() * scale;
+    separation = sep <= 0.001f ? 0.001f : sep;
+    separationSq = separation * separation;
+    probe = std::max(probeDist.getValue() * scale, separation + 0.001f);
+    probeSq = probe * probe;
+    const float sharp = sharpEdge.getValue();
+    sharpCosine = sharp <= 1e-6f ? -2.0f : float(std::cos((180.0 - sharp) / degreesPerRadian));
+    bendLimit = maxBend.getValue() <= 1e-6f ? FLT_MAX : maxBend.getValue();
+    minStrokeLength = minLength.getValue() <= 1e-6f ? 1e-6f : minLength.getValue() * scale;
+    maxStrokeLength = maxLength.getValue() <= 1e-6f
+                          ? FLT_MAX
+                          : std::max(maxLength.getValue() * scale, minStrokeLength + 1e-6f);
+    // A step of 1e-6 object units (the default) moves no point of a model of some size and
+    // makes strokes of millions of points: take half the separation instead.
+    stepLength = stepSize.getValue() * scale;
+    if (stepLength <= 1e-6f)
+        stepLength = separation * 0.5f;
+    lengthTolerance = std::min(0.001f, separation * 0.05f);
+}
+
+void SoStreamlinerVz::compute()
+{
+    const int nTriangles = std::max(0, std::min(model->lastTriangleIndex + 1, int(model->triangles.size())));
+    ProgressMeter meter("SoStreamlinerVz", nTriangles, 4, 4);
+
+    float scale = 0.0f;
+    if (!model->vertices.empty()) {
+        const SbVec3f extent = model->bounds.max - model->bounds.min;
+        scale = std::max({extent[0], extent[1], extent[2]});
+    }
+    deriveLengths(scale);
+
+    strokeCoordinates.clear();
+    strokeIndices.clear();
+    strokeTriangles.clear();
+    strokeTaper.clear();
+
+    // Safety bounds: strokes keep a separation apart, so the surface holds only so many of them
+    // and they take only so many steps; a degenerate input stops at these instead of running
+    // on.  Sound runs stay far below them: evenly spaced strokes take about area / separation of
+    // length, in steps of the step length or to the next edge.
+    double area = 0.0;
+    for (int i = 0; i < nTriangles; ++i) {
+        const HeTriangle& t = *model->triangles[i];
+        area += 0.5 * double((t.v[1]->position - t.v[0]->position).cross(t.v[2]->position - t.v[0]->position).length());
+    }
+    const double cells = area / (double(separation) * separation);
+    maxStrokes = bounded(16.0 + 4.0 * nTriangles + 8.0 * cells, 4e6);
+    maxSeeds = bounded(8.0 * double(maxStrokes) + nTriangles, 4e7);
+    passBudget = bounded(1024.0 + 32.0 * (nTriangles + cells) + 4.0 * area / (double(separation) * stepLength), 1e8);
+    maxCrossings = bounded(64.0 + nTriangles, 4096.0);
+    seedsTaken = 0;
+
+    StrokeCollider strokes(separation);
+    strokes.cells.reserve(std::size_t(nTriangles));
+    if (!ownCollider || ownCollider->radius != separation)
+        ownCollider.reset(new StrokeCollider(separation));
+    // Triangles of an earlier model may have come back from the pool at the same addresses.
+    frameCache.assign(frameCacheSize, TriangleFrame());
+    int counter = 0;
+    bool stopped = false;
+    // Seed at the centroids, last triangle first; every seed's strokes spread outwards through
+    // the side seeds before the next triangle is looked at.
+    for (int ti = nTriangles - 1; ti >= 0; --ti) {
+        HeTriangle* T = model->triangles[ti];
+        if (!stopped && usable(T)) {
+            const SbVec3f c = (T->v[0]->position + T->v[1]->position + T->v[2]->position) * 0.33333334f;
+            if (!strokes.nearAny(c, T)) {
+                StreamlineSeed* seed = seedPool.alloc();
+                seed->point = c;
+                seed->direction = seedDirection(c, *T);
+                seed->triangle = T;
+                seedQueue.push_back(seed);
+            }
+            while (!seedQueue.empty()) {
+                StreamlineSeed* seed = seedQueue.front();
+                seedQueue.pop_front();
+                if (!stopped && !strokes.nearAny(seed->point, seed->triangle)) {
+                    trace(seed->point, seed->direction, seed->triangle, strokes, counter);
+                    ++seedsTaken;
+                    stopped = std::size_t(counter) >= maxStrokes || seedsTaken >= maxSeeds || passBudget == 0;
+                }
+                seedPool.release(seed);
+            }
+        }
+        meter.step();
+    }
+    computeTaper(strokes);
+    strokes.clear();
+    computed = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Taper
+
+float SoStreamlinerVz::taperFromDistance(float d) const
+{
+    float excess = d - separation;
+    if (!(excess > 1e-6f))
+        excess = 1e-6f; // at or inside the separation, and a NaN distance
+    const float span = std::max(probe - separation, 1e-6f);
+    return std::min(excess / span, 1.0f);
+}
+
+float SoStreamlinerVz::taperSphere(const SbVec3f& P, const SbVec3f&, const HeTriangle* T,
+                                   const StrokeCollider& strokes, int32_t k) const
+{
+    return taperFromDistance(strokes.nearestDistanceSphere(T, P, probe, k));
+}
+
+float SoStreamlinerVz::taperPlane(const SbVec3f& P, const SbVec3f& t, const HeTriangle* T,
+                                  const StrokeCollider& strokes, int32_t k) const
+{
+    return taperFromDistance(strokes.nearestDistancePlane(T, P, t, probe, k));
+}
+
+float SoStreamlinerVz::taperPlaneAverage(const SbVec3f& P, const SbVec3f& t, const HeTriangle* T,
+                                         const StrokeCollider& strokes, int32_t k) const
+{
+    return taperFromDistance(strokes.nearestDistancePlaneAverage(T, P, t, probe, k));
+}
+
+void SoStreamlinerVz::computeTaper(const StrokeCollider& strokes)
+{
+    strokeTaper.clear();
+    const int method = taperMethod.getValue();
+    float (SoStreamlinerVz::*taper)(const SbVec3f&, const SbVec3f&, const HeTriangle*, const StrokeCollider&,
+                                    int32_t) const = nullptr;
+    switch (method) {
+    case TM_SPHERE:
+        taper = &SoStreamlinerVz::taperSphere;
+        break;
+    case TM_PLANE:
+        taper = &SoStreamlinerVz::taperPlane;
+        break;
+    case TM_PLANE_AVG:
+        taper = &SoStreamlinerVz::taperPlaneAverage;
+        break;
+    default:
+        return; // TM_NONE and unknown values: no taper
+    }
+    strokeTaper.reserve(strokeTriangles.size());
+    // Walk the strokes in output order: the stroke index equals the id its segments carry.
+    int32_t stroke = 0;
+    std::size_t vertex = 0; // position among the non-separator entries
+    std::size_t begin = 0;
+    while (begin < strokeIndices.size()) {
+        std::size_t end = begin;
+        while (end < strokeIndices.size() && strokeIndices[end] >= 0)
+            ++end;
+        const std::size_t n = end - begin;
+        auto point = [&](std::size_t j) -> const SbVec3f& {
+            return strokeCoordinates[strokeIndices[begin + j]];
+        };
+        if (n == 1) {
+            strokeTaper.push_back(0.0f);
+        } else {
+            for (std::size_t j = 0; j < n; ++j) {
+                // The stroke's direction at the vertex: along its segment at the ends, the sum of
+                // the two unit segment directions inside.
+                SbVec3f d(0.0f, 0.0f, 0.0f);
+                if (j > 0)
+                    d += normalized(point(j) - point(j - 1));
+                if (j + 1 < n)
+                    d += normalized(point(j + 1) - point(j));
+                const HeTriangle* T = strokeTriangles[vertex + j];
+                if (!T) {
+                    strokeTaper.push_back(1.0f);
+                    continue;
+                }
+                const SbVec3f& N = T->normal;
+                const SbVec3f t = normalized(d - N * d.dot(N));
+                strokeTaper.push_back((this->*taper)(point(j), t, T, strokes, stroke));
+            }
+        }
+        vertex += n;
+        if (n > 0)
+            ++stroke;
+        begin = end + 1;
+    }
+}
+
+void SoStreamlinerVz::releaseSeeds(std::deque<StreamlineSeed*>& seeds)
+{
+    for (StreamlineSeed* seed : seeds)
+        seedPool.release(seed);
+    seeds.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flow direction sampling
+
+SbVec3f SoStreamlinerVz::alignTo(const SbVec3f& reference, const SbVec3f& v)
+{
+    return reference.dot(v) >= 0.0f ? v : -v;
+}
+
+SbVec3f SoStreamlinerVz::slerp(const SbVec3f& a, const SbVec3f& b, float f)
+{
+    const double c = a.dot(b);
+    if (!(c >= -1.0 && c <= 1.0))
+        return a; // rounding past a unit dot product: no angle
+    const double theta = std::acos(c);
+    const double s = std::sin(theta);
+    if (theta < 1e-6 || s < 1e-7)
+        return a; // no turn, or opposite directions with no defined path between them
+    const float fb = float(std::sin(f * theta) / s);
+    const float fa = float(std::sin((1.0 - f) * theta) / s);
+    return b * fb + a * fa;
+}
+
+SbVec3f SoStreamlinerVz::flowOf(const HeVertex& vertex) const
+{
+    const int i = vertex.index;
+    if (!flowField || i < 0 || std::size_t(i) >= flowField->vertices.size())
+        return SbVec3f(0.0f, 0.0f, 0.0f);
+    return flowField->vertices[i]->direction0;
+}
+
+SbVec3f SoStreamlinerVz::flowAt(const HeTriangle& triangle, int corner) const
+{
+    return flowOf(*triangle.v[corner]);
+}
+
+SbVec3f SoStreamlinerVz::seedDirection(const SbVec3f& p, const HeTriangle& triangle) const
+{
+    float w0, w1, w2;
+    cornerWeights(triangle, p, w0, w1, w2);
+    const SbVec3f& N = triangle.normal;
+    SbVec3f d[3];
+    for (int i = 0; i < 3; ++i) {
+        const SbVec3f f = flowAt(triangle, i);
+        d[i] = normalized(f - N * f.dot(N));
+    }
+    // Orient the corners alike, by the corner of smallest weight.
+    int r;
+    if (w0 >= w1)
+        r = w1 < w2 ? 1 : 2;
+    else
+        r = w0 < w2 ? 0 : 2;
+    for (int i = 0; i < 3; ++i)
+        if (i != r && d[i].dot(d[r]) < 0.0f)
+            d[i] = -d[i];
+    return slerp(slerp(d[1], d[2], ratioOf(w1, w2)), d[0], w0);
+}
+
+void SoStreamlinerVz::alignedFlowDirection(const SbVec3f& p, SbVec3f& direction,
+                                           const HeTriangle& triangle) const
+{
+    float w0, w1, w2;
+    cornerWeights(triangle, p, w0, w1, w2);
+    const SbVec3f e0 = alignTo(direction, flowAt(triangle, 0));
+    const SbVec3f e1 = alignTo(direction, flowAt(triangle, 1));
+    const SbVec3f e2 = alignTo(direction, flowAt(triangle, 2));
+    const SbVec3f m = slerp(slerp(e1, e2, ratioOf(w1, w2)), e0, w0);
+    const SbVec3f& N = triangle.normal;
+    const SbVec3f d = normalized(m - N * m.dot(N));
+    if (!isZero(d))
+        direction = d; // a field without a direction here keeps the old one
+}
+
+// ---------------------------------------------------------------------------------------------
+// Walking over the surface
+
+const TriangleFrame& SoStreamlinerVz::frameOf(HeTriangle* triangle) const
+{
+    if (frameCache.empty())
+        frameCache.assign(frameCacheSize, TriangleFrame());
+    // Fibonacci hashing spreads the indices of neighbouring rows of a grid.
+    const std::uint32_t slot = (std::uint32_t(triangle->index) * 2654435769u) >> (32 - frameCacheBits);
+    TriangleFrame& frame = frameCache[slot];
+    frame.set(triangle);
+    return frame;
+}
+
+HeTriangle* SoStreamlinerVz::nextTriangle(HeTriangle* T, const HalfEdge& h, const SbVec3f& D,
+                                          bool& sharp) const
+{
+    sharp = false;
+    if (!h.partner)
+        return nullptr;
+    const SbVec3f& origin = h.partner->to->position;
+    HeTriangle* next = vec3::cross(T->normal, h.to->position - origin).dot(D) < 0.0f ? h.partner->face : T;
+    if (next == T || !usable(next))
+        return nullptr;
+    sharp = T->normal.dot(next->normal) + 1e-6f < sharpCosine;
+    return next;
+}
+
+SbVec3f SoStreamlinerVz::lookAheadDirection(HeTriangle* T, SbVec3f P, SbVec3f D, float distance) const
+{
+    const TriangleFrame* frame = &frameOf(T);
+    std::vector<SbVec3f>& folds = foldScratch;
+    folds.clear();
+    float walked = 0.0f;
+    for (std::size_t crossings = 0; crossings < maxCrossings; ++crossings) {
+        float t;
+        HalfEdge* h;
+        frame->exit(P, D, distance - walked, t, h);
+        const SbVec3f X = P + D * t;
+        if ((h && t <= 0.0f) || X == P)
+            break;
+        walked += t;
+        P = X;
+        if (h) {
+            bool sharp;
+            HeTriangle* next = nextTriangle(T, *h, D, sharp);
+            if (!next)
+                break; // stays in the current triangle
+            const SbVec3f oldNormal = T->normal;
+            T = next;
+            if (sharp)
+                break; // on the edge, in the new triangle
+            // Unfold the direction into the new plane.
+            D = reflect(D, normalized(oldNormal + T->normal));
+            folds.push_back(normalized(T->normal + oldNormal));
+            frame = &frameOf(T);
+        }
+        if (!(walked < distance))
+            break;
+    }
+    SbVec3f v = D;
+    alignedFlowDirection(P, v, *T);
+    // Back through the folds into the plane the walk started in.
+    for (auto it = folds.rbegin(); it != folds.rend(); ++it)
+        v = normalized(reflect(v, *it));
+    return v;
+}
+
+SbVec3f SoStreamlinerVz::stepDirection(HeTriangle* T, const SbVec3f& P, const SbVec3f& D, float step) const
+{
+    const float h = std::min(step, 2.0f * probe);
+    // D itself is the first slope.
+    const SbVec3f k2 = lookAheadDirection(T, P, D, h * 0.5f);
+    const SbVec3f k3 = lookAheadDirection(T, P, k2, h * 0.5f);
+    const SbVec3f k4 = lookAheadDirection(T, P, k3, h);
+    const SbVec3f g = normalized(D + k4 + (k2 + k3) * 2.0f);
+    const SbVec3f& N = T->normal;
+    const SbVec3f d = normalized(g - N * g.dot(N));
+    return isZero(d) ? D : d;
+}
+
+void SoStreamlinerVz::crossEdge(float s, const HalfEdge& h, SbVec3f& P, SbVec3f& D, HeTriangle*& T,
+                                float& bend) const
+{
+    T = h.partner ? h.partner->face : nullptr;
+    if (!usable(T) || !h.face)
+        return void(T = nullptr); // a border
+    const HeVertex& origin = *h.partner->to;
+    const SbVec3f Du = reflect(D, normalized(h.face->normal + T->normal));
+    const SbVec3f a = flowOf(origin);
+    const SbVec3f b = flowOf(*h.to);
+    const SbVec3f e = slerp(alignTo(Du, a), alignTo(Du, b), s);
+    const SbVec3f& N = T->normal;
+    SbVec3f next = normalized(e - N * e.dot(N));
+    if (isZero(next))
+        next = normalized(Du - N * Du.dot(N));
+    // Pointing back across the edge: the tracer stops.
+    if (vec3::cross(N, h.to->position - origin.position).dot(next) > 0.0f) {
+        T = nullptr;
+        return;
+    }
+    bend += bendTerm(Du.dot(next));
+    D = next;
+    P = origin.position * (1.0f - s) + h.to->position * s;
+}
+
+bool SoStreamlinerVz::walkOnSurface(const SbVec3f& P, SbVec3f D, SbVec3f& Q, HeTriangle*& T) const
+{
+    const TriangleFrame* frame = &frameOf(T);
+    Q = P;
+    SbVec3f A = P;
+    float walked = 0.0f;
+    const float limit = 2.0f * probe;
+    bool reached = false;
+    for (std::size_t crossings = 0; crossings < maxCrossings; ++crossings) {
+        float t;
+        HalfEdge* h;
+        frame->exit(Q, D, limit, t, h);
+        const SbVec3f Y = Q + D * (h ? t : limit);
+        if ((h && t <= 0.0f) || Y == Q)
+            return false;
+        A = Q;
+        walked += vec3::length(Y - Q);
+        Q = Y;
+        if ((Q - P).dot(Q - P) > probeSq + lengthTolerance * lengthTolerance) {
+            reached = true;
+            break;
+        }
+        if (h) {
+            bool sharp;
+            HeTriangle* next = nextTriangle(T, *h, D, sharp);
+            if (!next || sharp)
+                return false;
+            D = reflect(D, normalized(T->normal + next->normal));
+            T = next;
+            frame = &frameOf(T);
+        }
+        if (walked >= limit)
+            return false;
+    }
+    if (!reached)
+        return false;
+    // Put Q exactly at the probe distance on the last move from A.
+    const SbVec3f w = P - A;
+    const float b = w.dot(D);
+    const float q = w.dot(w);
+    if (b < 0.0f && q > probeSq) {
+        Q = A;
+    } else {
+        const float disc = q - b * b;
+        if (disc > probeSq)
+            return false;
+        float r = std::sqrt(probeSq - disc);
+        if (q > probeSq)
+            r = -r;
+        Q = A + D * (b + r);
+    }
+    return true;
+}
+
+void SoStreamlinerVz::placeSideSeeds(const SbVec3f& P, const SbVec3f& D, HeTriangle* T,
+                                     const StrokeCollider& strokes, const StrokeCollider& own,
+                                     std::vector<StreamlineSeed*>& pending)
+{
+    const SbVec3f side = vec3::cross(D, T->normal); // to the right of D seen from the normal's side
+    for (float sign : {1.0f, -1.0f}) {
+        HeTriangle* at = T;
+        SbVec3f Q;
+        if (!walkOnSurface(P, side * sign, Q, at))
+            continue;
+        if (strokes.nearAny(Q, at) || own.nearAny(Q, at))
+            continue;
+        StreamlineSeed* seed = seedPool.alloc();
+        seed->point = Q;
+        seed->direction = D; // the stroke's direction, not the field's at Q
+        seed->triangle = at;
+        pending.push_back(seed);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tracing a stroke
+
+void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0,
+                            StrokeCollider& strokes, int& counter)
+{
+    if (!usable(T0))
+        return;
+    const SbVec3f& N0 = T0->normal;
+    const SbVec3f D = normalized(D0 - N0 * D0.dot(N0));
+    if (D.dot(D) < 1e-6f)
+        return; // a seed direction perpendicular to its triangle
+
+    struct Tracer {
+        SbVec3f P;
+        SbVec3f D;
+        HeTriangle* T;
+        TriangleFrame frame;
+        bool alive;
+        float L; // arc length travelled
+        float S; // where the next side seeds go
+    };
+    Tracer tracer[2] = {{P0, D, T0, TriangleFrame(), true, 0.0f, separation},
+                        {P0, -D, T0, TriangleFrame(), true, 0.0f, separation}};
+    tracer[0].frame.set(T0);
+    tracer[1].frame.set(T0);
+    float remaining = maxStrokeLength;
+    float bend = 0.0f;
+    if (!ownCollider || ownCollider->radius != separation)
+        ownCollider.reset(new StrokeCollider(separation));
+    StrokeCollider& own = *ownCollider;
+
+    // The seed point is the stroke's first point.
+    int32_t nextIndex = int32_t(strokeCoordinates.size());
+    indexSequence.push_back(nextIndex++);
+    createdPoints.push_back(P0);
+    triangleSequence.push_back(T0);
+    own.polyline.push_back(P0);
+    own.polylineTriangles.push_back(T0);
+    placeSideSeeds(P0, D, T0, strokes, own, pendingSeeds);
+
+    // One step of direction k: along the look-ahead direction up to the step length, the edge
+    // it would leave by, or the first collider cylinder it meets.
+    auto step = [&](int k) {
+        Tracer& tr = tracer[k];
+        tr.D = stepDirection(tr.T, tr.P, tr.D, stepLength);
+        const float h = std::min(stepLength, remaining);
+        float tExit;
+        HalfEdge* edge;
+        tr.frame.exit(tr.P, tr.D, h, tExit, edge);
+        float s = 0.0f;
+        if (edge) {
+            if (tExit <= 0.0f) {
+                tr.alive = false;
+                return;
+            }
+            const SbVec3f& o = edge->partner->to->position;
+            const SbVec3f e = edge->to->position - o;
+            const SbVec3f Xe = tr.P + tr.D * tExit;
+            s = e.dot(Xe - o) / e.dot(e);
+        }
+        float m = tExit;
+        bool collision = false;
+        for (const StrokeCollider* collider : {static_cast<const StrokeCollider*>(&strokes),
+                                               static_cast<const StrokeCollider*>(&own)}) {
+            if (collision)
+                break; // the own strokes only when the others gave no hit
+            const StrokeCollider::SegmentList* list = collider->cell(tr.T);
+            if (!list)
+                continue;
+            for (auto it = list->rbegin(); it != list->rend(); ++it) {
+                float t;
+                SbVec3f n;
+                if (collider->rayCylinder(tr.P, tr.D, **it, t, n) && t < m) {
+                    m = t;
+                    collision = true;
+                }
+            }
+        }
+        const SbVec3f X = tr.P + tr.D * m;
+        if (X == tr.P) {
+            tr.alive = false;
+            return;
+        }
+        // Side seeds at every separation of arc length.
+        const float oldL = tr.L;
+        tr.L += m;
+        while (tr.L > tr.S) {
+            placeSideSeeds(tr.P + tr.D * (tr.S - oldL), tr.D, tr.T, strokes, own, pendingSeeds);
+            tr.S += separation;
+        }
+        // The point: its index and triangle at this direction's end of the stroke.
+        const bool front = k == 0;
+        if (front) {
+            indexSequence.push_front(nextIndex++);
+            triangleSequence.push_front(tr.T);
+        } else {
+            indexSequence.push_back(nextIndex++);
+            triangleSequence.push_back(tr.T);
+        }
+        createdPoints.push_back(X);
+        const std::size_t n = own.polyline.size();
+        const SbVec3f end = front ? own.polyline.front() : own.polyline.back();
+        const HeTriangle* endTriangle = front ? own.polylineTriangles.front() : own.polylineTriangles.back();
+        const SbVec3f* beforeEnd = n >= 2 ? (front ? &own.polyline[1] : &own.polyline[n - 2]) : nullptr;
+        own.add(endTriangle, tr.T, end, X, counter, beforeEnd);
+        if (front) {
+            own.polyline.push_front(X);
+            own.polylineTriangles.push_front(tr.T);
+        } else {
+            own.polyline.push_back(X);
+            own.polylineTriangles.push_back(tr.T);
+        }
+        tr.P = X;
+        remaining -= m;
+
+        if (collision) {
+            tr.alive = false;
+        } else if (edge) {
+            // The step ended on the edge: over it, unless it is a border or too sharp.
+            const SbVec3f oldNormal = tr.T->normal;
+            crossEdge(s, *edge, tr.P, tr.D, tr.T, bend);
+            if (!tr.T || oldNormal.dot(tr.T->normal) + 1e-6f < sharpCosine) {
+                tr.alive = false;
+                return;
+            }
+            tr.frame = frameOf(tr.T);
+            if (front)
+                triangleSequence.front() = tr.T; // direction 1 keeps the triangle it reached the point in
+        } else {
+            const SbVec3f before = tr.D;
+            alignedFlowDirection(tr.P, tr.D, *tr.T);
+            bend += bendTerm(before.dot(tr.D));
+        }
+    };
+
+    while (passBudget > 0) {
+        --passBudget;
+        for (int k = 0; k < 2; ++k)
+            if (tracer[k].alive)
+                step(k);
+        if (remaining <= 1e-6f || bend >= bendLimit || (!tracer[0].alive && !tracer[1].alive))
+            break;
+    }
+
+    if (tracer[0].L + tracer[1].L < minStrokeLength) {
+        // Too short: no trace of it and its seeds unused.
+        for (StreamlineSeed* seed : pendingSeeds)
+            seedPool.release(seed);
+    } else {
+        strokeIndices.insert(strokeIndices.end(), indexSequence.begin(), indexSequence.end());
+        strokeIndices.push_back(-1);
+        strokeCoordinates.insert(strokeCoordinates.end(), createdPoints.begin(), createdPoints.end());
+        strokeTriangles.insert(strokeTriangles.end(), triangleSequence.begin(), triangleSequence.end());
+        strokes.absorb(own);
+        seedQueue.insert(seedQueue.end(), pendingSeeds.begin(), pendingSeeds.end());
+        ++counter;
+    }
+    // A discarded stroke's segments go back to the pool; the collider is empty for the next.
+    own.clear();
+    own.polyline.clear();
+    own.polylineTriangles.clear();
+    indexSequence.clear();
+    createdPoints.clear();
+    triangleSequence.clear();
+    pendingSeeds.clear();
+}

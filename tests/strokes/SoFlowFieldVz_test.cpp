@@ -1,0 +1,245 @@
+#include "strokes/SoFlowFieldVz.h"
+
+#include "CaptureStdout.h"
+#include "RenderHarness.h"
+#include "TestSurfaces.h"
+#include "base/halfedge/SbHeModelVz.h"
+#include "strokes/SoFlowFieldElementVz.h"
+#include "strokes/SoGenerateCurvatureVz.h"
+#include "strokes/SoGenerateFlowFieldVz.h"
+#include "strokes/SoHeModelElementVz.h"
+
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/nodes/SoCallback.h>
+#include <Inventor/nodes/SoOrthographicCamera.h>
+#include <Inventor/nodes/SoSeparator.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Publishes a model as a half-edge generator would (null: publishes nothing).
+struct ModelSource {
+    const SbHeModelVz* model = nullptr;
+    static void publish(void* data, SoAction* action)
+    {
+        auto* self = static_cast<ModelSource*>(data);
+        if (self->model)
+            SoHeModelElementVz::set(action->getState(), nullptr, self->model);
+    }
+};
+
+// Records the flow field each traversal sees at its place in the scene.
+struct FieldProbe {
+    std::vector<const SbFlowFieldVz*> seen;
+    static void record(void* data, SoAction* action)
+    {
+        if (action->isOfType(SoGLRenderAction::getClassTypeId()) ||
+            action->isOfType(SoCallbackAction::getClassTypeId()))
+            static_cast<FieldProbe*>(data)->seen.push_back(SoFlowFieldElementVz::get(action->getState()));
+    }
+};
+
+SoCallback* callbackNode(SoCallbackCB* cb, void* data)
+{
+    auto* node = new SoCallback;
+    node->setCallback(cb, data);
+    return node;
+}
+
+const int side = 5;     // flat side x side patch with unit spacing
+const int pixels = 100; // 20 pixels per unit
+
+// root { source; Separator { curvature; flow field { probe }; probe; display;
+// Separator { second source; display for another model } } }.  Every generator sits in a separator of its own,
+// which would cache it away if it forgot to invalidate render caches.
+struct Scene {
+    ModelSource source, other;
+    FieldProbe inside, after;
+    SoSeparator* root = new SoSeparator;
+    SoGenerateCurvatureVz* curvature = new SoGenerateCurvatureVz;
+    SoGenerateFlowFieldVz* generator = new SoGenerateFlowFieldVz;
+    SoFlowFieldVz* display = new SoFlowFieldVz;
+    SoFlowFieldVz* otherDisplay = new SoFlowFieldVz;
+    SoOrthographicCamera* camera = new SoOrthographicCamera;
+    Scene(bool withModel = true)
+    {
+        root->ref();
+        camera->ref();
+        // Vertices on pixel centres.
+        camera->position.setValue(2.0f - 0.025f, 2.0f - 0.025f, 10.0f);
+        camera->height = 5.0f;
+        camera->nearDistance = 1.0f;
+        camera->farDistance = 20.0f;
+        if (withModel)
+            root->addChild(callbackNode(ModelSource::publish, &source));
+        auto* sep = new SoSeparator;
+        root->addChild(sep);
+        sep->addChild(curvature);
+        sep->addChild(generator);
+        generator->addChild(callbackNode(FieldProbe::record, &inside));
+        sep->addChild(callbackNode(FieldProbe::record, &after));
+        // The display alone in a separator: only its own invalidation keeps a cache from
+        // replaying a stale picture.
+        auto* shown = new SoSeparator;
+        shown->renderCaching = SoSeparator::ON;
+        sep->addChild(shown);
+        shown->addChild(display);
+        auto* late = new SoSeparator;
+        sep->addChild(late);
+        late->addChild(callbackNode(ModelSource::publish, &other));
+        late->addChild(otherDisplay);
+    }
+    ~Scene()
+    {
+        camera->unref();
+        root->unref();
+    }
+    RenderResult render(int frames = 4, std::string* output = nullptr)
+    {
+        CaptureStdout out;
+        RenderResult image = renderScene(root, pixels, pixels, camera, SbColor(0, 0, 0), frames);
+        const std::string text = out.stop();
+        if (output)
+            *output = text;
+        return image;
+    }
+};
+
+// Pixels showing the display's green at the given alpha over black (a little rounding allowed).
+int greenPixels(const RenderResult& image, int alpha)
+{
+    const int expected = 128 * alpha / 255;
+    int n = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.channel(x, y, 0) == 0 && image.channel(x, y, 2) == 0 &&
+                std::abs(image.channel(x, y, 1) - expected) <= 3)
+                ++n;
+    return n;
+}
+
+void flat(SbHeModelVz& m)
+{
+    testsurfaces::flatPatch(m, side);
+}
+
+} // namespace
+
+TEST(SoFlowFieldVzRender, WithoutTheHalfEdgeGeneratorNothingIsPublishedOrDrawn)
+{
+    Scene scene(false);
+    scene.display->sendLines = TRUE;
+    const RenderResult image = scene.render();
+    ASSERT_FALSE(scene.inside.seen.empty());
+    for (const SbFlowFieldVz* f : scene.inside.seen)
+        EXPECT_EQ(f, nullptr);
+    for (const SbFlowFieldVz* f : scene.after.seen)
+        EXPECT_EQ(f, nullptr);
+    EXPECT_EQ(image.countDiffering(SbColor(0, 0, 0), 0.0f), 0);
+    EXPECT_TRUE(scene.generator->flowField.vertices.empty());
+}
+
+TEST(SoFlowFieldVzRender, GeneratorResetsOnlyWhenTheCurvatureChanges)
+{
+    SbHeModelVz model;
+    testsurfaces::torus(model, 2.0, 0.5, 24, 12);
+    Scene scene;
+    scene.source.model = &model;
+    std::string out;
+    scene.render(3, &out);
+    const SbFlowFieldVz& field = scene.generator->flowField;
+    ASSERT_EQ(field.vertices.size(), model.vertices.size());
+    EXPECT_EQ(field.modelStamp, model.changeStamp);
+    EXPECT_EQ(scene.generator->curvatureStamp, scene.curvature->curvature.changeStamp);
+    for (const SbFlowFieldVz* f : scene.inside.seen)
+        EXPECT_EQ(f, &field);
+    for (const SbFlowFieldVz* f : scene.after.seen)
+        EXPECT_EQ(f, &field);
+
+    // Field operations between frames are kept: no reset without a curvature change.
+    scene.generator->flowField.rotate(model, 30.0f);
+    const ChangeStamp turned = field.changeStamp;
+    const SbVec3f d0 = field.vertices[3]->direction0;
+    scene.render(2);
+    EXPECT_EQ(field.changeStamp, turned);
+    EXPECT_EQ(field.vertices[3]->direction0, d0);
+
+    // A rebuilt model is refitted and the field reset for it on the next frame.
+    model.clear();
+    testsurfaces::cylinder(model, 1.0, 16, 5, 2.0);
+    scene.render(2);
+    EXPECT_EQ(field.vertices.size(), model.vertices.size());
+    EXPECT_EQ(field.modelStamp, model.changeStamp);
+    EXPECT_NE(field.changeStamp, turned);
+}
+
+TEST(SoFlowFieldVzRender, DrawsSegmentsInTheSelectionAlphas)
+{
+    SbHeModelVz model;
+    flat(model);
+    Scene scene;
+    scene.source.model = &model;
+
+    // sendLines FALSE (the default): nothing drawn.
+    EXPECT_EQ(scene.render().countDiffering(SbColor(0, 0, 0), 0.0f), 0);
+
+    scene.display->sendLines = TRUE;
+    const RenderResult fixed = scene.render();
+    const SbFlowFieldVz& field = scene.generator->flowField;
+    ASSERT_EQ(field.vertices.size(), std::size_t(side * side));
+    // A flat patch is umbilic everywhere: every vertex is degenerate, hence selected.
+    for (const FlowVertex* v : field.vertices)
+        ASSERT_TRUE(v->selected);
+    // One segment of 8 pixels per vertex, along direction0 (the fallback (0, 1, 0) here).
+    EXPECT_GE(greenPixels(fixed, 160), side * side * 7);
+    EXPECT_EQ(greenPixels(fixed, 32), 0);
+    EXPECT_EQ(fixed.countDiffering(SbColor(0, 0, 0), 0.0f), greenPixels(fixed, 160));
+    const int centre = pixels / 2;
+    EXPECT_GT(fixed.channel(centre, centre + 3, 1), 70);
+    EXPECT_EQ(fixed.channel(centre + 3, centre, 1), 0);
+    EXPECT_EQ(fixed.channel(centre, centre + 6, 1), 0);
+
+    // select mode 1 frees every vertex: the alphas swap, without a new field stamp, also
+    // through the render caches.
+    const ChangeStamp stamp = field.changeStamp;
+    scene.generator->flowField.select(model, scene.curvature->curvature, 1, 0.0f, 0.0f);
+    EXPECT_EQ(field.changeStamp, stamp);
+    const RenderResult freed = scene.render();
+    EXPECT_EQ(greenPixels(freed, 160), 0);
+    EXPECT_EQ(greenPixels(freed, 32), greenPixels(fixed, 160));
+}
+
+TEST(SoFlowFieldVzRender, DrawsNothingForAFieldOfAnotherModel)
+{
+    SbHeModelVz model, bigger;
+    flat(model);
+    testsurfaces::flatPatch(bigger, 2 * side); // more vertices than the field holds
+    Scene scene;
+    scene.source.model = &model;
+    scene.other.model = &bigger;
+    scene.otherDisplay->sendLines = TRUE;
+    const RenderResult image = scene.render();
+    EXPECT_EQ(scene.generator->flowField.vertices.size(), std::size_t(side * side));
+    EXPECT_EQ(image.countDiffering(SbColor(0, 0, 0), 0.0f), 0);
+}
+
+TEST(SoFlowFieldVzRender, ReadByNameFromASceneFile)
+{
+    SoSeparator* root = readScene("#Inventor V2.1 ascii\n"
+                                  "SoGenerateFlowFieldVz { SoFlowFieldVz { } SoFlowFieldVz { sendLines TRUE } }\n");
+    ASSERT_NE(root, nullptr);
+    auto* group = static_cast<SoGroup*>(root->getChild(0));
+    ASSERT_TRUE(group->isOfType(SoGenerateFlowFieldVz::getClassTypeId()));
+    ASSERT_EQ(group->getNumChildren(), 2);
+    auto* first = static_cast<SoFlowFieldVz*>(group->getChild(0));
+    auto* second = static_cast<SoFlowFieldVz*>(group->getChild(1));
+    EXPECT_FALSE(first->sendLines.getValue());
+    EXPECT_TRUE(second->sendLines.getValue());
+    root->unref();
+}
