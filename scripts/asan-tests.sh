@@ -16,5 +16,5 @@ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" >/dev/null
 cmake --build "$build" -j 4
 export LC_ALL=C
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+bash "$here/scripts/with-display.sh" -s 1280x1024x24 \
   ctest --test-dir "$build" -j 4 -R "$regex" --output-on-failure --timeout 600
