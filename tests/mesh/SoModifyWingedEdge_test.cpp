@@ -391,3 +391,67 @@ TEST(ModifyWingedEdgeRender, SilhouettesBeforeAndAfterFollowTheModifiedMesh)
     }
     root->unref();
 }
+
+TEST(ModifyWingedEdgeRender, AShapeBeforeTheModifierDrawsTheModifiedMesh)
+{
+    // A flat-shaded shape placed before the modifier compiled its display lists from the mesh as
+    // built; from the next frame on it must draw what a shape after the modifier draws, also
+    // after touchMesh with other fields.  The view keeps its GL context, so stale lists would
+    // survive.
+    // The generator's own strips are hidden, as in the application's scene.
+    const std::string camera = "OrthographicCamera { position 0.4 0.3 5 nearDistance 1 farDistance 10 height 3.2 } "
+                               "DirectionalLight { direction -0.2 -0.3 -1 } ";
+    const std::string generator = "DrawStyle { style INVISIBLE } SoGenerateWingedEdge { visualizationMode 2 " +
+                                  StripModel::cubeStrips().inventorText() + " } DrawStyle { style FILLED } ";
+    auto scene = [&](bool shapeFirst) {
+        return readScene("Separator { " + camera + generator + (shapeFirst ? "SoWingedEdge { } " : "") +
+                         "SoModifyWingedEdge { smoothingSteps 3 } " + (shapeFirst ? "" : "SoWingedEdge { } ") + "}");
+    };
+    SoSeparator* before = scene(true);
+    SoSeparator* after = scene(false);
+    ASSERT_TRUE(before && after);
+    SoModifyWingedEdge* beforeModifier = findIn<SoModifyWingedEdge>(before);
+    SoModifyWingedEdge* afterModifier = findIn<SoModifyWingedEdge>(after);
+    RenderView beforeView(64, 64), afterView(64, 64);
+    ASSERT_TRUE(beforeView.valid() && afterView.valid());
+    const SbColor black(0, 0, 0);
+    auto covered = [&](const RenderResult& image) { return image.countDiffering(black, 0.02f); };
+    // Each smoothing step prints two words; they are not what this test is about.
+    auto draw = [](RenderView& view, SoNode* root) {
+        CaptureStdout quiet;
+        RenderResult image = view.render(root);
+        quiet.stop();
+        return image;
+    };
+
+    const int built = covered(draw(beforeView, before)); // drawn before the modifier ran
+    const int smoothed = covered(draw(afterView, after));
+    EXPECT_LT(smoothed, built); // smoothing pulls the corners in
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        const RenderResult a = draw(beforeView, before);
+        const RenderResult b = draw(afterView, after);
+        EXPECT_EQ(covered(a), smoothed);
+        EXPECT_TRUE(a.rgb == b.rgb);
+    }
+
+    // Subdivision instead of smoothing: the first frame after touchMesh draws the built cube
+    // again, the next ones the subdivided mesh.
+    for (SoModifyWingedEdge* m : {beforeModifier, afterModifier}) {
+        m->smoothingSteps = 0;
+        m->subdivisionSteps = 2;
+        m->touchMesh();
+    }
+    EXPECT_EQ(covered(draw(beforeView, before)), built);
+    const int subdivided = covered(draw(afterView, after));
+    EXPECT_LT(subdivided, built);
+    EXPECT_NE(subdivided, smoothed);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        const RenderResult a = draw(beforeView, before);
+        const RenderResult b = draw(afterView, after);
+        EXPECT_TRUE(a.rgb == b.rgb);
+    }
+    before->unref();
+    after->unref();
+}
