@@ -396,8 +396,9 @@ TEST(ModifyWingedEdgeRender, AShapeBeforeTheModifierDrawsTheModifiedMesh)
 {
     // A flat-shaded shape placed before the modifier compiled its display lists from the mesh as
     // built; from the next frame on it must draw what a shape after the modifier draws, also
-    // after touchMesh with other fields.  The view keeps its GL context, so stale lists would
-    // survive.
+    // after touchMesh with other fields, and although a second shape after the modifier (out of
+    // view) has compiled its lists from the modified mesh.  The view keeps its GL context, so
+    // stale lists would survive.
     // The generator's own strips are hidden, as in the application's scene.
     const std::string camera = "OrthographicCamera { position 0.4 0.3 5 nearDistance 1 farDistance 10 height 3.2 } "
                                "DirectionalLight { direction -0.2 -0.3 -1 } ";
@@ -405,7 +406,9 @@ TEST(ModifyWingedEdgeRender, AShapeBeforeTheModifierDrawsTheModifiedMesh)
                                   StripModel::cubeStrips().inventorText() + " } DrawStyle { style FILLED } ";
     auto scene = [&](bool shapeFirst) {
         return readScene("Separator { " + camera + generator + (shapeFirst ? "SoWingedEdge { } " : "") +
-                         "SoModifyWingedEdge { smoothingSteps 3 } " + (shapeFirst ? "" : "SoWingedEdge { } ") + "}");
+                         "SoModifyWingedEdge { smoothingSteps 3 } " +
+                         (shapeFirst ? "Separator { Translation { translation 0 0 -20 } SoWingedEdge { } } "
+                                     : "SoWingedEdge { } ") + "}");
     };
     SoSeparator* before = scene(true);
     SoSeparator* after = scene(false);
