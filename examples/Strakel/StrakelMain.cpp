@@ -10,10 +10,20 @@
 #include <GL/gl.h>
 #include <QApplication>
 #include <QPixmap>
+#include <QStringList>
+
+#include <cstdio>
 
 int strakelMain(int& argc, char** argv, const std::function<void(StrakelApplication*)>& onShown)
 {
     QApplication* app = new QApplication(argc, argv);
+    // The toolkit has taken its own options; what is left is at most one model file.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 2) {
+        std::fprintf(stderr, "usage: Strakel [model.iv]\n");
+        delete app;
+        return 2;
+    }
     StrakelApplication* window = new StrakelApplication;
     progressCallback = StrakelApplication::showProgress;
     progressUserData = window;
@@ -29,6 +39,10 @@ int strakelMain(int& argc, char** argv, const std::function<void(StrakelApplicat
 
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, 1.0f);
+
+    // A model named on the command line opens as a model chosen in the File menu's dialog does.
+    if (arguments.size() == 2)
+        window->openModelFile(arguments.at(1));
 
     if (onShown)
         onShown(window);

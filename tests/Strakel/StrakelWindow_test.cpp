@@ -3,6 +3,7 @@
 #include "StrakelMain.h"
 
 #include "FloatingPointTraps.h"
+#include "StrakelDriver.h"
 
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
 #include <Inventor/actions/SoCallbackAction.h>
@@ -21,31 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// The texts of the status row's labels, left to right.
-std::vector<std::string> statusRowTexts(StrakelApplication* window)
-{
-    std::vector<std::string> texts;
-    QProgressBar* bar = window->getProgressBar();
-    QWidget* row = bar->parentWidget();
-    for (QObject* child : row->children())
-        if (QLabel* label = qobject_cast<QLabel*>(child))
-            texts.push_back(label->text().toStdString());
-    return texts;
-}
-
-QImage grabViewer(StrakelApplication* window)
-{
-    SoQtExaminerViewer* viewer = window->getViewer();
-    viewer->render();
-    QGLWidget* gl = qobject_cast<QGLWidget*>(viewer->getGLWidget());
-    return gl ? gl->grabFrameBuffer() : QImage();
-}
-
-} // namespace
-
-TEST(StrakelWindowRender, StartsShowsTheStatusRowAndConeAndQuitsWithCtrlQ)
+TEST(StrakelWindowRender, StartsEmptyOnWhiteShowsTheStatusRowAndQuitsWithCtrlQ)
 {
     int argc = 1;
     char name[] = "Strakel";
@@ -113,20 +90,23 @@ TEST(StrakelWindowRender, StartsShowsTheStatusRowAndConeAndQuitsWithCtrlQ)
             EXPECT_EQ(bar->maximum(), 1600);
             StrakelApplication::showProgress(window, 0, 2);
             EXPECT_EQ(bar->value(), bar->minimum() - 1); // reset: no progress shown
+            // A total of 0 (nothing to compute) never leaves a running busy indicator.
+            StrakelApplication::showProgress(window, 0, 0);
+            StrakelApplication::showProgress(window, 0, 2);
+            EXPECT_GT(bar->maximum(), bar->minimum());
 
-            // The viewer fills its area, and the placeholder cone stands out from the background.
+            // The viewer fills its area; before a model is loaded the placeholder only fills the
+            // depth buffer, so the picture is the white background alone.
             ASSERT_FALSE(shot.isNull());
             EXPECT_GT(shot.width(), 700);
             EXPECT_GT(shot.height(), 450);
             shot.save(STRAKEL_TEST_OUTPUT_DIR "/strakel-window.png");
-            const QRgb background = shot.pixel(2, 2);
-            int cone = 0;
+            int other = 0;
             for (int y = 0; y < shot.height(); ++y)
                 for (int x = 0; x < shot.width(); ++x)
-                    if (shot.pixel(x, y) != background)
-                        ++cone;
-            EXPECT_GT(cone, shot.width() * shot.height() / 20);
-            EXPECT_NE(shot.pixel(shot.width() / 2, shot.height() / 2), background);
+                    if (shot.pixel(x, y) != qRgb(255, 255, 255))
+                        ++other;
+            EXPECT_EQ(other, 0);
             checked = true;
 
             // Ctrl+Q quits through the File menu.

@@ -7,17 +7,31 @@
 #include <sstream>
 #include <unistd.h>
 
-CaptureStdout::CaptureStdout()
+namespace {
+
+void flushStream(int stream)
+{
+    if (stream == STDERR_FILENO) {
+        std::fflush(stderr);
+        std::cerr.flush();
+    } else {
+        std::fflush(stdout);
+        std::cout.flush();
+    }
+}
+
+} // namespace
+
+CaptureStdout::CaptureStdout(int stream) : stream(stream)
 {
     char name[] = "/tmp/lumetra-stdout-XXXXXX";
     const int fd = mkstemp(name);
     if (fd < 0)
         return;
     path = name;
-    std::fflush(stdout);
-    std::cout.flush();
-    savedFd = dup(STDOUT_FILENO);
-    dup2(fd, STDOUT_FILENO);
+    flushStream(stream);
+    savedFd = dup(stream);
+    dup2(fd, stream);
     close(fd);
 }
 
@@ -30,9 +44,8 @@ std::string CaptureStdout::stop()
 {
     if (savedFd < 0)
         return std::string();
-    std::fflush(stdout);
-    std::cout.flush();
-    dup2(savedFd, STDOUT_FILENO);
+    flushStream(stream);
+    dup2(savedFd, stream);
     close(savedFd);
     savedFd = -1;
     std::ifstream in(path, std::ios::binary);

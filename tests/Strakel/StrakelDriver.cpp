@@ -1,0 +1,137 @@
+#include "StrakelDriver.h"
+
+#include "StrakelApplication.h"
+#include "StrakelMain.h"
+
+#include "FloatingPointTraps.h"
+
+#include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
+
+#include <QApplication>
+#include <QGLWidget>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+int runStrakel(const std::vector<std::string>& arguments,
+               const std::function<void(StrakelApplication*)>& body)
+{
+    std::vector<std::string> words = {"Strakel"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    int argc = int(words.size());
+
+    // Mesa compiles code with infinities on purpose while Qt creates the viewer's GL context: the
+    // traps are off until the window is up and on again for everything the test drives.
+    FloatingPointTrapsMasked contextCreation;
+    return strakelMain(argc, argv.data(), [&body](StrakelApplication* window) {
+        trapFloatingPointFaults();
+        QTimer::singleShot(0, [&body, window] {
+            body(window);
+            window->close();
+        });
+        // Guard against a body that never returns.
+        QTimer::singleShot(120000, [] {
+            ADD_FAILURE() << "the program did not end";
+            QApplication::exit(3);
+        });
+    });
+}
+
+std::string sampleModel(const std::string& stem)
+{
+    return std::string(STRAKEL_MODELS_DIR) + "/" + stem + ".iv";
+}
+
+std::vector<std::string> statusRowTexts(StrakelApplication* window)
+{
+    std::vector<std::string> texts;
+    QWidget* row = window->getProgressBar()->parentWidget();
+    for (QObject* child : row->children())
+        if (QLabel* label = qobject_cast<QLabel*>(child))
+            texts.push_back(label->text().toStdString());
+    return texts;
+}
+
+namespace {
+
+std::string statusText(StrakelApplication* window, size_t position)
+{
+    const std::vector<std::string> texts = statusRowTexts(window);
+    return position < texts.size() ? texts[position] : std::string("?");
+}
+
+} // namespace
+
+std::string fileLabel(StrakelApplication* window)
+{
+    return statusText(window, 1);
+}
+
+std::string originalFacesLabel(StrakelApplication* window)
+{
+    return statusText(window, 3);
+}
+
+std::string facesLabel(StrakelApplication* window)
+{
+    return statusText(window, 5);
+}
+
+QImage grabViewer(StrakelApplication* window)
+{
+    SoQtExaminerViewer* viewer = window->getViewer();
+    viewer->render();
+    QGLWidget* gl = qobject_cast<QGLWidget*>(viewer->getGLWidget());
+    return gl ? gl->grabFrameBuffer() : QImage();
+}
+
+void answerNextModal(const std::function<void(QWidget*)>& answer)
+{
+    QTimer* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        answer(modal);
+    });
+    poll->start();
+}
+
+MessageBoxAnswerer::MessageBoxAnswerer() : timer(new QTimer)
+{
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [this] {
+        QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        modal.title = box->windowTitle().toStdString();
+        modal.text = box->text().toStdString();
+        modal.objectName = box->parentWidget() ? box->parentWidget()->objectName().toStdString()
+                                               : std::string();
+        ++modal.count;
+        QAbstractButton* button = box->defaultButton();
+        if (button)
+            button->click();
+        else
+            box->accept();
+    });
+    timer->start();
+}
+
+MessageBoxAnswerer::~MessageBoxAnswerer()
+{
+    delete timer;
+}

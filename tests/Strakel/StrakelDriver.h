@@ -1,0 +1,66 @@
+#pragma once
+// Drives the real Strakel program in-process under Xvfb: starts it with arguments, runs a test
+// body inside its main loop, answers modal dialogs and boxes, and reads the window back.
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/nodes/SoNode.h>
+
+#include <QImage>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+class StrakelApplication;
+
+// Runs the program with these arguments after the program name.  body runs once inside the main
+// loop, with floating-point faults trapped; the window is closed when it returns.  Returns the
+// program's exit code.
+int runStrakel(const std::vector<std::string>& arguments,
+               const std::function<void(StrakelApplication*)>& body);
+
+// The converted sample model (build tree) with this stem, e.g. "cow".
+std::string sampleModel(const std::string& stem);
+
+// The texts of the status row's labels, left to right.
+std::vector<std::string> statusRowTexts(StrakelApplication* window);
+// The status row's file-name, built-face and face labels.
+std::string fileLabel(StrakelApplication* window);
+std::string originalFacesLabel(StrakelApplication* window);
+std::string facesLabel(StrakelApplication* window);
+
+// Renders the viewer and reads its picture back.
+QImage grabViewer(StrakelApplication* window);
+
+// Hands the next modal widget to answer once, from a timer that polls activeModalWidget(); the
+// answer must close it.  Stops polling after the answer.
+void answerNextModal(const std::function<void(QWidget*)>& answer);
+
+// The widget's title and, for a message box, its text, joined by "|" ("" when none was shown).
+struct SeenModal {
+    std::string title, text, objectName;
+    int count = 0;
+};
+// Answers every message box shown while it lives with its default button, keeping what it saw.
+class MessageBoxAnswerer {
+public:
+    MessageBoxAnswerer();
+    ~MessageBoxAnswerer();
+    const SeenModal& seen() const { return modal; }
+
+private:
+    SeenModal modal;
+    class QTimer* timer;
+};
+
+// The first node of the type below scene (hidden children included), or null.
+template <class T>
+T* findNode(SoNode* scene)
+{
+    SoSearchAction search;
+    search.setType(T::getClassTypeId(), TRUE);
+    search.setInterest(SoSearchAction::FIRST);
+    search.setSearchingAll(TRUE);
+    search.apply(scene);
+    return search.getPath() ? static_cast<T*>(search.getPath()->getTail()) : nullptr;
+}
