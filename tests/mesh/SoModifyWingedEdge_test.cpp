@@ -318,8 +318,10 @@ TEST(ModifyWingedEdgeRender, WaitsForAModel)
         [&](SoNode* root) { SoCallbackAction(region).apply(root); },
         [&](SoNode* root) { SoGetBoundingBoxAction(region).apply(root); },
         [&](SoNode* root) {
+            // A ray of its own: the scene has no camera, and picking a window point would
+            // use the empty default view.
             SoRayPickAction pick(region);
-            pick.setPoint(SbVec2s(16, 16));
+            pick.setRay(SbVec3f(0.3f, 0.2f, 5.0f), SbVec3f(0, 0, -1), 0.1f, 100.0f);
             pick.apply(root);
         },
     };
