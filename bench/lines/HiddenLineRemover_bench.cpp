@@ -151,7 +151,7 @@ double frameMs(ExtractionScene& scene)
 void BM_RemoverOnSilhouettes(benchmark::State& state)
 {
     SphereMesh& model = sphere(100000);
-    ExtractionScene scene(model, false, 800, 600, true);
+    ExtractionScene scene(model.mesh, false, 800, 600, &model);
     SoSwitch* after = new SoSwitch;
     after->addChild(newDrawer());
     SoSeparator* removing = new SoSeparator;
@@ -201,7 +201,7 @@ void BM_RemoverOnStrokes(benchmark::State& state)
     const int vertices = int(state.range(0));
     Strokes strokes(vertices);
     SphereMesh& model = sphere(100000);
-    ExtractionScene scene(model, false, 800, 600, true);
+    ExtractionScene scene(model.mesh, false, 800, 600, &model);
     scene.node->doComputation = FALSE;
     SoCallback* source = new SoCallback;
     source->setCallback(Strokes::publish, &strokes);

@@ -1,33 +1,43 @@
-// Builds a winged-edge mesh from the triangle strips of a million-triangle torus and reports
-// triangles per second and peak memory; beside it OpenMesh builds the same triangles (the same
-// strip parity) into its array-kernel half-edge mesh with face and vertex normals, which is what
-// the winged-edge construction delivers too.
+// Winged-edge construction beside OpenMesh, on the same strips: a million-triangle torus of long
+// strips and a real model stripped by the converter (Meshwend).  OpenMesh builds the same
+// triangles (the same strip parity) into its array-kernel half-edge mesh with face and vertex
+// normals, which is what the winged-edge construction delivers too.
 //
-// Peak memory is measured in a child process per peer: the child resets its resident-set high
-// water mark, builds once and reports how far the mark rose above its resident size before the
-// build, so the strip data and the parent's heap do not count.
+// Every figure comes from a child process that builds one mesh, so the two peers start alike:
+// "cold" children build once in a fresh process; "warm" children build and free one mesh first
+// (allocator and pools primed) and time the second build.  Each child reports the build time
+// and how far its resident-set high-water mark rose above its resident size before it built
+// anything (the strip data and the parent's heap do not count).  One benchmark iteration runs both peers,
+// so the ratios are measured in the same run.  "mesh_B/tri" is the live size of the built
+// winged-edge records, the least any build with these pointer-linked records can peak at.
 #include "base/wingededge/SbWingedEdge.h"
 
+#include "HeModel.h"
+#include "HeVertex.h"
+#include "Load3ds.h"
 #include "StripModel.h"
+#include "buildStrips.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#ifdef LUMETRA_BENCH_OPENMESH
 #include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
-#endif
 
 namespace {
 
-// The torus as the generator hands strips to the construction: flat indices and strip lengths.
+// Strips as the generator hands them to the construction: flat indices and strip lengths.
 struct Strips {
     std::vector<SbVec3f> coordinates;
     std::vector<std::int32_t> coordIndices;
@@ -36,42 +46,84 @@ struct Strips {
     std::size_t triangles = 0;
 };
 
+// Splits an index list at -1 into flat indices and strip lengths.
+Strips split(const std::vector<SbVec3f>& coordinates, const std::vector<std::int32_t>& separated)
+{
+    Strips s;
+    s.coordinates = coordinates;
+    std::int32_t length = 0;
+    for (std::int32_t i : separated) {
+        if (i >= 0) {
+            s.coordIndices.push_back(i);
+            ++length;
+            continue;
+        }
+        if (length > 0) {
+            s.stripLengths.push_back(length);
+            s.triangles += std::size_t(std::max(length - 2, 0));
+        }
+        length = 0;
+    }
+    if (length > 0) {
+        s.stripLengths.push_back(length);
+        s.triangles += std::size_t(std::max(length - 2, 0));
+    }
+    s.normalIndices.assign(s.coordIndices.size(), 0);
+    return s;
+}
+
 const Strips& torus()
 {
     static const Strips strips = [] {
-        // The test suite's stripped torus, split at -1 into flat indices and strip lengths.
         const StripModel model = StripModel::torus(1000, 500);
-        Strips s;
-        s.coordinates = model.coordinates;
-        std::int32_t length = 0;
-        for (std::int32_t i : model.coordIndex) {
-            if (i >= 0) {
-                s.coordIndices.push_back(i);
-                ++length;
-                continue;
-            }
-            s.stripLengths.push_back(length);
-            s.triangles += std::size_t(length - 2);
-            length = 0;
-        }
-        s.normalIndices.assign(s.coordIndices.size(), 0);
-        return s;
+        return split(model.coordinates, model.coordIndex);
     }();
     return strips;
 }
 
-void buildWingedEdge(const Strips& s)
+// A real model as the converter strips it.
+const Strips& realModel()
+{
+    static const Strips strips = [] {
+        HeModel model;
+        Load3ds reader((std::string(LUMETRA_MODELS) + "/fandisk.3ds").c_str(), &model);
+        std::vector<SbVec3f> coordinates;
+        for (const HeVertex* v : model.vertices)
+            coordinates.emplace_back(v->position[0], v->position[1], v->position[2]);
+        return split(coordinates, buildStrips(model));
+    }();
+    return strips;
+}
+
+std::size_t meshBytes(const SbWingedEdge& mesh)
+{
+    std::size_t bytes = 0;
+    for (const SbWEObject& o : mesh.objects) {
+        bytes += o.vertices.size() * sizeof(SbWEVertex) + o.edges.size() * sizeof(SbWEEdge) +
+                 o.faces.size() * sizeof(SbWEFace);
+        for (const SbWEVertex& v : o.vertices)
+            if (v.edges.capacity() > 8)
+                bytes += v.edges.capacity() * sizeof(SbWEEdge*);
+        for (const SbWEFace& f : o.faces)
+            if (f.edges.capacity() > 3)
+                bytes += f.edges.capacity() * sizeof(SbWEEdge*);
+    }
+    return bytes;
+}
+
+// Builds the mesh and returns the live size of its records.
+double buildWingedEdge(const Strips& s)
 {
     SbWingedEdge mesh;
     mesh.buildFromTriangleStrips(0, s.coordinates, s.normalIndices, {SbVec3f(0, 0, 0)},
                                  s.coordIndices, s.stripLengths);
     benchmark::DoNotOptimize(mesh.getNumFaces());
+    return double(meshBytes(mesh));
 }
 
-#ifdef LUMETRA_BENCH_OPENMESH
 using OmMesh = OpenMesh::TriMesh_ArrayKernelT<>;
 
-void buildOpenMesh(const Strips& s)
+double buildOpenMesh(const Strips& s)
 {
     OmMesh mesh;
     std::vector<OmMesh::VertexHandle> vh;
@@ -94,8 +146,8 @@ void buildOpenMesh(const Strips& s)
     mesh.request_vertex_normals();
     mesh.update_normals();
     benchmark::DoNotOptimize(mesh.n_faces());
+    return 0;
 }
-#endif
 
 long statusKb(const char* key)
 {
@@ -108,78 +160,107 @@ long statusKb(const char* key)
     return -1;
 }
 
-// Peak resident memory of one build, in MB, measured in a child process; -1 if unavailable.
-double peakBuildMemoryMb(const std::function<void()>& build)
+struct Figures {
+    double seconds = -1;
+    double peakBytes = -1;
+    double result = 0; // what the build returned
+};
+
+// One build in a child process; warm builds and frees one mesh first.
+Figures measure(const std::function<double()>& build, bool warm)
 {
     int fd[2];
     if (pipe(fd) != 0)
-        return -1;
+        return {};
     const pid_t child = fork();
     if (child == 0) {
         close(fd[0]);
         { std::ofstream("/proc/self/clear_refs") << "5"; } // reset the high-water mark
         const long before = statusKb("VmRSS:");
-        build();
+        if (warm)
+            build();
+        const auto t0 = std::chrono::steady_clock::now();
+        const double result = build();
+        const auto t1 = std::chrono::steady_clock::now();
         const long peak = statusKb("VmHWM:");
-        const long rise = before >= 0 && peak >= 0 ? peak - before : -1;
-        if (write(fd[1], &rise, sizeof rise) != ssize_t(sizeof rise))
+        Figures f;
+        f.result = result;
+        f.seconds = std::chrono::duration<double>(t1 - t0).count();
+        f.peakBytes = before >= 0 && peak >= 0 ? double(peak - before) * 1024.0 : -1.0;
+        if (write(fd[1], &f, sizeof f) != ssize_t(sizeof f))
             _exit(1);
         _exit(0);
     }
     close(fd[1]);
-    long rise = -1;
-    if (child < 0 || read(fd[0], &rise, sizeof rise) != ssize_t(sizeof rise))
-        rise = -1;
+    Figures f;
+    if (child < 0 || read(fd[0], &f, sizeof f) != ssize_t(sizeof f))
+        f = Figures();
     close(fd[0]);
     if (child > 0)
         waitpid(child, nullptr, 0);
-    return rise < 0 ? -1.0 : double(rise) / 1024.0;
+    return f;
 }
 
-// The peers' peak memory, measured once in fresh children before the benchmarks build anything
-// in this process (memory they keep for reuse would otherwise be counted as already there).
-enum Peer { wingedEdge, openMesh };
-double peakMb(Peer peer)
+void compare(benchmark::State& state, const Strips& (*model)(), bool warm)
 {
-    static const std::vector<double> figures = [] {
-        torus();
-        std::vector<double> f;
-        f.push_back(peakBuildMemoryMb([] { buildWingedEdge(torus()); }));
-#ifdef LUMETRA_BENCH_OPENMESH
-        f.push_back(peakBuildMemoryMb([] { buildOpenMesh(torus()); }));
-#else
-        f.push_back(-1);
-#endif
-        return f;
-    }();
-    return figures[peer];
+    const Strips& s = model();
+    double floorBytes = 0;
+    double ours = 0, peer = 0, oursPeak = 0, peerPeak = 0;
+    for (auto _ : state) {
+        const Figures a = measure([&] { return buildWingedEdge(s); }, warm);
+        const Figures b = measure([&] { return buildOpenMesh(s); }, warm);
+        floorBytes = a.result;
+        state.SetIterationTime(a.seconds);
+        ours += a.seconds;
+        peer += b.seconds;
+        oursPeak = std::max(oursPeak, a.peakBytes);
+        peerPeak = std::max(peerPeak, b.peakBytes);
+    }
+    const double n = double(state.iterations());
+    const double t = double(s.triangles);
+    state.counters["triangles"] = t;
+    state.counters["ours_ms"] = 1000.0 * ours / n;
+    state.counters["openmesh_ms"] = 1000.0 * peer / n;
+    state.counters["time_ratio"] = ours / peer;
+    state.counters["ours_B/tri"] = oursPeak / t;
+    state.counters["openmesh_B/tri"] = peerPeak / t;
+    state.counters["peak_ratio"] = oursPeak / peerPeak;
+    state.counters["mesh_B/tri"] = floorBytes / t;
+    state.counters["peak/mesh"] = oursPeak / floorBytes;
 }
 
-void report(benchmark::State& state, Peer peer, const std::function<void()>& build)
+void BM_TorusCold(benchmark::State& state) { compare(state, torus, false); }
+void BM_TorusWarm(benchmark::State& state) { compare(state, torus, true); }
+void BM_RealModelCold(benchmark::State& state) { compare(state, realModel, false); }
+void BM_RealModelWarm(benchmark::State& state) { compare(state, realModel, true); }
+// The application scene's share: the generator's built mesh and the working copy it publishes.
+void BM_TorusWithWorkingCopy(benchmark::State& state)
 {
     const Strips& s = torus();
-    const double peak = peakMb(peer);
-    for (auto _ : state)
-        build();
-    state.counters["triangles/s"] =
-        benchmark::Counter(double(s.triangles), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_MB"] = peak;
-    state.counters["bytes/triangle"] = peak * 1024.0 * 1024.0 / double(s.triangles);
+    double peak = 0;
+    for (auto _ : state) {
+        const Figures f = measure(
+            [&] {
+                SbWingedEdge built;
+                built.buildFromTriangleStrips(0, s.coordinates, s.normalIndices, {SbVec3f(0, 0, 0)},
+                                              s.coordIndices, s.stripLengths);
+                SbWingedEdge working(built);
+                return double(working.getNumFaces());
+            },
+            false);
+        state.SetIterationTime(f.seconds);
+        peak = std::max(peak, f.peakBytes);
+    }
+    state.counters["triangles"] = double(s.triangles);
+    state.counters["peak_MB"] = peak / (1024.0 * 1024.0);
+    state.counters["B/tri"] = peak / double(s.triangles);
 }
 
-void BM_WingedEdgeFromStrips(benchmark::State& state)
-{
-    report(state, wingedEdge, [] { buildWingedEdge(torus()); });
-}
-BENCHMARK(BM_WingedEdgeFromStrips)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-
-#ifdef LUMETRA_BENCH_OPENMESH
-void BM_OpenMeshFromStrips(benchmark::State& state)
-{
-    report(state, openMesh, [] { buildOpenMesh(torus()); });
-}
-BENCHMARK(BM_OpenMeshFromStrips)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-#endif
+BENCHMARK(BM_TorusCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_TorusWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_RealModelCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_RealModelWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_TorusWithWorkingCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 } // namespace
 

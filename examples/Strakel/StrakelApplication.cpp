@@ -42,6 +42,7 @@
 #include <Inventor/nodes/SoTransformSeparator.h>
 #include <Inventor/nodes/SoTransformation.h>
 #include <Inventor/fields/SoField.h>
+#include <Inventor/fields/SoSFBool.h>
 #include <Inventor/lists/SoFieldList.h>
 
 #include <QFile>
@@ -55,6 +56,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -114,12 +116,24 @@ StrakelApplication::StrakelApplication() : QMainWindow(nullptr, Qt::Window)
 
     buildScene();
     buildViewer();
+    // Menus and settings windows, in this order: the check items' slots render frames with the
+    // values set so far.
     buildFileMenu();
-    // Then, in this order: the Model Information window, the Model Settings menu, the Subdivision
-    // and Curvature Mode Settings windows, the Model Options menu, the Visualization Mode, Line,
-    // Streamliner and Flow-Field windows, the Appearance, Visibility and Artifacts menus, the View
-    // Options and Help menus.  Until the settings windows and menus push their starting values,
-    // the same values are set directly.
+    buildModelInfoWindow();
+    buildModelSettingsMenu();
+    buildSubdivisionWindow();
+    buildCurvatureWindow();
+    buildModelOptionsMenu();
+    buildVisualizationWindow();
+    buildLineSettingsWindow();
+    buildStreamlinerWindow();
+    buildFlowFieldWindow();
+    buildAppearanceMenu();
+    buildVisibilityMenu();
+    buildArtifactsMenu();
+    buildViewOptionsMenu();
+    buildHelpMenu();
+    // Until the settings windows push their starting values, the same values are set directly.
     applyStartValues();
 }
 
@@ -276,37 +290,230 @@ void StrakelApplication::buildViewer()
     viewer->show();
 }
 
+QMenu* StrakelApplication::checkMenu()
+{
+    QMenu* menu = new QMenu(this);
+    menu->setTearOffEnabled(true);
+    return menu;
+}
+
+void StrakelApplication::addCheckItem(QMenu* menu, std::map<int, QAction*>& items, int id,
+                                      const char* text, const QKeySequence& shortcut,
+                                      void (StrakelApplication::*slot)(int))
+{
+    QAction* item = menu->addAction(text);
+    item->setCheckable(true);
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(shortcut);
+        item->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    items[id] = item;
+    // triggered, not toggled: setting the check mark from the slot must not call it again.
+    connect(item, &QAction::triggered, this, [this, slot, id] { (this->*slot)(id); });
+}
+
+void StrakelApplication::activateCheckItems(const std::map<int, QAction*>& items)
+{
+    for (const auto& entry : items)
+        entry.second->trigger();
+}
+
+void StrakelApplication::setItemCheck(const std::map<int, QAction*>& items, int id, bool checked)
+{
+    const auto found = items.find(id);
+    if (found != items.end())
+        found->second->setChecked(checked);
+}
+
+namespace {
+
+// A menu item that runs the action, with an optional shortcut that works in every window.
+QAction* addItem(QMenu* menu, const char* text, const QKeySequence& shortcut,
+                 const std::function<void()>& action)
+{
+    QAction* item = menu->addAction(text);
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(shortcut);
+        item->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    QObject::connect(item, &QAction::triggered, menu, action);
+    return item;
+}
+
+// Shows a settings window above the others.
+std::function<void()> showing(QMainWindow* window)
+{
+    return [window] {
+        window->show();
+        window->raise();
+    };
+}
+
+const QKeySequence none;
+
+} // namespace
+
 void StrakelApplication::buildFileMenu()
 {
-    fileMenu = menuBar()->addMenu("&File");
-    QAction* open = fileMenu->addAction("&Open File", this, &StrakelApplication::openFile);
-    open->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_O));
-    open->setShortcutContext(Qt::ApplicationShortcut);
-    QAction* quit = fileMenu->addAction("&Quit", this, &QWidget::close);
-    quit->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q));
-    quit->setShortcutContext(Qt::ApplicationShortcut);
+    fileMenu = new QMenu("&File", this);
+    addItem(fileMenu, "&Open File", QKeySequence(Qt::CTRL + Qt::Key_O), [this] { openFile(); });
+    addItem(fileMenu, "Write &VRML File ...", none, [this] { writeWingedEdgeToVRMLFile(); });
+    addItem(fileMenu, "Write &IV File ...", none, [this] { writeWingedEdgeToIVFile(); });
+    fileMenu->addSeparator();
+    addItem(fileMenu, "Write PDF File ...", none, [this] { writeLinesToPDFFile(); });
+    addItem(fileMenu, "Write TXT File ...", none, [this] { writeLinesToASCIIFile(); });
+    fileMenu->addSeparator();
+    addItem(fileMenu, "Vz PDF &Snapshot ...", QKeySequence(Qt::CTRL + Qt::Key_S),
+            [this] { writeLinesToPdfFileVz(); });
+    // The TGA snapshot stays disabled.
+    addItem(fileMenu, "Vz &TGA Snapshot ...", none, [this] { writeLinesToTgaFileVz(); })
+        ->setEnabled(false);
+    fileMenu->addSeparator();
+    addItem(fileMenu, "&Quit", QKeySequence(Qt::CTRL + Qt::Key_Q), [this] { close(); });
+    menuBar()->addMenu(fileMenu);
+}
+
+void StrakelApplication::buildModelSettingsMenu()
+{
+    modelSettingsMenu = checkMenu();
+    modelSettingsMenu->setTitle("&Model Settings");
+    addCheckItem(modelSettingsMenu, modelSettingsItems, 0, "Generate &Winged Edge",
+                 QKeySequence(Qt::CTRL + Qt::Key_W), &StrakelApplication::generateWingedEdge);
+    addCheckItem(modelSettingsMenu, modelSettingsItems, 1, "&Connect Objects",
+                 QKeySequence(Qt::CTRL + Qt::Key_C), &StrakelApplication::connectObjects);
+    activateCheckItems(modelSettingsItems);
+}
+
+void StrakelApplication::buildModelOptionsMenu()
+{
+    modelOptionsMenu = new QMenu("&Model Options", this);
+    addItem(modelOptionsMenu, "&Model Information ...", none, showing(modelInfoWindow));
+    modelOptionsMenu->addMenu(modelSettingsMenu);
+    addItem(modelOptionsMenu, "Sub&division ...", QKeySequence(Qt::CTRL + Qt::Key_1),
+            showing(subdivisionWindow));
+    addItem(modelOptionsMenu, "&Curvature Modes ...", none, showing(curvatureWindow));
+    addItem(modelOptionsMenu, "&Reset Scene", none, [this] { resetScene(); });
+    menuBar()->addMenu(modelOptionsMenu);
+}
+
+void StrakelApplication::buildAppearanceMenu()
+{
+    appearanceMenu = checkMenu();
+    appearanceMenu->setTitle("&Appearance");
+    addCheckItem(appearanceMenu, appearanceItems, 0, "&Background black/white", none,
+                 &StrakelApplication::changeBackgroundMode);
+    addCheckItem(appearanceMenu, appearanceItems, 1, "&Render Objects (Light)", none,
+                 &StrakelApplication::changeObjectsVisibilityMode);
+    addCheckItem(appearanceMenu, appearanceItems, 2, "Line &Antialiasing", none,
+                 &StrakelApplication::changeAntialiasingMode);
+    addCheckItem(appearanceMenu, appearanceItems, 3, "&Fill Line Cracks", none,
+                 &StrakelApplication::changeLineCrackMode);
+    addCheckItem(appearanceMenu, appearanceItems, 4, "&Hide Backfaces", none,
+                 &StrakelApplication::changeBackfacesMode);
+    activateCheckItems(appearanceItems);
+}
+
+void StrakelApplication::buildVisibilityMenu()
+{
+    visibilityMenu = checkMenu();
+    visibilityMenu->setTitle("&Visibility");
+    addCheckItem(visibilityMenu, visibilityItems, 0, "Hidden Line Remover", none,
+                 &StrakelApplication::changeSilhouetteVisibilityMode);
+    addCheckItem(visibilityMenu, visibilityItems, 1, "&Camera Static", none,
+                 &StrakelApplication::changeCameraStaticMode);
+    activateCheckItems(visibilityItems);
+}
+
+void StrakelApplication::buildArtifactsMenu()
+{
+    artifactsMenu = checkMenu();
+    artifactsMenu->setTitle("&Artifacts");
+    addCheckItem(artifactsMenu, artifactsItems, 0, "Mesh &Zig-Zag Repair", none,
+                 &StrakelApplication::changeMeshZigZagMode);
+    addCheckItem(artifactsMenu, artifactsItems, 1, "&Triangle Chunk Repair", none,
+                 &StrakelApplication::changeTriagleChunkMode);
+    addCheckItem(artifactsMenu, artifactsItems, 2, "&Line Zig-Zag Repair", none,
+                 &StrakelApplication::changeLineZigZagMode);
+    addCheckItem(artifactsMenu, artifactsItems, 3, "&Short Edges Repair", none,
+                 &StrakelApplication::changeShortEdgesMode);
+    addCheckItem(artifactsMenu, artifactsItems, 4, "Sharp &Angles Repair", none,
+                 &StrakelApplication::changeSharpAnglesMode);
+    activateCheckItems(artifactsItems);
+}
+
+void StrakelApplication::buildViewOptionsMenu()
+{
+    viewOptionsMenu = new QMenu("View &Options", this);
+    addItem(viewOptionsMenu, "&Property Visualization ...", none, showing(visualizationWindow));
+    addItem(viewOptionsMenu, "Line Settings ...", QKeySequence(Qt::CTRL + Qt::Key_2),
+            showing(lineSettingsWindow));
+    addItem(viewOptionsMenu, "Flow-Field ...", QKeySequence(Qt::CTRL + Qt::Key_3),
+            showing(flowFieldWindow));
+    addItem(viewOptionsMenu, "Streamliner ...", QKeySequence(Qt::CTRL + Qt::Key_4),
+            showing(streamlinerWindow));
+    viewOptionsMenu->addMenu(appearanceMenu);
+    viewOptionsMenu->addMenu(visibilityMenu);
+    viewOptionsMenu->addMenu(artifactsMenu);
+    menuBar()->addMenu(viewOptionsMenu);
+}
+
+void StrakelApplication::buildHelpMenu()
+{
+    helpMenu = new QMenu("&Help", this);
+    addItem(helpMenu, "&About", none, [this] { about(); });
+    menuBar()->addMenu(helpMenu);
+}
+
+QMainWindow* StrakelApplication::settingsWindow(const char* caption)
+{
+    QMainWindow* window = new QMainWindow(this, Qt::Window);
+    window->setWindowTitle(caption);
+    return window;
+}
+
+void StrakelApplication::buildModelInfoWindow()
+{
+    modelInfoWindow = settingsWindow("Model Information");
+}
+
+void StrakelApplication::buildSubdivisionWindow()
+{
+    subdivisionWindow = settingsWindow("Subdivision Settings");
+}
+
+void StrakelApplication::buildCurvatureWindow()
+{
+    curvatureWindow = settingsWindow("Curvature Mode Settings");
+}
+
+void StrakelApplication::buildVisualizationWindow()
+{
+    visualizationWindow = settingsWindow("Visualization Mode Settings");
+}
+
+void StrakelApplication::buildLineSettingsWindow()
+{
+    lineSettingsWindow = settingsWindow("Line Settings");
+}
+
+void StrakelApplication::buildStreamlinerWindow()
+{
+    streamlinerWindow = settingsWindow("Streamliner");
+}
+
+void StrakelApplication::buildFlowFieldWindow()
+{
+    flowFieldWindow = settingsWindow("FlowField");
 }
 
 void StrakelApplication::applyStartValues()
 {
-    // The values the settings windows and menus leave in the scene after construction, except
-    // that the streamliner stays on so a loaded model shows its strokes: a white background with
-    // black lines.
-    blackBackground = false;
-    buildWingedEdge = true;
-    wingedEdgeGenerator->doBuildWingedEdge = TRUE;
+    // The values the settings windows leave in the scene after construction, except that the
+    // streamliner stays on so a loaded model shows its strokes.
     wingedEdgeGenerator->setVisualizationMode(4);
 
     silhouette->doComputation = TRUE;
-    silhouette->displaySilhouette = TRUE;
     silhouette->sharpEdgesAngle = 30.0f;
-    silhouette->antialiasing = TRUE;
-    silhouette->fillLineCracks = TRUE;
-    silhouette->setColor(0.0f, 0.0f, 0.0f);
-    hiddenLineRemover->active = TRUE;
-    zigZagPurifier->active = TRUE;
-    shortSegmentPurifier->active = TRUE;
-    sharpAnglePurifier->active = TRUE;
     thickener->amplitude = 1.0f;
 
     streamliner->seperationDist = 0.01f;
@@ -325,15 +532,6 @@ void StrakelApplication::applyStartValues()
     lineSettings->minDistance = 2.0f;
     lineSettings->maxDistance = 100.0f;
     strokeShape->glLines = TRUE;
-    strokeShape->lineSmoothing = TRUE;
-
-    baseColor->rgb = SbColor(0.0f, 0.0f, 0.0f);
-    wingedEdgeShape->setLineColor(0.0f, 0.0f, 0.0f);
-    viewer->setBackgroundColor(SbColor(1.0f, 1.0f, 1.0f));
-    cameraStaticMode = 0;
-    meshZigZagMode = 0;
-    triangleChunkMode = 0;
-    lineStripMode = 0;
     wingedEdgeGenerator->invalidateDisplayLists();
 }
 
@@ -551,4 +749,307 @@ void StrakelApplication::fpsCallback(void* userData, SoAction* action)
     double rate = 0.0;
     if (window->frameRate.frame(rate))
         window->fpsLabel->setText(QString::number(rate, 'f', 1));
+}
+
+void StrakelApplication::about()
+{
+    QMessageBox::about(
+        this, "Strakel Application v0.01",
+        "This application demonstrates the generation of\n"
+        "strokes and dotted lines following flow fields\n"
+        "on the surface of polygonal meshes.\n"
+        "Also the extraction and optimization of\n"
+        "flow fields is demonstrated.\n"
+        "\n"
+        "Provides vector graphic export to\n"
+        "PDF and anti-aliased TGA.\n"
+        "\n"
+        "Built on the Lumetra library of line illustration nodes\n"
+        "(with its own PDF writer), using Coin (Open Inventor),\n"
+        "Qt, SoQt, L-BFGS-B, LibArt, Eigen and zlib.\n");
+}
+
+void StrakelApplication::generateWingedEdge(int id)
+{
+    const bool b = nextWingedEdge;
+    setItemCheck(modelSettingsItems, id, b);
+    buildWingedEdge = b;
+    changeBuildWEOnOffMode();
+    viewer->render();
+    nextWingedEdge = !b;
+}
+
+void StrakelApplication::connectObjects(int id)
+{
+    const bool b = nextConnectObjects;
+    setItemCheck(modelSettingsItems, id, b);
+    // The mesh modifier's field (the scene has no modifier yet: nothing to set).
+    if (meshModifier)
+        if (SoSFBool* field = dynamic_cast<SoSFBool*>(meshModifier->getField("connectObjects")))
+            field->setValue(b);
+    meshTail();
+    nextConnectObjects = !b;
+}
+
+void StrakelApplication::meshTail()
+{
+    // The mesh modifier's touch goes first, once the scene has a modifier.
+    heModelGenerator->built = false;
+    viewer->render();
+    updateModelInfo();
+}
+
+void StrakelApplication::changeBackgroundMode(int id)
+{
+    const bool b = nextBackground;
+    setItemCheck(appearanceItems, id, b);
+    blackBackground = b;
+    applyBackgroundMode();
+    nextBackground = !b;
+}
+
+void StrakelApplication::applyBackgroundMode()
+{
+    const float line = blackBackground ? 1.0f : 0.0f;
+    const float background = 1.0f - line;
+    silhouette->setColor(line, line, line);
+    baseColor->rgb = SbColor(line, line, line);
+    viewer->setBackgroundColor(SbColor(background, background, background));
+    wingedEdgeShape->setLineColor(line, line, line);
+    // The strokes drawn over the model follow, so they show on either background.
+    strokeShape->lineColor = SbColor(line, line, line);
+    wingedEdgeGenerator->invalidateDisplayLists();
+}
+
+void StrakelApplication::changeObjectsVisibilityMode(int id)
+{
+    const bool b = nextObjectsVisibility;
+    setItemCheck(appearanceItems, id, b);
+    nextObjectsVisibility = !b;
+}
+
+void StrakelApplication::changeAntialiasingMode(int id)
+{
+    const bool b = nextAntialiasing;
+    setItemCheck(appearanceItems, id, b);
+    silhouette->antialiasing = b;
+    strokeShape->lineSmoothing = b;
+    viewer->render();
+    nextAntialiasing = !b;
+}
+
+void StrakelApplication::changeLineCrackMode(int id)
+{
+    const bool b = nextLineCrack;
+    setItemCheck(appearanceItems, id, b);
+    silhouette->fillLineCracks = b;
+    wingedEdgeGenerator->invalidateDisplayLists();
+    viewer->render();
+    nextLineCrack = !b;
+}
+
+void StrakelApplication::changeBackfacesMode(int id)
+{
+    const bool b = nextBackfaces;
+    setItemCheck(appearanceItems, id, b);
+    nextBackfaces = !b;
+}
+
+void StrakelApplication::changeSilhouetteVisibilityMode(int id)
+{
+    const bool b = nextSilhouetteVisibility;
+    setItemCheck(visibilityItems, id, b);
+    silhouette->displaySilhouette = b;
+    hiddenLineRemover->active = b;
+    nextSilhouetteVisibility = !b;
+}
+
+void StrakelApplication::changeCameraStaticMode(int id)
+{
+    const bool b = nextCameraStatic;
+    setItemCheck(visibilityItems, id, b);
+    cameraStaticMode = b ? 1 : 0;
+    viewer->render();
+    nextCameraStatic = !b;
+}
+
+void StrakelApplication::changeMeshZigZagMode(int id)
+{
+    const bool b = nextMeshZigZag;
+    setItemCheck(artifactsItems, id, b);
+    meshZigZagMode = b ? 0 : 1;
+    viewer->render();
+    nextMeshZigZag = !b;
+}
+
+void StrakelApplication::changeTriagleChunkMode(int id)
+{
+    const bool b = nextTriangleChunk;
+    setItemCheck(artifactsItems, id, b);
+    triangleChunkMode = b ? 0 : 1;
+    viewer->render();
+    nextTriangleChunk = !b;
+}
+
+void StrakelApplication::changeLineZigZagMode(int id)
+{
+    const bool b = nextLineZigZag;
+    setItemCheck(artifactsItems, id, b);
+    zigZagPurifier->active = b;
+    viewer->render();
+    nextLineZigZag = !b;
+}
+
+void StrakelApplication::changeShortEdgesMode(int id)
+{
+    const bool b = nextShortEdges;
+    setItemCheck(artifactsItems, id, b);
+    shortSegmentPurifier->active = b;
+    viewer->render();
+    nextShortEdges = !b;
+}
+
+void StrakelApplication::changeSharpAnglesMode(int id)
+{
+    const bool b = nextSharpAngles;
+    setItemCheck(artifactsItems, id, b);
+    sharpAnglePurifier->active = b;
+    viewer->render();
+    nextSharpAngles = !b;
+}
+
+void StrakelApplication::changeLineStyleMode(bool on)
+{
+    silhouette->sendLines = on;
+    wingedEdgeShape->sendLines = on;
+    wingedEdgeGenerator->invalidateDisplayLists();
+}
+
+void StrakelApplication::changeLineStripMode(bool on)
+{
+    lineStripMode = on ? 1 : 0;
+    viewer->render();
+}
+
+QString StrakelApplication::askSaveFileName(QWidget* parent, const char* objectName,
+                                            const char* caption, const char* filter)
+{
+    // A dialog object of our own, so it can carry a name; saving asks before replacing a file.
+    QFileDialog dialog(parent, caption ? caption : "", QString(), filter);
+    // Qt names its dialogs "QFileDialog": a dialog without a name gets none.
+    dialog.setObjectName(objectName ? objectName : "");
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+bool StrakelApplication::checkWritten(const QString& fileName, bool armed, bool written)
+{
+    if (!armed && written)
+        return true;
+    const QString text = armed ? QString("Nothing was written to %1: there are no lines to "
+                                         "save yet.").arg(fileName)
+                               : QString("Could not write %1.").arg(fileName);
+    QMessageBox::warning(this, "Error", text);
+    return false;
+}
+
+void StrakelApplication::writeWingedEdgeToVRMLFile()
+{
+    const QString name = askSaveFileName(nullptr, nullptr, nullptr, "VRML 2.0 Files (*.wrl)");
+    if (name.isEmpty())
+        return;
+    meshOutput->filename = QFile::encodeName(name).constData();
+    meshOutput->requestVrmlOutput();
+    viewer->render();
+    const bool armed = meshOutput->isArmed();
+    meshOutput->cancelRequest();
+    checkWritten(name, armed, meshOutput->written);
+}
+
+void StrakelApplication::writeWingedEdgeToIVFile()
+{
+    const QString name = askSaveFileName(nullptr, nullptr, nullptr, "Inventor 2.1 Files (*.iv)");
+    if (name.isEmpty())
+        return;
+    meshOutput->filename = QFile::encodeName(name).constData();
+    meshOutput->requestInventorOutput();
+    viewer->render();
+    const bool armed = meshOutput->isArmed();
+    meshOutput->cancelRequest();
+    checkWritten(name, armed, meshOutput->written);
+}
+
+void StrakelApplication::writeLinesToASCIIFile()
+{
+    const QString name = askSaveFileName(this, "save ASCII file dialog",
+                                         "Choose a TXT file to save vector graphic to ...",
+                                         "*.txt");
+    if (name.isEmpty())
+        return;
+    lineOutput->filename = QFile::encodeName(name).constData();
+    lineOutput->steganoMode = SoLineOutput::NO_STEGANO;
+    lineOutput->requestTextOutput();
+    viewer->render();
+    const bool armed = !lineOutput->done;
+    lineOutput->done = TRUE;
+    checkWritten(name, armed, lineOutput->written);
+}
+
+void StrakelApplication::writeLinesToPDFFile()
+{
+    const QString name = askSaveFileName(this, "save PDF file dialog",
+                                         "Choose a PDF file to save vector graphic to ...",
+                                         "*.pdf");
+    if (name.isEmpty())
+        return;
+    lineOutput->filename = QFile::encodeName(name).constData();
+    lineOutput->steganoMode = SoLineOutput::NO_STEGANO;
+    lineOutput->lineWidth = float(pdfLineWidth * 0.4);
+    lineOutput->requestPdfOutput();
+    viewer->render();
+    const bool armed = !lineOutput->done;
+    lineOutput->done = TRUE;
+    checkWritten(name, armed, lineOutput->written);
+}
+
+namespace {
+
+// Arms a snapshot output with the file name (when it is not empty), renders, and returns whether
+// the request was still waiting afterwards; the node is disarmed in any case.
+bool writeSnapshot(SoLineOutputVz* output, SoQtExaminerViewer* viewer, const QString& name)
+{
+    output->fileName = QFile::encodeName(name).constData();
+    if (output->fileName.getValue().getLength() > 0)
+        output->writeRequested = true;
+    viewer->render();
+    const bool armed = output->writeRequested;
+    output->writeRequested = false;
+    return armed;
+}
+
+} // namespace
+
+void StrakelApplication::writeLinesToTgaFileVz()
+{
+    const QString name = askSaveFileName(this, "save Vz-TGA file dialog",
+                                         "Choose a TGA file to save a snapshot to...", "*.tga");
+    if (name.isEmpty())
+        return;
+    const bool armed = writeSnapshot(tgaSnapshot, viewer, name);
+    checkWritten(name, armed, tgaSnapshot->written);
+}
+
+void StrakelApplication::writeLinesToPdfFileVz()
+{
+    const QString name = askSaveFileName(this, "save Vz-PDF file dialog",
+                                         "Choose a PDF file to save a snapshot to...", "*.pdf");
+    if (name.isEmpty())
+        return;
+    const bool armed = writeSnapshot(pdfSnapshot, viewer, name);
+    checkWritten(name, armed, pdfSnapshot->written);
 }

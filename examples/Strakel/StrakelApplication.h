@@ -7,9 +7,12 @@
 
 #include <QMainWindow>
 
+#include <map>
 #include <memory>
 #include <vector>
 
+class QAction;
+class QKeySequence;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -66,17 +69,86 @@ public:
     SoSeparator* getSceneRoot() const { return root; }
     QProgressBar* getProgressBar() const { return progressBar; }
     FrameRateCounter& getFrameRateCounter() { return frameRate; }
+    bool getBlackBackground() const { return blackBackground; }
+    bool getBuildWingedEdge() const { return buildWingedEdge; }
 
 public Q_SLOTS:
+    void about();
     void openFile();
     void resetScene();
+    // Check items: each receives its item's id, sets the item's check mark from its own toggle,
+    // applies it and flips the toggle.
+    void generateWingedEdge(int id);
     void changeBuildWEOnOffMode();
+    void connectObjects(int id);
+    void changeBackgroundMode(int id);
+    void changeObjectsVisibilityMode(int id);
+    void changeAntialiasingMode(int id);
+    void changeLineCrackMode(int id);
+    void changeBackfacesMode(int id);
+    void changeSilhouetteVisibilityMode(int id);
+    void changeCameraStaticMode(int id);
+    void changeMeshZigZagMode(int id);
+    void changeTriagleChunkMode(int id);
+    void changeLineZigZagMode(int id);
+    void changeShortEdgesMode(int id);
+    void changeSharpAnglesMode(int id);
+    // Connected to nothing.
+    void changeLineStyleMode(bool on);
+    void changeLineStripMode(bool on);
+    // Exports, each through a save dialog; a file that was not written is reported in a box.
+    void writeWingedEdgeToVRMLFile();
+    void writeWingedEdgeToIVFile();
+    void writeLinesToASCIIFile();
+    void writeLinesToPDFFile();
+    void writeLinesToTgaFileVz();
+    void writeLinesToPdfFileVz();
+
+public:
+    // The line colours and the viewer's background from blackBackground (no render).
+    void applyBackgroundMode();
 
 private:
     void buildStatusRow(QWidget* central);
     void buildScene();
     void buildViewer();
     void buildFileMenu();
+    void buildModelSettingsMenu();
+    void buildModelOptionsMenu();
+    void buildAppearanceMenu();
+    void buildVisibilityMenu();
+    void buildArtifactsMenu();
+    void buildViewOptionsMenu();
+    void buildHelpMenu();
+    // The settings windows, hidden until their menu items show them.
+    void buildModelInfoWindow();
+    void buildSubdivisionWindow();
+    void buildCurvatureWindow();
+    void buildVisualizationWindow();
+    void buildLineSettingsWindow();
+    void buildStreamlinerWindow();
+    void buildFlowFieldWindow();
+    // A hidden settings window with the caption.
+    QMainWindow* settingsWindow(const char* caption);
+
+    // A checkable submenu with a tear-off handle, under the main window.
+    QMenu* checkMenu();
+    // Adds a check item with the id to the submenu; triggering it calls slot with the id.
+    void addCheckItem(QMenu* menu, std::map<int, QAction*>& items, int id, const char* text,
+                      const QKeySequence& shortcut, void (StrakelApplication::*slot)(int));
+    // Triggers every item once, in id order, as a click would.
+    static void activateCheckItems(const std::map<int, QAction*>& items);
+    // Sets the check mark of the item with the id (when there is one).
+    static void setItemCheck(const std::map<int, QAction*>& items, int id, bool checked);
+    // The mesh modifier's touch, the half-edge rebuild, a render and the count labels.
+    void meshTail();
+
+    // Asks for a file name to save to; empty when cancelled.
+    QString askSaveFileName(QWidget* parent, const char* objectName, const char* caption,
+                            const char* filter);
+    // After the render that should have written the file: whether it was; if not, says so in an
+    // "Error" box.  The caller has disarmed the node.
+    bool checkWritten(const QString& fileName, bool armed, bool written);
     void applyStartValues();
     void showLoadError();
     // Keeps every transformation of the loaded model with a copy of its values as loaded.
@@ -85,7 +157,21 @@ private:
     QLabel* fpsLabel = nullptr;
     QProgressBar* progressBar = nullptr;
     QMenu* fileMenu = nullptr;
+    QMenu* modelOptionsMenu = nullptr;
+    QMenu* modelSettingsMenu = nullptr;
+    QMenu* appearanceMenu = nullptr;
+    QMenu* visibilityMenu = nullptr;
+    QMenu* artifactsMenu = nullptr;
+    QMenu* viewOptionsMenu = nullptr;
+    QMenu* helpMenu = nullptr;
     SoQtExaminerViewer* viewer = nullptr;
+    QMainWindow* modelInfoWindow = nullptr;
+    QMainWindow* subdivisionWindow = nullptr;
+    QMainWindow* lineSettingsWindow = nullptr;
+    QMainWindow* streamlinerWindow = nullptr;
+    QMainWindow* flowFieldWindow = nullptr;
+    QMainWindow* visualizationWindow = nullptr;
+    QMainWindow* curvatureWindow = nullptr;
     QLabel* fileNameLabel = nullptr;
     QLabel* faceLabel = nullptr;
     QLabel* builtFaceLabel = nullptr;
@@ -123,6 +209,28 @@ private:
 
     bool blackBackground = true;
     bool buildWingedEdge = true;
+    // The check items of each submenu by id.
+    std::map<int, QAction*> modelSettingsItems;
+    std::map<int, QAction*> appearanceItems;
+    std::map<int, QAction*> visibilityItems;
+    std::map<int, QAction*> artifactsItems;
+    // Each check slot's next check state.  They belong to the window (a process holds one), so
+    // every window starts from the same checks.
+    bool nextWingedEdge = true;
+    bool nextConnectObjects = false;
+    bool nextBackground = false;
+    bool nextObjectsVisibility = false;
+    bool nextAntialiasing = true;
+    bool nextLineCrack = true;
+    bool nextBackfaces = true;
+    bool nextSilhouetteVisibility = true;
+    bool nextCameraStatic = false;
+    bool nextMeshZigZag = true;
+    bool nextTriangleChunk = true;
+    bool nextLineZigZag = true;
+    bool nextShortEdges = true;
+    bool nextSharpAngles = true;
+
     // Line width of the PDF line export; the export scales it by 0.4 (2.0 points by default).
     double pdfLineWidth = 5.0;
 

@@ -50,4 +50,36 @@ public:
     // The cells that the 2-D segment a -> b passes through (some neighbours of its end cells may be
     // included), row by row from the lower row; replaces the contents of cells.
     static void cellWalk(const SbVec2f& a, const SbVec2f& b, std::vector<int>& cells);
+
+    // The robust forms used by the silhouette search.  Cut points of nearly parallel lines and
+    // planes are avoided: a great circle is handled through its line equation on each face, and
+    // an arc through the chord between its end normals, whose central projection is the arc.
+
+    // The great circle of the normals perpendicular to d on cube face `face`, as the line
+    // du u + dv v + c = 0 in the face's (u, v); side(p) is d . (the cube point of p).
+    struct Line {
+        float du = 0, dv = 0, c = 0;
+        float side(float u, float v) const { return du * u + dv * v + c; }
+    };
+    static Line viewLine(int face, const SbVec3f& d);
+    // Whether the band |side| <= margin meets the face's square [-1, 1]^2.
+    static bool lineMeetsFace(const Line& line, float margin);
+    // The cells that the band |side| <= margin meets, each cell's square widened by cellMargin,
+    // row by row from row 0, each row's columns in the line's direction of travel.
+    static void lineCells(const Line& line, float margin, float cellMargin, std::vector<int>& cells);
+    // The cells whose squares, widened by margin, the 2-D segment a -> b meets, row by row from
+    // the lower row, each row's columns in the segment's direction of travel.
+    static void segmentCells(const SbVec2f& a, const SbVec2f& b, float margin,
+                             std::vector<int>& cells);
+
+    // The part of the great-circle arc between two normals that lies on one cube face.
+    struct ArcPiece {
+        int face;
+        SbVec2f a, b;
+    };
+    // The pieces of the shorter arc from nA to nB, at most one per cube face (a face meets an
+    // arc of less than half a circle in one piece), in the order the arc reaches them; a stretch
+    // along a cube edge is a piece of both faces that meet there.  Returns
+    // false (and no pieces) when the arc is undefined: a zero normal, or normals almost opposite.
+    static bool arcPieces(const SbVec3f& nA, const SbVec3f& nB, std::vector<ArcPiece>& pieces);
 };

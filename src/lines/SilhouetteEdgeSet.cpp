@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace {
 
@@ -40,23 +39,54 @@ SbWEEdge* rotateToSilhouette(SbWEEdge* e, const SbWEVertex* v)
 
 } // namespace
 
+SilhouetteEdgeSet::Ends SilhouetteEdgeSet::endsOf(const SbWEEdge* e)
+{
+    Ends ends;
+    ends.vertex1 = e->vertex1 ? e->vertex1->id : -1;
+    ends.vertex2 = e->vertex2 ? e->vertex2->id : -1;
+    ends.face1 = e->face1 ? e->face1->id : -1;
+    ends.face2 = e->face2 ? e->face2->id : -1;
+    return ends;
+}
+
 void SilhouetteEdgeSet::allocate(int faceIds, int vertexIds)
 {
     faceCounters.assign(std::max(faceIds, 0), 0);
     vertexCounters.assign(std::max(vertexIds, 0), 0);
+    faceMarks.assign(std::max(faceIds, 0), 0);
+    repairStamp = 0;
     touched.clear();
+    chunkTriangles.clear();
 }
 
-void SilhouetteEdgeSet::touch(SbWEEdge* edge)
+void SilhouetteEdgeSet::touch(SbWEEdge* edge, const Ends* ends)
 {
     if (edge->flags == 0)
-        touched.push_back(edge); // an edge may be listed again after it fell back to 0
+        touched.push_back({edge, ends}); // an edge may be listed again after it fell back to 0
 }
 
-void SilhouetteEdgeSet::insert(SbWEEdge* edge, std::uint32_t bits)
+void SilhouetteEdgeSet::insert(SbWEEdge* edge, std::uint32_t bits, const Ends* ends)
 {
-    touch(edge);
+    touch(edge, ends);
     edge->flags |= bits;
+}
+
+int& SilhouetteEdgeSet::counter(std::vector<int>& counters, std::int32_t id)
+{
+    if (id >= 0 && id < std::int32_t(counters.size()))
+        return counters[id];
+    spare = 0;
+    return spare;
+}
+
+bool SilhouetteEdgeSet::markFace(const SbWEFace* face)
+{
+    if (face->id < 0 || face->id >= std::int32_t(faceMarks.size()))
+        return true; // no counter either: the repairs never pick it
+    if (faceMarks[face->id] == repairStamp)
+        return false;
+    faceMarks[face->id] = repairStamp;
+    return true;
 }
 
 bool SilhouetteEdgeSet::isResult(const SbWEEdge* edge)
@@ -78,6 +108,16 @@ int& SilhouetteEdgeSet::vertexCount(const SbWEVertex* vertex)
         return vertexCounters[vertex->id];
     spare = 0;
     return spare;
+}
+
+void SilhouetteEdgeSet::count(const Ends& ends)
+{
+    ++counter(vertexCounters, ends.vertex1);
+    ++counter(vertexCounters, ends.vertex2);
+    if (ends.face1 >= 0)
+        ++counter(faceCounters, ends.face1);
+    if (ends.face2 >= 0)
+        ++counter(faceCounters, ends.face2);
 }
 
 void SilhouetteEdgeSet::count(const SbWEEdge* edge)
@@ -103,24 +143,28 @@ void SilhouetteEdgeSet::uncount(const SbWEEdge* edge)
 std::vector<SbWEEdge*> SilhouetteEdgeSet::members() const
 {
     std::vector<SbWEEdge*> result;
-    std::unordered_set<const SbWEEdge*> seen;
-    for (SbWEEdge* e : touched)
-        if (isResult(e) && seen.insert(e).second)
-            result.push_back(e);
+    for (const Touched& t : touched)
+        if (isResult(t.edge) && !(t.edge->flags & SbWEEdgeFlags::LISTED)) {
+            t.edge->flags |= SbWEEdgeFlags::LISTED;
+            result.push_back(t.edge);
+        }
+    for (SbWEEdge* e : result)
+        e->flags &= ~SbWEEdgeFlags::LISTED;
     return result;
 }
 
 void SilhouetteEdgeSet::repairTriangleChunks(const SbVec3f& eye)
 {
     // Find the chunk triangles: three edges, all three of them result edges.
-    std::vector<SbWEFace*> chunkFaces;
-    std::unordered_set<const SbWEFace*> faceSeen;
+    std::vector<SbWEFace*>& chunkFaces = chunkTriangles;
+    chunkFaces.clear();
+    ++repairStamp;
     std::vector<SbWEEdge*> chunkEdges;
     for (SbWEEdge* e : members()) {
         for (SbWEFace* f : {e->face1, e->face2}) {
             if (!f || faceCount(f) < 2 || f->edges.size() != 3 || faceCount(f) != 3)
                 continue;
-            if (!faceSeen.insert(f).second)
+            if (!markFace(f))
                 continue;
             f->flags |= SbWEFaceFlags::CHUNK_TRIANGLE;
             chunkFaces.push_back(f);
@@ -222,11 +266,11 @@ void SilhouetteEdgeSet::repairZigZags(bool perspective, const SbVec3f& eye,
                                       const SbVec3f& viewDirection)
 {
     std::vector<SbWEFace*> candidates;
-    std::unordered_set<const SbWEFace*> faceSeen;
+    ++repairStamp;
     for (SbWEEdge* e : members())
         for (SbWEFace* f : {e->face1, e->face2})
             if (f && faceCount(f) >= 2 && f->edges.size() == 3 && faceCount(f) == 2 &&
-                faceSeen.insert(f).second)
+                markFace(f))
                 candidates.push_back(f);
 
     for (SbWEFace* f : candidates) {
@@ -288,18 +332,17 @@ void SilhouetteEdgeSet::repairZigZags(bool perspective, const SbVec3f& eye,
 
 void SilhouetteEdgeSet::finish(std::vector<SbWEEdge*>& out)
 {
-    for (SbWEEdge* e : touched) {
-        if (isResult(e))
-            out.push_back(e); // its flags drop to 0 below, so a second listing is skipped
-        e->flags = 0;
+    for (const Touched& t : touched) {
+        if (isResult(t.edge))
+            out.push_back(t.edge); // its flags drop to 0 below, so a second listing is skipped
+        t.edge->flags = 0;
     }
-    for (SbWEEdge* e : touched) {
-        vertexCount(e->vertex1) = 0;
-        vertexCount(e->vertex2) = 0;
-        if (e->face1)
-            faceCount(e->face1) = 0;
-        if (e->face2)
-            faceCount(e->face2) = 0;
+    for (const Touched& t : touched) {
+        const Ends ends = t.ends ? *t.ends : endsOf(t.edge);
+        counter(vertexCounters, ends.vertex1) = 0;
+        counter(vertexCounters, ends.vertex2) = 0;
+        counter(faceCounters, ends.face1) = 0;
+        counter(faceCounters, ends.face2) = 0;
     }
     touched.clear();
 }

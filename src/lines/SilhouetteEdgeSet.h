@@ -7,6 +7,8 @@
 // is a result edge while it carries one of the SILHOUETTE_RESULT bits (SbWEEdgeFlags.h).  The set keeps
 // every edge whose flags it changed in the order it first touched them, so the result comes out in
 // a stable first-found order, and finish() can return every flag and counter it touched to 0.
+// Counters are arrays indexed by face and vertex id; edges found by a search bring their end ids
+// from the search's flat arrays, so counting them reads no other record.  Nothing is hashed.
 #include <Inventor/SbVec3f.h>
 
 #include <cstdint>
@@ -18,13 +20,21 @@ class SbWEVertex;
 
 class SilhouetteEdgeSet {
 public:
+    // The ids of an edge's vertices and faces; -1 where there is none.
+    struct Ends {
+        std::int32_t vertex1 = -1, vertex2 = -1, face1 = -1, face2 = -1;
+    };
+    static Ends endsOf(const SbWEEdge* edge);
+
     // Counter arrays for face ids below faceIds and vertex ids below vertexIds, all 0.
     void allocate(int faceIds, int vertexIds);
 
     // Sets bits on an edge; it becomes a result edge when one of them is a SILHOUETTE_RESULT bit.
-    void insert(SbWEEdge* edge, std::uint32_t bits);
+    // ends, when given, are the edge's end ids and stay valid until finish().
+    void insert(SbWEEdge* edge, std::uint32_t bits, const Ends* ends = nullptr);
     // One more result edge at both vertices and at each present face of the edge.
     void count(const SbWEEdge* edge);
+    void count(const Ends& ends);
     static bool isResult(const SbWEEdge* edge);
 
     int& faceCount(const SbWEFace* face);
@@ -41,16 +51,29 @@ public:
     // or the view direction (orthographic).
     void repairZigZags(bool perspective, const SbVec3f& eye, const SbVec3f& viewDirection);
 
+    // The faces that the last triangle-chunk repair marked.
+    const std::vector<SbWEFace*>& chunkFaces() const { return chunkTriangles; }
+
     // Appends the result edges in first-found order to out, then sets the flags of every edge the
     // set touched and every counter it touched to 0, and empties the set.
     void finish(std::vector<SbWEEdge*>& out);
 
 private:
-    void touch(SbWEEdge* edge);
+    struct Touched {
+        SbWEEdge* edge;
+        const Ends* ends;
+    };
+    void touch(SbWEEdge* edge, const Ends* ends);
     void uncount(const SbWEEdge* edge);
     void walkAroundChunk(SbWEEdge* start, SbWEVertex* startVertex, const SbVec3f& eye);
+    int& counter(std::vector<int>& counters, std::int32_t id);
+    // Marks a face once per repair; false when it was marked already.
+    bool markFace(const SbWEFace* face);
 
-    std::vector<SbWEEdge*> touched;
+    std::vector<Touched> touched;
     std::vector<int> faceCounters, vertexCounters;
+    std::vector<unsigned> faceMarks; // by face id: the repair that last marked the face
+    unsigned repairStamp = 0;
+    std::vector<SbWEFace*> chunkTriangles;
     int spare = 0; // stands in for counters of ids outside the arrays
 };

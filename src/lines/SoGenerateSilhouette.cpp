@@ -62,13 +62,17 @@ SbVec3f transformPoint(const SbMatrix& m, const SbVec3f& p)
 // not used as edge ends: the edge is clipped to it first.
 const double ndcGuard = 1.0e4;
 
+// Objects of at most this many faces use the per-face lists even in a large mesh (unless the
+// large-mesh limit itself is lower).
+const int smallObjectFaces = 4096;
+
 } // namespace
 
 SO_NODE_SOURCE(SoGenerateSilhouette);
 
-std::unordered_map<const SbWingedEdge*, std::uint64_t> SoGenerateSilhouette::preparationGenerations;
+std::unordered_map<const SbWingedEdge*, SoGenerateSilhouette::MeshRecord>
+    SoGenerateSilhouette::meshRecords;
 std::uint64_t SoGenerateSilhouette::lastGeneration = 0;
-int SoGenerateSilhouette::testStamp = 0;
 
 void SoGenerateSilhouette::initClass()
 {
@@ -87,7 +91,7 @@ void SoGenerateSilhouette::initClass()
 SoGenerateSilhouette::SoGenerateSilhouette()
     : color(0, 1, 0), lastCreaseAngle(-1.0), lastProjection(-1), eyePoint(0, 0, 0),
       secondSightPoint(0, 0, -1), preparedMesh(nullptr), preparedGeneration(0), largeMesh(false),
-      largeMeshFaceLimit(40000)
+      largeMeshFaceLimit(40000), vertexIdLimit(0)
 {
     SO_NODE_CONSTRUCTOR(SoGenerateSilhouette);
     SO_NODE_ADD_FIELD(doComputation, (TRUE));
@@ -102,6 +106,8 @@ SoGenerateSilhouette::SoGenerateSilhouette()
     SO_NODE_ADD_FIELD(fillLineCracks, (TRUE));
 }
 
+// A mesh record may keep this node's address as its last writer; it is only ever compared, and a
+// node made later at the same address starts with fresh preparations that write every flag.
 SoGenerateSilhouette::~SoGenerateSilhouette() {}
 
 void SoGenerateSilhouette::setColor(float r, float g, float b)
@@ -185,21 +191,26 @@ void SoGenerateSilhouette::extract(float creaseAngle, const SbViewVolume& volume
         lastCreaseAngle = creaseAngle;
         lastProjection = projection;
     }
-    std::uint64_t& generation = preparationGenerations[&mesh];
-    if (mesh.silhouettesPrepared == 0 || generation == 0)
-        generation = ++lastGeneration;
-    if (preparedMesh != &mesh || preparedGeneration != generation ||
-        preparations.size() != mesh.objects.size())
+    MeshRecord& record = meshRecords[&mesh];
+    if (mesh.silhouettesPrepared == 0 || record.generation == 0)
+        record.generation = ++lastGeneration;
+    if (preparedMesh != &mesh || preparedGeneration != record.generation ||
+        !preparationFits(mesh))
         prepareMesh(mesh);
     preparedMesh = &mesh;
-    preparedGeneration = generation;
-
-    if (!perspective) {
-        testStamp += 6;
-        if (testStamp > INT_MAX - 64)
-            testStamp = 6;
+    preparedGeneration = record.generation;
+    // Another node wrote this mesh's face flags since: every front flag is written again.
+    if (record.lastWriter != this) {
+        for (ObjectPreparation& prep : preparations) {
+            prep.clusters.invalidate();
+            prep.chunkFaces.clear();
+        }
+        record.lastWriter = this;
     }
+    if (!perspective)
+        gaussView.set(viewDirection);
 
+    resultRuns.clear();
     size_t position = 0;
     for (SbWEObject& object : mesh.objects) {
         ObjectPreparation& prep = preparations[position++];
@@ -207,12 +218,16 @@ void SoGenerateSilhouette::extract(float creaseAngle, const SbViewVolume& volume
             continue;
         if (!prep.done)
             prepareObject(object, prep, !perspective, cosSharp);
+        resultRuns.push_back(result.size());
         if (perspective)
-            perspectiveObject(object, prep);
+            perspectiveObject(prep);
         else
-            orthographicObject(prep, viewDirection);
-        if (triangleChunkMode == 0)
+            orthographicObject(prep);
+        if (triangleChunkMode == 0) {
             edgeSet.repairTriangleChunks(eyePoint);
+            if (perspective)
+                prep.chunkFaces = edgeSet.chunkFaces();
+        }
         if (meshZigZagMode == 0)
             edgeSet.repairZigZags(perspective, eyePoint, viewDirection);
         edgeSet.finish(result);
@@ -220,6 +235,20 @@ void SoGenerateSilhouette::extract(float creaseAngle, const SbViewVolume& volume
             break; // only the first object with that id
     }
     mesh.silhouettesPrepared = 1;
+}
+
+bool SoGenerateSilhouette::preparationFits(const SbWingedEdge& mesh) const
+{
+    if (preparations.size() != mesh.objects.size())
+        return false;
+    size_t position = 0;
+    for (const SbWEObject& object : mesh.objects) {
+        const ObjectPreparation& prep = preparations[position++];
+        if (prep.done && (prep.object != &object || prep.faceCount != object.faces.size() ||
+                          prep.edgeCount != object.edges.size()))
+            return false;
+    }
+    return true;
 }
 
 void SoGenerateSilhouette::prepareMesh(SbWingedEdge& mesh)
@@ -240,6 +269,7 @@ void SoGenerateSilhouette::prepareMesh(SbWingedEdge& mesh)
         faces += int(object.faces.size());
     }
     edgeSet.allocate(faceIds + 1, vertexIds + 1);
+    vertexIdLimit = vertexIds + 1;
     largeMesh = faces > largeMeshFaceLimit;
 }
 
@@ -247,137 +277,90 @@ void SoGenerateSilhouette::prepareObject(SbWEObject& object, ObjectPreparation& 
                                          bool orthographic, double cosSharp)
 {
     prep = ObjectPreparation();
-    if (orthographic && largeMesh)
-        for (auto& cells : prep.cells)
-            cells.resize(GaussCube::cellsPerFace);
-    for (SbWEEdge& e : object.edges) {
-        if (!e.face1 || !e.face2) {
-            prep.border.push_back(&e);
-            continue;
-        }
-        if (double(e.face1->normal.dot(e.face2->normal)) < cosSharp)
-            prep.sharp.push_back(&e);
-        if (orthographic)
-            insertGaussArc(&e, prep);
+    prep.object = &object;
+    prep.faceCount = object.faces.size();
+    prep.edgeCount = object.edges.size();
+    SilhouetteObjectArrays& arrays = prep.arrays;
+    arrays.build(object, cosSharp);
+    if (orthographic) {
+        // In a large mesh, only objects with enough faces are searched by cells: a small
+        // object's few arcs are tested faster from its lists than its cells are walked, and its
+        // cells would cost more room than its arcs.
+        const int cellFaces = std::min(largeMeshFaceLimit, smallObjectFaces);
+        const bool cells = largeMesh && object.faces.size() > size_t(std::max(cellFaces, 0));
+        prep.gaussMap.build(arrays.normals(), arrays.pairs, arrays.directions(), cells);
+    } else {
+        HugeVector<FrontFaceClusters::Plane> planes;
+        HugeVector<SbVec3f> corners;
+        arrays.planes(planes, corners);
+        prep.clusters.build(arrays.faces, planes, corners, arrays.pairs);
     }
+    arrays.releaseBuildData();
     prep.done = true;
 }
 
-void SoGenerateSilhouette::insertGaussArc(SbWEEdge* edge, ObjectPreparation& prep)
+void SoGenerateSilhouette::insertFound(ObjectPreparation& prep, std::int32_t edge,
+                                       std::uint32_t bits, bool counted)
 {
-    if (!edge->vertex1 || !edge->vertex2)
-        return;
-    const SbVec3f& nA = edge->face1->normal;
-    const SbVec3f& nB = edge->face2->normal;
-    const SbVec3f de = edge->vertex2->position - edge->vertex1->position;
-    GaussCube::Segment segments[GaussCube::faces];
-    GaussCube::cut(de, segments);
-    const SbVec3f c1 = nA.cross(de), c2 = de.cross(nB);
-    for (int k = 0; k < GaussCube::faces; ++k) {
-        GaussCube::Segment& s = segments[k];
-        GaussCube::clip(s, c1);
-        GaussCube::clip(s, c2);
-        if (s.empty)
-            continue;
-        const ArcEntry entry{edge, GaussCube::project(k, s.a), GaussCube::project(k, s.b)};
-        const int32_t index = int32_t(prep.arcs[k].size());
-        prep.arcs[k].push_back(entry);
-        if (!prep.cells[k].empty()) {
-            GaussCube::cellWalk(entry.a, entry.b, cellScratch);
-            for (int cell : cellScratch)
-                prep.cells[k][cell].push_back(index);
-        }
-    }
+    const SilhouetteEdgeSet::Ends& ends = prep.arrays.ends[edge];
+    edgeSet.insert(prep.arrays.edges[edge], bits, &ends);
+    if (counted)
+        edgeSet.count(ends);
 }
 
-void SoGenerateSilhouette::perspectiveObject(SbWEObject& object, ObjectPreparation& prep)
+void SoGenerateSilhouette::perspectiveObject(ObjectPreparation& prep)
 {
-    // Front flags: the face looks toward the eye.
-    const SbVec3f eye = eyePoint;
-    for (SbWEFace& f : object.faces) {
-        std::uint32_t front = 0;
-        if (!f.edges.empty() && f.edges.front()->vertex1) {
-            SbVec3f toEye = eye - f.edges.front()->vertex1->position;
-            toEye.normalize();
-            front = f.normal.dot(toEye) > 0.0f ? SbWEFaceFlags::FRONT : 0;
-        }
-        f.flags = front;
-    }
-    for (SbWEEdge* e : prep.border) {
-        edgeSet.insert(e, SbWEEdgeFlags::SILHOUETTE_BORDER);
-        edgeSet.count(e);
-    }
-    for (SbWEEdge& e : object.edges) {
-        if (e.face1 && e.face2 &&
-            (e.face1->flags & SbWEFaceFlags::FRONT) != (e.face2->flags & SbWEFaceFlags::FRONT)) {
-            edgeSet.insert(&e, SbWEEdgeFlags::SILHOUETTE_EDGE);
-            edgeSet.count(&e);
-        }
-    }
-    for (SbWEEdge* e : prep.sharp)
-        edgeSet.insert(e, SbWEEdgeFlags::SILHOUETTE_SHARP);
+    // The chunk marks of the last frame go; the front flags are brought up to date by the search.
+    for (SbWEFace* f : prep.chunkFaces)
+        f->flags &= ~SbWEFaceFlags::CHUNK_TRIANGLE;
+    prep.chunkFaces.clear();
+    for (std::int32_t e : prep.arrays.border)
+        insertFound(prep, e, SbWEEdgeFlags::SILHOUETTE_BORDER, true);
+    prep.clusters.search(eyePoint, found);
+    for (std::int32_t e : found)
+        insertFound(prep, e, SbWEEdgeFlags::SILHOUETTE_EDGE, true);
+    for (std::int32_t e : prep.arrays.sharp)
+        insertFound(prep, e, SbWEEdgeFlags::SILHOUETTE_SHARP, false);
 }
 
-void SoGenerateSilhouette::orthographicObject(ObjectPreparation& prep, const SbVec3f& d)
+void SoGenerateSilhouette::orthographicObject(ObjectPreparation& prep)
 {
-    for (SbWEEdge* e : prep.border) {
-        edgeSet.insert(e, SbWEEdgeFlags::SILHOUETTE_BORDER);
-        edgeSet.count(e);
-    }
-    // The normals perpendicular to the view direction, segment by cube face.
-    GaussCube::Segment view[GaussCube::faces];
-    GaussCube::cut(d, view);
-    int handled = 0;
-    for (int k = 0; k < GaussCube::faces; ++k) {
-        if (view[k].empty)
-            continue;
-        const SbVec2f a = GaussCube::project(k, view[k].a), b = GaussCube::project(k, view[k].b);
-        const SbVec2f e = b - a;
-        const SbVec2f n(-e[1], e[0]);
-        const SbVec2f p = a + e * 2.0f;
-        auto test = [&](const ArcEntry& arc) {
-            const float denominator = n.dot(arc.b - arc.a);
-            if (denominator == 0.0f)
-                return;
-            const float t = n.dot(p - arc.a) / denominator;
-            if (t >= 0.0f && t <= 1.0f) {
-                edgeSet.insert(arc.edge, SbWEEdgeFlags::SILHOUETTE_EDGE);
-                edgeSet.count(arc.edge);
-            }
-        };
-        if (!largeMesh) {
-            for (const ArcEntry& arc : prep.arcs[k])
-                test(arc);
-        } else {
-            // Only the arcs in the cells along the view's segment, each edge once per face.
-            const int stamp = testStamp + handled;
-            GaussCube::cellWalk(a, b, cellScratch);
-            for (int cell : cellScratch)
-                for (int32_t index : prep.cells[k][cell]) {
-                    const ArcEntry& arc = prep.arcs[k][index];
-                    if (arc.edge->silhouetteStamp == stamp)
-                        continue;
-                    arc.edge->silhouetteStamp = stamp;
-                    test(arc);
-                }
-        }
-        ++handled;
-    }
-    for (SbWEEdge* e : prep.sharp) {
-        const bool silhouette = (e->flags & SbWEEdgeFlags::SILHOUETTE_EDGE) != 0;
-        edgeSet.insert(e, SbWEEdgeFlags::SILHOUETTE_SHARP);
-        if (!silhouette)
-            edgeSet.count(e);
+    for (std::int32_t e : prep.arrays.border)
+        insertFound(prep, e, SbWEEdgeFlags::SILHOUETTE_BORDER, true);
+    prep.gaussMap.search(gaussView, found);
+    for (std::int32_t e : found)
+        insertFound(prep, e, SbWEEdgeFlags::SILHOUETTE_EDGE, true);
+    for (std::int32_t e : prep.arrays.sharp) {
+        const bool silhouette = (prep.arrays.edges[e]->flags & SbWEEdgeFlags::SILHOUETTE_EDGE) != 0;
+        insertFound(prep, e, SbWEEdgeFlags::SILHOUETTE_SHARP, !silhouette);
     }
 }
-
 // ----------------------------------------------------------------------------------------------
 // Visibility against the depth buffer
 
 struct SoGenerateSilhouette::ProjectedEnd {
     DepthTileCache::End end;
+    double w;   // the clip coordinate w (depth from the eye, for perspective views)
     bool valid; // projects to a usable window position (in front of the eye, within the guard)
 };
+
+namespace {
+
+// Parameters along a projected segment, from the end with clip w wa to the one with wb, become
+// parameters along the edge in space: u = s wa / ((1 - s) wb + s wa).  Orthographic views have
+// equal w, and nothing changes.
+void toEdgeParameters(std::vector<float>& pieces, double wa, double wb)
+{
+    if (wa == wb)
+        return;
+    for (float& s : pieces) {
+        const double denominator = (1.0 - s) * wb + s * wa;
+        if (denominator > 0.0)
+            s = float(std::min(1.0, std::max(0.0, s * wa / denominator)));
+    }
+}
+
+} // namespace
 
 void SoGenerateSilhouette::testVisibility(const std::vector<SbWEEdge*>& candidates, double error,
                                           std::vector<SbWEEdge*>& result,
@@ -422,6 +405,7 @@ void SoGenerateSilhouette::testVisibility(const std::vector<SbWEEdge*>& candidat
             c[r] = double(m[r][0]) * p[0] + double(m[r][1]) * p[1] + double(m[r][2]) * p[2] +
                    double(m[r][3]);
         ProjectedEnd& end = ends[i];
+        end.w = c[3];
         end.valid = c[3] > 0.0 && std::isfinite(c[0] / c[3]) && std::isfinite(c[1] / c[3]) &&
                     std::isfinite(c[2] / c[3]) && std::fabs(c[0] / c[3]) <= ndcGuard &&
                     std::fabs(c[1] / c[3]) <= ndcGuard;
@@ -462,8 +446,11 @@ void SoGenerateSilhouette::testVisibility(const std::vector<SbWEEdge*>& candidat
         bool found = false;
         if (a.valid && b.valid) {
             const double len = std::hypot(a.end.x - b.end.x, a.end.y - b.end.y);
-            if (len > 0.0)
+            if (len > 0.0) {
                 found = depthCache.segmentTest(a.end, b.end, len, error, pieces);
+                // The pieces were found along the window segment.
+                toEdgeParameters(pieces, a.w, b.w);
+            }
         } else {
             found = clippedSegmentTest(e, m, width, height, x0, y0, error, pieces);
         }
@@ -532,13 +519,11 @@ bool SoGenerateSilhouette::clippedSegmentTest(const SbWEEdge* edge, const SbMatr
         return false;
     std::vector<float> pieces;
     const bool found = depthCache.segmentTest(ends[0], ends[1], len, error, pieces);
-    // The pieces are parameters along the window-space segment; along the edge in object space
-    // that is u = s wa / ((1 - s) wb + s wa) (perspective-correct), then [ta, tb] mapped to [0, 1].
-    for (float s : pieces) {
-        const double denominator = (1.0 - s) * w[1] + s * w[0];
-        const double u = denominator > 0.0 ? s * w[0] / denominator : s;
+    // The pieces are parameters along the window-space segment: along the kept part of the edge,
+    // then [ta, tb] mapped to [0, 1].
+    toEdgeParameters(pieces, w[0], w[1]);
+    for (float u : pieces)
         intervals.push_back(float(ta + u * (tb - ta)));
-    }
     return found;
 }
 
@@ -561,16 +546,32 @@ void SoGenerateSilhouette::appendLines(SoState* state, const std::vector<SbWEEdg
         indices.assign(lines->values, lines->values + lines->num);
     indices.reserve(indices.size() + 3 * result.size());
 
-    // Every mesh vertex becomes one coordinate, however many result edges use it.
-    std::unordered_map<const SbWEVertex*, int32_t> coordinateOf;
-    coordinateOf.reserve(2 * result.size());
+    // Every mesh vertex becomes one coordinate, however many result edges use it: coordinates
+    // by vertex id, one run per object (ids are unique within an object only).
+    if (coordinateOf.size() < size_t(vertexIdLimit)) {
+        coordinateOf.resize(vertexIdLimit, -1);
+        coordinateVertex.resize(vertexIdLimit, nullptr);
+        coordinateStamp.resize(vertexIdLimit, 0);
+    }
     auto coordinate = [&](const SbWEVertex* v) {
-        auto found = coordinateOf.emplace(v, int32_t(coords.size()));
-        if (found.second)
-            coords.push_back(v->position);
-        return found.first->second;
+        std::int32_t& slot = coordinateSlot(v);
+        if (slot >= 0)
+            return slot;
+        const std::int32_t index = int32_t(coords.size());
+        coords.push_back(v->position);
+        slot = index;
+        return index;
     };
-    for (const SbWEEdge* e : result) {
+    size_t run = 0;
+    for (size_t i = 0; i < result.size(); ++i) {
+        if (run < resultRuns.size() && resultRuns[run] == i) {
+            newRun();
+            while (run < resultRuns.size() && resultRuns[run] == i)
+                ++run;
+        } else if (i == 0) {
+            newRun();
+        }
+        const SbWEEdge* e = result[i];
         if (!e->vertex1 || !e->vertex2)
             continue;
         indices.push_back(coordinate(e->vertex1));
@@ -586,11 +587,39 @@ void SoGenerateSilhouette::appendLines(SoState* state, const std::vector<SbWEEdg
                                       lineIndices.data());
 }
 
+void SoGenerateSilhouette::newRun()
+{
+    if (++runStamp == 0) {
+        std::fill(coordinateStamp.begin(), coordinateStamp.end(), 0);
+        runStamp = 1;
+    }
+}
+
+std::int32_t& SoGenerateSilhouette::coordinateSlot(const SbWEVertex* v)
+{
+    if (v->id < 0 || v->id >= std::int32_t(coordinateOf.size())) {
+        spareSlot = -1; // outside the arrays: a coordinate of its own each time
+        return spareSlot;
+    }
+    const size_t id = size_t(v->id);
+    if (coordinateStamp[id] != runStamp) {
+        coordinateStamp[id] = runStamp;
+        coordinateVertex[id] = v;
+        coordinateOf[id] = -1;
+    } else if (coordinateVertex[id] != v) {
+        spareSlot = -1; // another vertex with the same id: not shared
+        return spareSlot;
+    }
+    return coordinateOf[id];
+}
+
 void SoGenerateSilhouette::drawLines(const std::vector<SbWEEdge*>& result,
                                      const std::vector<std::vector<float>>& intervals)
 {
+    // The lighting bit too: with colour material on, the line colour also becomes the material's
+    // colour, which Coin does not send again for a shape after this node.
     glPushAttrib(GL_CURRENT_BIT | GL_POINT_BIT | GL_LINE_BIT | GL_DEPTH_BUFFER_BIT |
-                 GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_HINT_BIT);
+                 GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_HINT_BIT | GL_LIGHTING_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     if (antialiasing.getValue()) {

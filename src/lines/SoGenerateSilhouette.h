@@ -7,11 +7,15 @@
 // two-entry polylines (sendLines TRUE) or draws them itself as GL lines, optionally only their
 // visible parts as judged against the depth buffer (sendLines FALSE).
 //
-// Perspective views use a front/back test per face from the eye point; orthographic views a
-// Gauss map on a cube with 31 x 31 cells per face, so only edges whose normal arcs lie near the
-// view's great circle are tested.  Camera-independent work is prepared once per mesh.
+// Perspective views use a front/back test per face from the eye point, over clusters of faces
+// that are culled as a whole where they all face one way; orthographic views a Gauss map on a
+// cube with 31 x 31 cells per face, so only edges whose normal arcs lie near the view's great
+// circle are tested.  Camera-independent work is prepared once per mesh, in flat arrays.
 #include "lines/DepthTileCache.h"
+#include "lines/FrontFaceClusters.h"
+#include "lines/GaussArcMap.h"
 #include "lines/SilhouetteEdgeSet.h"
+#include "lines/SilhouetteObjectArrays.h"
 
 #include <Inventor/SbLinear.h>
 #include <Inventor/fields/SoSFBool.h>
@@ -26,6 +30,7 @@
 
 class SbViewVolume;
 class SbWEEdge;
+class SbWEVertex;
 class SbWEObject;
 class SbWingedEdge;
 class SoState;
@@ -54,7 +59,8 @@ public:
     virtual SbWingedEdge* getWingedEdge(SoState* state);
     void setColor(float r, float g, float b);
 
-    // Meshes with more faces than this use the cell search in orthographic views (40000).
+    // Meshes with more faces than this use the cell search in orthographic views (40000), for
+    // their objects of more than 4096 faces (or more than the limit, when it is lower).
     // Tests lower or raise it to run either search on the same mesh.
     void setLargeMeshFaceLimit(int faces);
 
@@ -63,29 +69,31 @@ protected:
     void doAction(SoAction* action) override;
 
 private:
-    // The part of one edge's Gauss arc on one cube face, in that face's 2-D coordinates.
-    struct ArcEntry {
-        SbWEEdge* edge;
-        SbVec2f a, b;
-    };
-    // Camera-independent data of one object (by its position in the mesh's object list).
+    // Camera-independent data of one object (by its position in the mesh's object list), in
+    // arrays by edge number (the edge's position in the object's list).
     struct ObjectPreparation {
         bool done = false;
-        std::vector<SbWEEdge*> border;
-        std::vector<SbWEEdge*> sharp;
-        std::vector<ArcEntry> arcs[6];                // orthographic only
-        std::vector<std::vector<int32_t>> cells[6]; // arc indices per cell, large meshes only
+        // What the preparation was made from, to notice a mesh changed behind its back.
+        const SbWEObject* object = nullptr;
+        size_t faceCount = 0, edgeCount = 0;
+        SilhouetteObjectArrays arrays;
+        FrontFaceClusters clusters; // perspective
+        GaussArcMap gaussMap;       // orthographic
+        // Perspective: the faces whose chunk mark the last extraction set; the next one clears
+        // it (the front flags themselves are written only where they change).
+        std::vector<SbWEFace*> chunkFaces;
     };
     struct ProjectedEnd;
 
     void extract(float creaseAngle, const SbViewVolume& volume, const SbMatrix& model,
                  SbWingedEdge& mesh, std::vector<SbWEEdge*>& result, int key);
     void prepareMesh(SbWingedEdge& mesh);
+    bool preparationFits(const SbWingedEdge& mesh) const;
     void prepareObject(SbWEObject& object, ObjectPreparation& prep, bool orthographic,
                        double cosSharp);
-    void insertGaussArc(SbWEEdge* edge, ObjectPreparation& prep);
-    void perspectiveObject(SbWEObject& object, ObjectPreparation& prep);
-    void orthographicObject(ObjectPreparation& prep, const SbVec3f& viewDirection);
+    void insertFound(ObjectPreparation& prep, std::int32_t edge, std::uint32_t bits, bool counted);
+    void perspectiveObject(ObjectPreparation& prep);
+    void orthographicObject(ObjectPreparation& prep);
 
     void testVisibility(const std::vector<SbWEEdge*>& candidates, double error,
                         std::vector<SbWEEdge*>& result, std::vector<std::vector<float>>& intervals);
@@ -93,6 +101,9 @@ private:
                             int y0, double error, std::vector<float>& intervals);
 
     void appendLines(SoState* state, const std::vector<SbWEEdge*>& result);
+    // The coordinate given to a vertex in the current appending run, or -1.
+    std::int32_t& coordinateSlot(const SbWEVertex* vertex);
+    void newRun();
     void drawLines(const std::vector<SbWEEdge*>& result,
                    const std::vector<std::vector<float>>& intervals);
 
@@ -111,21 +122,33 @@ private:
     std::vector<ObjectPreparation> preparations;
     bool largeMesh;
     int largeMeshFaceLimit;
+    int vertexIdLimit;
     SilhouetteEdgeSet edgeSet;
-    std::vector<int> cellScratch;
+    GaussArcMap::View gaussView; // the current orthographic view, for every object
+    std::vector<std::int32_t> found;
+    // Where each processed object's edges start in the result list.
+    std::vector<size_t> resultRuns;
 
     // Shared by every silhouette node, because the mesh they read is shared: its prepared word
-    // and its edges' cell-test stamps say nothing about which node wrote them.
+    // and its face flags say nothing about which node wrote them.
     // A node that finds a mesh's prepared word at 0 starts a new preparation generation for it, so
     // another node that prepared the same mesh earlier sees that its preparation is stale even
-    // though the word is 1 again.
-    static std::unordered_map<const SbWingedEdge*, std::uint64_t> preparationGenerations;
+    // though the word is 1 again.  The last node that extracted from a mesh is kept too: a node
+    // that writes front flags only where they change must write them all after another node.
+    struct MeshRecord {
+        std::uint64_t generation = 0;
+        const SoGenerateSilhouette* lastWriter = nullptr;
+    };
+    static std::unordered_map<const SbWingedEdge*, MeshRecord> meshRecords;
     static std::uint64_t lastGeneration;
-    // Cell-test stamp base of the current orthographic extraction; one counter for all nodes so
-    // that two nodes on one mesh never reuse a stamp that the other left on an edge.
-    static int testStamp;
 
     // The produced line set, valid until the next traversal.
     std::vector<SbVec3f> lineCoords;
     std::vector<int32_t> lineIndices;
+    // Appending: coordinate indices by vertex id, valid where the stamp is the run's.
+    std::vector<std::int32_t> coordinateOf;
+    std::vector<const SbWEVertex*> coordinateVertex;
+    std::vector<std::uint32_t> coordinateStamp;
+    std::uint32_t runStamp = 0;
+    std::int32_t spareSlot = -1;
 };

@@ -218,6 +218,7 @@ void SoLineOutput::doAction(SoAction* action)
     if (!glXGetCurrentContext())
         return;
     done = TRUE;
+    written = false;
     write(state);
 }
 
@@ -321,5 +322,5 @@ void SoLineOutput::write(SoState* state)
         endPolyline();
 
     if (output)
-        output->finish();
+        written = output->finish();
 }

@@ -54,6 +54,8 @@ public:
 
     // TRUE while disarmed: after construction and from the start of every write.
     SbBool done = TRUE;
+    // Set by every write: true when the whole file was written and closed.
+    bool written = false;
 
     // Page geometry in inches: the long side, the drawing's extent on it and the margin around
     // the drawing (the extent is the page size less two margins).

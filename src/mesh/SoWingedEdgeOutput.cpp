@@ -7,7 +7,8 @@
     }
 
   An empty filename writes "output.wrl", whichever format was requested (VRML 2.0 or
-  Inventor 2.1).
+  Inventor 2.1).  Not a field: written, set by every write when the whole file was written and
+  closed.
 */
 #include "mesh/SoWingedEdgeOutput.h"
 
@@ -223,6 +224,7 @@ void SoWingedEdgeOutput::doAction(SoAction* action)
     if (done)
         return;
     done = true;
+    written = false;
 
     const std::string name = filename.getValue().getLength() > 0 ? filename.getValue().getString()
                                                                   : "output.wrl";
@@ -248,4 +250,6 @@ void SoWingedEdgeOutput::doAction(SoAction* action)
     const int savedErrno = errno;
     if (std::fclose(file) != 0 || writeFailed)
         warn("writing \"" + name + "\" failed: " + std::strerror(writeFailed ? savedErrno : errno));
+    else
+        written = true;
 }

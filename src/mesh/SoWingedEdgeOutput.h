@@ -22,6 +22,12 @@ public:
     // The next render or callback traversal writes the file in the format.
     void requestVrmlOutput();
     void requestInventorOutput();
+    // Whether a request waits for its traversal, and dropping it unwritten.
+    bool isArmed() const { return !done; }
+    void cancelRequest() { done = true; }
+
+    // Set by every write: true when the whole file was written and closed.
+    bool written = false;
 
     void GLRender(SoGLRenderAction* action) override;
     void callback(SoCallbackAction* action) override;

@@ -119,7 +119,8 @@ void SoLineOutputPdfVz::end()
         return;
     cpdf_finalizeAll(pdfHandle);
     const std::string name = fileName.getValue().getString();
-    if (cpdf_savePDFmemoryStreamToFile(pdfHandle, name.c_str()) != 0)
+    written = cpdf_savePDFmemoryStreamToFile(pdfHandle, name.c_str()) == 0;
+    if (!written)
         warn(nullptr, "couldn't write PDF!");
     cpdf_close(pdfHandle);
     pdfHandle = nullptr;

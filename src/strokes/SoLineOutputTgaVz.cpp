@@ -197,7 +197,7 @@ void SoLineOutputTgaVz::header(int w, int h, std::uint8_t bytes[18])
 void SoLineOutputTgaVz::end()
 {
     const std::string name = fileName.getValue().getString();
-    bool written = false;
+    written = false;
     if (FILE* out = std::fopen(name.c_str(), "wb")) {
         std::uint8_t head[18];
         header(width, height, head);

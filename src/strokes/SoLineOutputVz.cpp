@@ -7,7 +7,8 @@
     }
 
   modifyMethod: inherited, not used.
-  Not fields: fileName (the file of the next write) and writeRequested (arms the node).
+  Not fields: fileName (the file of the next write), writeRequested (arms the node) and written
+  (set by every write: true when the file was written and closed).
 
   An armed node writes during the next render or callback traversal: the line set (coordinates,
   indices, thickness and density) is cut into solid pieces, lone discs and dots as the stroke line
@@ -156,6 +157,7 @@ void SoLineOutputVz::doAction(SoAction* action)
     SoCacheElement::invalidate(state);
     if (!writeRequested)
         return;
+    written = false;
     TimedSection section("SoLineOutputVz");
 
     // Read the line set.

@@ -31,6 +31,7 @@ public:
     ContourElementVz* contourHead = nullptr;
     ContourElementVz* contourTail = nullptr;
     bool writeRequested = false; // arms the node; every completed write clears it
+    bool written = false;        // set by every write: true when the file was written and closed
 
     // The render matrices of the write under way.
     SbMatrix renderMatrix;  // model x viewing x projection
@@ -43,7 +44,7 @@ public:
     virtual void fillCircle(const SbVec2f& centre, float radius) = 0;
     // Starts a picture of the window's size in pixels.
     virtual void begin(int width, int height) = 0;
-    // Finishes the picture and writes the file named by fileName.
+    // Finishes the picture and writes the file named by fileName; sets written.
     virtual void end() = 0;
 
     void doAction(SoAction* action) override;

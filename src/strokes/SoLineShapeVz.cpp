@@ -18,7 +18,9 @@
   thickness, M_DENS (2) from the density, M_THICK_DENS (3) from their product, M_RESOLUTION (4)
   vertices alternately blue and red under flat shading.  Without the values it needs, a mode
   falls back to the one that has them (M_THICK_DENS to M_THICK or M_DENS, those to M_BLACK).
-  Not a field: lineSmoothing (FALSE unless the application sets it) smooths the line strips.
+  Not fields: lineSmoothing (FALSE unless the application sets it) smooths the line strips;
+  lineColor (0 0 0 unless the application sets it) colours the outlines and the line strips of
+  every mode but M_RESOLUTION, so lines stay visible on a dark background.
 
   Thickness and density count only when they hold a value for every line vertex.  Nothing is
   drawn without line settings, with fewer than 2 index entries or without coordinates.  Only GL
@@ -257,6 +259,12 @@ GLubyte alphaOf(double value)
     return value >= 1.0 ? 255 : GLubyte(value * 255.0);
 }
 
+// A colour channel 0..255 of a value in 0..1, rounded.
+GLubyte channelOf(float value)
+{
+    return alphaOf(double(value) + 0.5 / 255.0);
+}
+
 // The same for a product of two values, without forming infinity times zero.
 GLubyte alphaOf(float a, float b)
 {
@@ -293,6 +301,7 @@ SoLineShapeVz::SoLineShapeVz()
     SO_NODE_DEFINE_ENUM_VALUE(Mode, M_RESOLUTION);
     SO_NODE_SET_SF_ENUM_TYPE(mode, Mode);
     lineSmoothing.setValue(FALSE);
+    lineColor.setValue(0.0f, 0.0f, 0.0f);
     strokeBatch.primitive = GL_TRIANGLE_STRIP;
 }
 
@@ -376,7 +385,10 @@ void SoLineShapeVz::drawLineStrips(const StrokeLineSet& lines)
         glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
         glEnable(GL_LINE_SMOOTH);
     }
-    glColor4ub(0, 0, 0, 255);
+    const GLubyte r = channelOf(lineColor.getValue()[0]);
+    const GLubyte g = channelOf(lineColor.getValue()[1]);
+    const GLubyte b = channelOf(lineColor.getValue()[2]);
+    glColor4ub(r, g, b, 255);
     glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_ALPHA_TEST);
@@ -399,13 +411,13 @@ void SoLineShapeVz::drawLineStrips(const StrokeLineSet& lines)
             continue;
         switch (effective) {
         case M_THICK:
-            glColor4ub(0, 0, 0, alphaOf(lines.thickness[vertex]));
+            glColor4ub(r, g, b, alphaOf(lines.thickness[vertex]));
             break;
         case M_DENS:
-            glColor4ub(0, 0, 0, alphaOf(lines.density[vertex]));
+            glColor4ub(r, g, b, alphaOf(lines.density[vertex]));
             break;
         case M_THICK_DENS:
-            glColor4ub(0, 0, 0, alphaOf(lines.thickness[vertex], lines.density[vertex]));
+            glColor4ub(r, g, b, alphaOf(lines.thickness[vertex], lines.density[vertex]));
             break;
         case M_RESOLUTION:
             if (blue)
@@ -443,7 +455,7 @@ void SoLineShapeVz::drawOutlines(SoState* state, const StrokeLineSet& lines,
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
-    glColor3f(0.0f, 0.0f, 0.0f);
+    glColor3fv(lineColor.getValue().getValue());
     // Client arrays from our own memory: no buffer objects bound while we draw, and everything
     // as it was afterwards.
     GLint arrayBuffer = 0, elementBuffer = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // Draws the current line set over the rendered model on every GL render traversal: by default as
-// filled black stroke outlines and dots (the shared stroke outline geometry, from the line
+// filled stroke outlines and dots (black unless the line colour is set) (the shared stroke outline geometry, from the line
 // thickness, density and line settings in the state), or as plain blended line strips whose
 // opacity follows the thickness or density.  Nothing is drawn without line settings.
 //
@@ -11,6 +11,7 @@
 #include <Inventor/SbMatrix.h>
 #include <Inventor/SbVec2s.h>
 #include <Inventor/fields/SoSFBool.h>
+#include <Inventor/fields/SoSFColor.h>
 #include <Inventor/fields/SoSFEnum.h>
 #include <Inventor/fields/SoSFFloat.h>
 #include <Inventor/nodes/SoShape.h>
@@ -44,8 +45,10 @@ public:
     SoSFBool glLines;     // TRUE: plain line strips instead of outlines
     SoSFEnum mode;        // Mode, for the line strips
 
-    // Not a field (not read from or written to files): line smoothing for the line strips.
+    // Not fields (not read from or written to files): line smoothing for the line strips, and
+    // the colour of the outlines and line strips (black unless the application sets it).
     SoSFBool lineSmoothing;
+    SoSFColor lineColor;
 
     void GLRender(SoGLRenderAction* action) override;
     void callback(SoCallbackAction* action) override;

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QGLWidget>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -85,6 +87,35 @@ std::string originalFacesLabel(StrakelApplication* window)
 std::string facesLabel(StrakelApplication* window)
 {
     return statusText(window, 5);
+}
+
+QMenu* findMenu(StrakelApplication* window, const std::vector<std::string>& path)
+{
+    QMenu* menu = nullptr;
+    for (const std::string& title : path) {
+        const QList<QAction*> actions = menu ? menu->actions() : window->menuBar()->actions();
+        QMenu* next = nullptr;
+        for (QAction* action : actions)
+            if (action->menu() && action->text().toStdString() == title)
+                next = action->menu();
+        if (!next)
+            return nullptr;
+        menu = next;
+    }
+    return menu;
+}
+
+QAction* findItem(StrakelApplication* window, const std::vector<std::string>& path)
+{
+    if (path.size() < 2)
+        return nullptr;
+    QMenu* menu = findMenu(window, std::vector<std::string>(path.begin(), path.end() - 1));
+    if (!menu)
+        return nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().toStdString() == path.back())
+            return action;
+    return nullptr;
 }
 
 QImage grabViewer(StrakelApplication* window)

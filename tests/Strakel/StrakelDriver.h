@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class QAction;
+class QMenu;
 class QWidget;
 class StrakelApplication;
 
@@ -28,6 +30,11 @@ std::vector<std::string> statusRowTexts(StrakelApplication* window);
 std::string fileLabel(StrakelApplication* window);
 std::string originalFacesLabel(StrakelApplication* window);
 std::string facesLabel(StrakelApplication* window);
+
+// The menu at the path of titles from the menu bar down ({"View &Options", "&Appearance"}), and
+// the item at the path of titles and the item's text; null when there is none.
+QMenu* findMenu(StrakelApplication* window, const std::vector<std::string>& path);
+QAction* findItem(StrakelApplication* window, const std::vector<std::string>& path);
 
 // Renders the viewer and reads its picture back.
 QImage grabViewer(StrakelApplication* window);

@@ -259,12 +259,15 @@ TEST(StrakelLoadingRender, AFailedLoadShowsTheBoxAndKeepsEverything)
         window->openModelFile(QString::fromStdString(cow));
         SoGenerateFlowFieldVz* flow = findNode<SoGenerateFlowFieldVz>(window->getSceneRoot());
         ASSERT_NE(flow, nullptr);
-        const QImage picture = grabViewer(window);
         const ChangeStamp stamp = flow->flowField.changeStamp;
         SoNode* model = loadedModel(window);
         const ino_t here = workingDirectory();
 
         for (const Case& c : cases) {
+            // Events still queued from earlier (a late resize, say) are handled before the picture
+            // is taken, so the comparison sees only what the failed load did.
+            QApplication::processEvents();
+            const QImage picture = grabViewer(window);
             MessageBoxAnswerer boxes;
             CaptureStdout console;
             window->openModelFile(QString::fromStdString(c.file));

@@ -245,3 +245,77 @@ TEST_F(SilhouetteVisibilityRender, LeavesNoMarksOnTheMesh)
     camera->unref();
     root->unref();
 }
+
+TEST_F(SilhouetteVisibilityRender, RecedingEdgeBehindAWallIsCutWhereTheWallIs)
+{
+    // A long strip on the ground, wholly in front of the eye, and a low red wall across it: seen
+    // from just above, each long border edge is visible before the wall, hidden behind it up to
+    // where the sight line over the wall's top meets the ground (y = 40 / 7), and visible beyond.
+    // Its visible pieces are found on the screen, where the far part is squeezed, and must be
+    // drawn at the same places along the edge in space.
+    TriangleModel strip;
+    strip.points = {SbVec3f(-1, 2, 0), SbVec3f(1, 2, 0), SbVec3f(1, 12, 0), SbVec3f(-1, 12, 0)};
+    strip.triangles = {{0, 1, 2}, {0, 2, 3}};
+    const std::string text =
+        "#Inventor V2.1 ascii\nSeparator {\n LightModel { model BASE_COLOR }\n"
+        " Separator { BaseColor { rgb 1 0 0 }\n"
+        "  Coordinate3 { point [ -3 4 -0.1, 3 4 -0.1, 3 4 0.3, -3 4 0.3 ] }\n"
+        "  FaceSet { numVertices 4 } }\n"
+        " BaseColor { rgb 0.5 0.5 0.5 }\n SoGenerateWingedEdge { " +
+        strip.inventorText() +
+        " }\n SoGenerateSilhouette { sendLines FALSE antialiasing FALSE displaySharpEdges FALSE "
+        "maximalError 2 }\n}\n";
+    SoPerspectiveCamera* camera = new SoPerspectiveCamera;
+    camera->ref();
+    camera->position = SbVec3f(0, 0, 1);
+    camera->orientation = SbRotation(SbVec3f(0, 0, -1), SbVec3f(0, 1, -0.35f));
+    camera->nearDistance = 0.1f;
+    camera->farDistance = 50;
+    const int w = 200, h = 240;
+    const RenderResult r = renderSceneText(text, w, h, camera);
+    struct Sample {
+        float y;
+        bool visible;
+    };
+    const Sample samples[] = {{2.5f, true}, {3.5f, true}, {4.5f, false}, {5.0f, false},
+                              {7.0f, true}, {9.0f, true}, {11.0f, true}};
+    for (const Sample& s : samples)
+        for (float x : {-1.0f, 1.0f}) {
+            const SbVec2f p = pixelOf(camera, w, h, SbVec3f(x, s.y, 0));
+            ASSERT_TRUE(p[0] > 1 && p[0] < w - 2 && p[1] > 1 && p[1] < h - 2) << x << " " << s.y;
+            EXPECT_EQ(lineNear(r, p, 1), s.visible) << "border at x " << x << ", y " << s.y;
+        }
+    camera->unref();
+}
+
+TEST_F(SilhouetteVisibilityRender, ShapesDrawnAfterKeepTheirOwnColour)
+{
+    // A lit cube after the self-drawing node, with no material of its own: it must look as it
+    // does without the node, not take the line colour.
+    auto scene = [](bool withLines) {
+        return "#Inventor V2.1 ascii\nSeparator {\n DirectionalLight { direction 0 0 -1 }\n"
+               " SoGenerateWingedEdge { " +
+               TriangleModel::cube().inventorText() + " }\n" +
+               (withLines ? " SoGenerateSilhouette { sendLines FALSE }\n" : "") +
+               " Translation { translation 5 0 0 }\n Cube { }\n}\n";
+    };
+    SoOrthographicCamera* camera = new SoOrthographicCamera;
+    camera->ref();
+    camera->position = SbVec3f(2.5f, 0, 10);
+    camera->height = 8;
+    camera->nearDistance = 1;
+    camera->farDistance = 20;
+    const int w = 160, h = 100;
+    const SbVec2f centre = pixelOf(camera, w, h, SbVec3f(5, 0, 1));
+    const RenderResult plain = renderSceneText(scene(false), w, h, camera, SbColor(0, 0, 0), 2);
+    const RenderResult lined = renderSceneText(scene(true), w, h, camera, SbColor(0, 0, 0), 2);
+    const SbColor expected = plain.color(int(centre[0]), int(centre[1]));
+    ASSERT_GT(expected[0], 0.2f); // the cube is there, lit
+    for (int dy = -5; dy <= 5; dy += 5)
+        for (int dx = -5; dx <= 5; dx += 5) {
+            const SbColor got = lined.color(int(centre[0]) + dx, int(centre[1]) + dy);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(got[c], expected[c], 0.02f) << "pixel offset " << dx << ", " << dy;
+        }
+    camera->unref();
+}

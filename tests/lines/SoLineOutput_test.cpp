@@ -379,9 +379,11 @@ TEST(LineOutputRender, FailuresAreReported)
         CaptureStdout capture;
         scene.render();
         EXPECT_EQ(capture.stop(), c.message);
-        // A later request with a good name writes.
+        EXPECT_FALSE(scene.output->written);
+        // A later request with a good name writes, and says so.
         EXPECT_EQ(c.text ? writeText(scene) : readFile(writePdf(scene)).substr(0, 5),
                   c.text ? lText : "%PDF-");
+        EXPECT_TRUE(scene.output->written);
     }
 }
 

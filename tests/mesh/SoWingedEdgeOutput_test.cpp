@@ -436,6 +436,22 @@ TEST(WingedEdgeOutputRender, FailuresAreReported)
         EXPECT_NE(printed.find("SoWingedEdgeOutput::doAction: cannot open "
                                "\"/nonexistent-folder/mesh.wrl\" for writing"),
                   std::string::npos) << printed;
+        EXPECT_FALSE(scene.output->written);
+        EXPECT_FALSE(scene.output->isArmed());
+        // A later request with a good name writes, and says so.
+        const std::string path = outputPath("later.wrl");
+        scene.output->filename = path.c_str();
+        scene.output->requestVrmlOutput();
+        EXPECT_TRUE(scene.output->isArmed());
+        scene.render();
+        EXPECT_TRUE(scene.output->written);
+        EXPECT_TRUE(fileExists(path));
+        // A cancelled request writes nothing.
+        std::remove(path.c_str());
+        scene.output->requestVrmlOutput();
+        scene.output->cancelRequest();
+        scene.render();
+        EXPECT_FALSE(fileExists(path));
     }
     {
         // Without a generator above there is no mesh to write.
@@ -461,6 +477,7 @@ TEST(WingedEdgeOutputRender, FailuresAreReported)
             scene.render();
             const std::string printed = capture.stop();
             EXPECT_NE(printed.find("writing \"/dev/full\" failed"), std::string::npos) << printed;
+            EXPECT_FALSE(scene.output->written);
         }
     }
 }

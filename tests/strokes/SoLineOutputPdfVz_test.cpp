@@ -176,6 +176,7 @@ TEST(LineOutputPdfVzRender, FailedWritesAreReportedAndStaysArmedWithoutSettings)
         EXPECT_EQ(out.find("couldn't"), std::string::npos);
         EXPECT_FALSE(fileExists(path));
         EXPECT_TRUE(scene.output->writeRequested);
+        EXPECT_FALSE(scene.output->written);
     }
     PdfScene scene("SoLineSettingsVz {} ", 64, 64);
     scene.polyline({SbVec2f(0, 0), SbVec2f(10, 0)});
@@ -184,7 +185,9 @@ TEST(LineOutputPdfVzRender, FailedWritesAreReportedAndStaysArmedWithoutSettings)
     EXPECT_NE(out.find("\ncouldn't write PDF!\n"), std::string::npos) << out;
     EXPECT_FALSE(fileExists(missing));
     EXPECT_FALSE(scene.output->writeRequested);
+    EXPECT_FALSE(scene.output->written);
     const std::string path = outputPath("pdf");
     EXPECT_EQ(scene.write(path).find("couldn't"), std::string::npos);
+    EXPECT_TRUE(scene.output->written);
     EXPECT_TRUE(pdfIsValid(path));
 }

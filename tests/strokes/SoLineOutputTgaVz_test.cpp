@@ -299,13 +299,16 @@ TEST(LineOutputTgaVzRender, FailedWritesAreReportedAndALaterArmingWrites)
     EXPECT_NE(out.find("\ncouldn't write TGA!\n"), std::string::npos) << out;
     EXPECT_FALSE(fileExists(missing));
     EXPECT_FALSE(scene.output->writeRequested);
+    EXPECT_FALSE(scene.output->written);
     EXPECT_EQ(scene.output->canvas, nullptr);
     if (fileExists("/dev/full")) { // opens, but the data never fits
         const std::string full = scene.write("/dev/full");
         EXPECT_NE(full.find("\ncouldn't write TGA!\n"), std::string::npos) << full;
+        EXPECT_FALSE(scene.output->written);
     }
     const std::string path = outputPath("tga");
     EXPECT_EQ(scene.write(path).find("couldn't"), std::string::npos);
+    EXPECT_TRUE(scene.output->written);
     EXPECT_EQ(readTga(path).fileSize, 18u + 32u * 32u);
 }
 

@@ -62,6 +62,7 @@ TEST(LineShapeVz, FieldsAndDefaults)
     EXPECT_FALSE(shape->glLines.getValue());
     EXPECT_EQ(shape->mode.getValue(), SoLineShapeVz::M_THICK_DENS);
     EXPECT_FALSE(shape->lineSmoothing.getValue());
+    EXPECT_EQ(shape->lineColor.getValue(), SbColor(0, 0, 0)); // not a field: files unchanged
     EXPECT_TRUE(SoLineShapeVz::getClassTypeId().getParent() == SoShape::getClassTypeId());
     shape->unref();
 
@@ -255,6 +256,39 @@ TEST(LineShapeVzRender, LineStripsAreDrawnOverEverything)
     EXPECT_EQ(r.color(32, 32), SbColor(0, 0, 0));
     EXPECT_EQ(r.color(32, 40), SbColor(1, 0, 0));
     EXPECT_EQ(r.color(5, 32), SbColor(0, 0, 0));
+}
+
+TEST(LineShapeVzRender, LineColourPaintsOutlinesAndLineStrips)
+{
+    // A red line colour on white: outlines and opaque strips red, blended strips pink; the
+    // resolution mode keeps its own colours.
+    const struct {
+        const char* fields;
+        std::vector<float> thickness;
+        SbColor centre; // the pixel on the line
+    } cases[] = {
+        {"", {}, SbColor(1, 0, 0)},
+        {"glLines TRUE mode M_BLACK", {}, SbColor(1, 0, 0)},
+        {"glLines TRUE mode M_THICK", {0.5f, 0.5f}, SbColor(1, 128 / 255.0f, 128 / 255.0f)},
+        {"glLines TRUE mode M_RESOLUTION", {}, SbColor(1, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        StrokeScene scene(settings(4.0f) + "SoLineShapeVz { " + c.fields + " }");
+        auto* shape = static_cast<SoLineShapeVz*>(scene.find("SoLineShapeVz"));
+        shape->lineColor = SbColor(1, 0, 0);
+        scene.polyline({SbVec2f(-20, 0.5f), SbVec2f(0, 0.5f), SbVec2f(20, 0.5f)});
+        scene.source.thickness = c.thickness.empty() ? c.thickness
+                                                     : std::vector<float>{0.5f, 0.5f, 0.5f};
+        const RenderResult r = scene.render();
+        const SbColor colour = r.color(22, 32);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(colour[k], c.centre[k], 2.5f / 255) << c.fields << " channel " << k;
+    }
+    // In the resolution mode the second segment stays blue.
+    StrokeScene scene(settings(4.0f) + "SoLineShapeVz { glLines TRUE mode M_RESOLUTION }");
+    static_cast<SoLineShapeVz*>(scene.find("SoLineShapeVz"))->lineColor = SbColor(0, 1, 0);
+    scene.polyline({SbVec2f(-30, 0.5f), SbVec2f(0, 0.5f), SbVec2f(30, 0.5f)});
+    EXPECT_EQ(scene.render().color(52, 32), SbColor(0, 0, 1));
 }
 
 TEST(LineShapeVzRender, ResolutionModeAlternatesColours)

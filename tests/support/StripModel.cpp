@@ -97,6 +97,39 @@ StripModel StripModel::torus(int around, int along, float R, float r)
     return m;
 }
 
+StripModel StripModel::sphere(int segments, int rings)
+{
+    StripModel m;
+    const double pi = 3.141592653589793;
+    // Ring j (1 .. rings - 1) at polar angle pi j / rings, point i of it at azimuth 2 pi i / segments;
+    // then the two poles.
+    for (int j = 1; j < rings; ++j)
+        for (int i = 0; i < segments; ++i) {
+            const double theta = pi * j / rings, phi = 2 * pi * i / segments;
+            m.coordinates.emplace_back(float(std::sin(theta) * std::cos(phi)),
+                                       float(std::sin(theta) * std::sin(phi)),
+                                       float(std::cos(theta)));
+        }
+    const std::int32_t north = std::int32_t(m.coordinates.size());
+    m.coordinates.emplace_back(0.0f, 0.0f, 1.0f);
+    const std::int32_t south = north + 1;
+    m.coordinates.emplace_back(0.0f, 0.0f, -1.0f);
+    auto at = [&](int j, int i) { return std::int32_t((j - 1) * segments + i % segments); };
+    for (int i = 0; i < segments; ++i)
+        m.coordIndex.insert(m.coordIndex.end(), {north, at(1, i), at(1, i + 1), -1});
+    // Band j between rings j and j + 1: strip (j, i), (j + 1, i), (j, i + 1), ...
+    for (int j = 1; j + 1 < rings; ++j) {
+        for (int i = 0; i <= segments; ++i) {
+            m.coordIndex.push_back(at(j, i));
+            m.coordIndex.push_back(at(j + 1, i));
+        }
+        m.coordIndex.push_back(-1);
+    }
+    for (int i = 0; i < segments; ++i)
+        m.coordIndex.insert(m.coordIndex.end(), {south, at(rings - 1, i + 1), at(rings - 1, i), -1});
+    return m;
+}
+
 namespace {
 
 SbVec3f unit(const SbVec3f& v)

@@ -32,6 +32,10 @@ public:
     // each running once around the tube's ring direction, consistently wound outward.
     static StripModel torus(int around, int along, float R = 2.0f, float r = 0.5f);
 
+    // A unit sphere of 2 * segments * (rings - 1) triangles: one strip per latitude band, each
+    // running once around, and the pole caps as one-triangle strips; wound outward.
+    static StripModel sphere(int segments, int rings);
+
     // The fixtures below carry a normal per point, so the build orients every face to agree
     // with them.
 

@@ -9,6 +9,7 @@ namespace SbWEEdgeFlags {
 // Construction from triangle strips (cleared at its end).
 constexpr std::uint32_t SHARED_IN_PATCH = 1;   // both faces known (strip pass; connecting)
 constexpr std::uint32_t SETTLED = 2;           // direction fixed by the orientation pass
+constexpr std::uint32_t TWINNED = 4;           // two strips' halves, paired as the strips came
 constexpr std::uint32_t REPLACED = 0x80000000u; // a linked half about to be freed
 
 // Winged-edge shape: an edge whose word carries this value is drawn dark green.
@@ -29,6 +30,7 @@ constexpr std::uint32_t SILHOUETTE_SHARP = 4;
 constexpr std::uint32_t CHUNK = 8;   // an edge of a chunk triangle (chunk repair)
 constexpr std::uint32_t KEEP = 16;   // a chunk edge that a walk kept (chunk repair)
 constexpr std::uint32_t WALKED = 32; // crossed by the current chunk walk (chunk repair)
+constexpr std::uint32_t LISTED = 64; // already in the member list being made (repairs)
 // A result edge of the extraction carries one of these.
 constexpr std::uint32_t SILHOUETTE_RESULT = SILHOUETTE_BORDER | SILHOUETTE_EDGE | SILHOUETTE_SHARP;
 

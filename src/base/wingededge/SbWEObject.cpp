@@ -271,10 +271,17 @@ void SbWEObject::smoothStep(double speed)
 // Construction
 
 void SbWEObject::addTriangle(const SbVec3f position[3], const std::int32_t coordIndex[3],
-                             const SbVec3f normal[3], int shared, SbWEFace*& previous)
+                             const SbVec3f normal[3], int shared, SbWEFace*& previous,
+                             std::vector<SbWEVertex*>* byCoordIndex, bool* pairHalves)
 {
     const bool share = previous != nullptr && (shared == 0 || shared == 1) &&
                        int(previous->edges.size()) > shared;
+    const bool pairing = pairHalves && *pairHalves;
+    // A paired edge has two faces already; sharing it would make a third.
+    if (pairing && share && (previous->edges[shared]->flags & SbWEEdgeFlags::TWINNED)) {
+        *pairHalves = false;
+        return;
+    }
     SbWEVertex* corner[3] = {nullptr, nullptr, nullptr};
     SbWEEdge* edge[3] = {nullptr, nullptr, nullptr};
     SbWEEdge* sharedEdge = nullptr;
@@ -287,19 +294,22 @@ void SbWEObject::addTriangle(const SbVec3f position[3], const std::int32_t coord
     for (int i = 0; i < 3; ++i) {
         if (!isNewCorner(i))
             continue;
+        SbWEVertex** known = nullptr;
+        if (byCoordIndex && coordIndex[i] >= 0 && std::size_t(coordIndex[i]) < byCoordIndex->size()) {
+            known = &(*byCoordIndex)[std::size_t(coordIndex[i])];
+            if (*known) {
+                (*known)->normal += normal[i];
+                corner[i] = *known;
+                continue;
+            }
+        }
         SbWEVertex* v = vertices.push_back(new SbWEVertex);
+        if (known)
+            *known = v;
         v->id = coordIndex[i];
         v->position = position[i];
         v->normal = normal[i];
         corner[i] = v;
-    }
-    // Edges: edge i runs from corner i to corner i + 1.
-    for (int i = 0; i < 3; ++i) {
-        if (!isNewEdge(i))
-            continue;
-        SbWEEdge* e = edges.push_back(new SbWEEdge);
-        e->id = SbWingedEdge::nextEdgeId++;
-        edge[i] = e;
     }
     // The shared edge: the new triangle runs through it in the opposite direction.
     if (share) {
@@ -310,26 +320,74 @@ void SbWEObject::addTriangle(const SbVec3f position[3], const std::int32_t coord
         sharedPrev1 = sharedEdge->prev1;
         sharedNext1 = sharedEdge->next1;
     }
+    // Edges: edge i runs from corner i to corner i + 1.  When pairing, the border half that an
+    // earlier face left between the same corners, running the other way, becomes this face's
+    // half too (it is the half that pairing afterwards would keep).
+    bool fresh[3] = {false, false, false};
+    bool twinned[3] = {false, false, false};
+    for (int i = 0; i < 3; ++i) {
+        if (!isNewEdge(i))
+            continue;
+        if (pairing) {
+            SbWEVertex* from = corner[i];
+            SbWEVertex* to = corner[(i + 1) % 3];
+            SbWEEdge* half = nullptr;
+            bool pairable = true;
+            for (SbWEEdge* e : from->edges) {
+                if (!((e->vertex1 == from && e->vertex2 == to) || (e->vertex1 == to && e->vertex2 == from)))
+                    continue;
+                if ((e->flags & SbWEEdgeFlags::TWINNED) || (e->face2 == nullptr && half))
+                    pairable = false; // a third half on one edge
+                else if (e->face2 == nullptr)
+                    half = e;
+            }
+            if (half && !(half->vertex1 == to && half->vertex2 == from))
+                pairable = false; // both halves run the same way
+            if (!pairable) {
+                *pairHalves = false;
+                return;
+            }
+            if (half) {
+                edge[i] = half;
+                twinned[i] = true;
+                continue;
+            }
+        }
+        SbWEEdge* e = edges.push_back(new SbWEEdge);
+        e->id = SbWingedEdge::nextEdgeId++;
+        edge[i] = e;
+        fresh[i] = true;
+    }
 
     SbWEFace* face = faces.push_back(new SbWEFace);
     face->id = SbWingedEdge::nextFaceId++;
 
-    // Incident edge lists; a shared edge is already in its two corners' lists.
-    corner[0]->edges.push_back(edge[2]);
-    if (isNewEdge(0))
+    // Incident edge lists; a shared or paired edge is already in its two corners' lists.
+    if (fresh[2])
+        corner[0]->edges.push_back(edge[2]);
+    if (fresh[0])
         corner[0]->edges.push_back(edge[0]);
-    if (isNewEdge(0))
+    if (fresh[0])
         corner[1]->edges.push_back(edge[0]);
-    if (isNewEdge(1))
+    if (fresh[1])
         corner[1]->edges.push_back(edge[1]);
-    if (isNewEdge(1))
+    if (fresh[1])
         corner[2]->edges.push_back(edge[1]);
-    corner[2]->edges.push_back(edge[2]);
+    if (fresh[2])
+        corner[2]->edges.push_back(edge[2]);
     face->edges.assign(edge, edge + 3);
 
     // Every edge as a fresh edge of the new face: its cycle runs corner 0, corner 2, corner 1.
+    // A paired half keeps its first face and takes the new one as its second.
     for (int i = 0; i < 3; ++i) {
         SbWEEdge* e = edge[i];
+        if (twinned[i]) {
+            e->face2 = face;
+            e->next2 = edge[(i + 2) % 3];
+            e->prev2 = edge[(i + 1) % 3];
+            e->flags |= SbWEEdgeFlags::TWINNED;
+            continue;
+        }
         e->vertex1 = corner[i];
         e->vertex2 = corner[(i + 1) % 3];
         e->face1 = face;
@@ -473,23 +531,6 @@ void orientFrom(SbWEFace* seed, bool flipSeed, const std::vector<SbWEEdge*>& twi
 
 } // namespace
 
-// What linkEdges needs besides the mesh.
-struct SbWEObject::LinkScratch {
-    struct Neighbour {
-        SbWEEdge* first = nullptr;
-        SbWEEdge* second = nullptr;
-        bool conflicting = false;
-    };
-    std::vector<Neighbour> neighbour;
-    std::vector<SbWEVertex*> met;
-    std::vector<std::pair<SbWEEdge*, SbWEEdge*>> records;
-    std::vector<SbWEEdge*> twin;
-    std::vector<OrientFrame> stack;
-    std::vector<std::pair<SbWEEdge*, SbWEEdge*>> linked;
-};
-
-SbWEObject::LinkScratch SbWEObject::linkScratch;
-
 void SbWEObject::linkEdges()
 {
     std::int32_t largestVertex = -1;
@@ -498,16 +539,21 @@ void SbWEObject::linkEdges()
     std::int32_t largestEdge = -1;
     for (const SbWEEdge& e : edges)
         largestEdge = std::max(largestEdge, e.id);
-    LinkScratch& scratch = linkScratch;
 
     // Twins: at every vertex, the border edges to each neighbour; two make a pair, three or
-    // more are not a 2-manifold.
-    using Neighbour = LinkScratch::Neighbour;
-    std::vector<Neighbour>& neighbour = scratch.neighbour;
-    neighbour.assign(std::size_t(largestVertex + 1), Neighbour());
-    std::vector<SbWEVertex*>& met = scratch.met;
-    std::vector<std::pair<SbWEEdge*, SbWEEdge*>>& records = scratch.records;
-    records.clear();
+    // more are not a 2-manifold.  Both ends see the same pair; it is kept once, from the end met
+    // first (ids are list positions here), where the linking below would take it anyway.  The
+    // table of neighbours is indexed by vertex id and used by one vertex at a time.
+    struct Neighbour {
+        SbWEEdge* first = nullptr;
+        SbWEEdge* second = nullptr;
+        bool conflicting = false;
+    };
+    std::vector<Neighbour> neighbour(std::size_t(largestVertex + 1));
+    std::vector<SbWEVertex*> met;
+    std::vector<std::pair<SbWEEdge*, SbWEEdge*>> records;
+    std::vector<char> recorded; // per vertex id: its pairs are in records
+    recorded.assign(std::size_t(largestVertex + 1), 0);
     for (SbWEVertex& v : vertices) {
         met.clear();
         for (SbWEEdge* e : v.edges) {
@@ -530,15 +576,18 @@ void SbWEObject::linkEdges()
             Neighbour& n = neighbour[w->id];
             if (n.conflicting)
                 warn(nullptr, "Error: This is not a 2-manifold!");
-            else
+            else if (n.second && !recorded[w->id])
                 records.emplace_back(n.first, n.second);
             n = Neighbour();
         }
+        if (v.id >= 0 && v.id <= largestVertex)
+            recorded[v.id] = 1;
     }
+    std::vector<Neighbour>().swap(neighbour);
+    std::vector<char>().swap(recorded);
 
     // Twin table, both ways, so that orientation spreads from either side of a pair.
-    std::vector<SbWEEdge*>& twin = scratch.twin;
-    twin.assign(std::size_t(largestEdge + 1), nullptr);
+    std::vector<SbWEEdge*> twin(std::size_t(largestEdge + 1), nullptr);
     for (const auto& [a, b] : records) {
         if (!b)
             continue;
@@ -548,7 +597,7 @@ void SbWEObject::linkEdges()
 
     // Orientation: each patch not reached yet is kept when its seed face's cycle agrees with
     // the given vertex normals and flipped otherwise (also when the test gives 0).
-    std::vector<OrientFrame>& stack = scratch.stack;
+    std::vector<OrientFrame> stack;
     bool conflict = false;
     for (SbWEFace& f : faces) {
         if (isVisited(&f) || f.edges.empty())
@@ -576,8 +625,8 @@ void SbWEObject::linkEdges()
     clearFlags();
 
     // Linking: A takes B's place in B's face, B goes.
-    std::vector<std::pair<SbWEEdge*, SbWEEdge*>>& linked = scratch.linked;
-    linked.clear();
+    std::vector<SbWEEdge*>().swap(twin);
+    std::vector<std::pair<SbWEEdge*, SbWEEdge*>> linked;
     bool unoriented = conflict;
     for (const auto& [a, b] : records) {
         if (!b)
@@ -643,6 +692,79 @@ void SbWEObject::linkEdges()
     }
 }
 
+void SbWEObject::orientPairedHalves()
+{
+    // Orientation: each patch is kept when its seed face's cycle agrees with the given vertex
+    // normals and flipped otherwise (also when the test gives 0).  The halves were paired only
+    // where they run opposite ways, so a patch turns as a whole.
+    std::vector<SbWEFace*> stack;
+    for (SbWEFace& f : faces) {
+        if (isVisited(&f) || f.edges.empty())
+            continue;
+        SbVec3f n(0, 0, 0);
+        for (const SbWEEdge* e : f.edges) {
+            if (e->vertex1)
+                n += e->vertex1->normal;
+            if (e->vertex2)
+                n += e->vertex2->normal;
+        }
+        const SbWEEdge* first = f.edges.front();
+        const bool isFace1 = first->face1 == &f;
+        const SbWEVertex* p2 = isFace1 ? first->vertex2 : first->vertex1;
+        const SbWEVertex* p1 = isFace1 ? first->vertex1 : first->vertex2;
+        const SbWEEdge* second = isFace1 ? first->next1 : first->next2;
+        const SbWEVertex* p3 = second && p1 ? second->otherEnd(p1->id) : nullptr;
+        bool keep = false;
+        if (p1 && p2 && p3)
+            keep = (p2->position - p1->position).cross(p3->position - p1->position).dot(n) < 0.0f;
+        f.flags |= SbWEFaceFlags::VISITED;
+        stack.assign(1, &f);
+        while (!stack.empty()) {
+            SbWEFace* g = stack.back();
+            stack.pop_back();
+            if (!keep)
+                g->normal = -g->normal;
+            for (SbWEEdge* e : g->edges) {
+                if (!keep && !(e->flags & SbWEEdgeFlags::SETTLED)) {
+                    e->reverseEdge();
+                    e->flags |= SbWEEdgeFlags::SETTLED;
+                }
+                SbWEFace* other = e->face1 == g ? e->face2 : e->face1;
+                if (other && !isVisited(other)) {
+                    other->flags |= SbWEFaceFlags::VISITED;
+                    stack.push_back(other);
+                }
+            }
+        }
+    }
+
+    // A face's taken-over halves go last, ordered as linkEdges meets them: by the end vertex that
+    // comes first in the list, then by their place in its edge list.
+    auto key = [](const SbWEEdge* e) {
+        const SbWEVertex* v = e->vertex1->id < e->vertex2->id ? e->vertex1 : e->vertex2;
+        const auto at = std::find(v->edges.begin(), v->edges.end(), e) - v->edges.begin();
+        return std::make_pair(v->id, std::int64_t(at));
+    };
+    for (SbWEFace& f : faces) {
+        auto taken = [&f](const SbWEEdge* e) {
+            return (e->flags & SbWEEdgeFlags::TWINNED) && e->face2 == &f;
+        };
+        int count = 0;
+        for (const SbWEEdge* e : f.edges)
+            count += taken(e) ? 1 : 0;
+        if (count == 0)
+            continue;
+        auto middle = std::stable_partition(f.edges.begin(), f.edges.end(),
+                                            [&](const SbWEEdge* e) { return !taken(e); });
+        if (count > 1)
+            std::sort(middle, f.edges.end(),
+                      [&](const SbWEEdge* a, const SbWEEdge* b) { return key(a) < key(b); });
+    }
+
+    // The construction marks are done with.
+    clearFlags();
+}
+
 namespace {
 
 // Walks around vertex v from border edge b, face by face, to the next border edge; null when the
@@ -668,7 +790,7 @@ SbWEEdge* nextBorderEdge(SbWEEdge* b, SbWEVertex* v, bool forward)
 
 } // namespace
 
-void SbWEObject::finishObject()
+void SbWEObject::finishObject(bool fillNormals)
 {
     // Counters.
     renumberEdges();
@@ -708,6 +830,8 @@ void SbWEObject::finishObject()
     }
 
     // Vertices without a normal of their own take the mean of their faces' normals.
+    if (!fillNormals)
+        return;
     for (SbWEVertex& v : vertices)
         if (isZero(v.normal))
             v.normal = meanFaceNormal(v);

@@ -10,6 +10,7 @@
 #include <Inventor/SbVec3f.h>
 
 #include <cstdint>
+#include <vector>
 
 class SbWEAdaptiveData;
 
@@ -91,24 +92,32 @@ public:
     // Adds one triangle of a strip.  Corner i has a position, a coordinate index (the new vertex's
     // id) and a normal.  When previous is set, the triangle shares previous's edge number `shared`
     // (0 or 1) and that edge's two corners; previous becomes the new face.
+    // With byCoordIndex (one entry per coordinate index, null at first), a corner whose index
+    // already has a vertex joins it and adds its normal to the vertex's, as
+    // mergeDuplicateVertices would afterwards; the table then names the vertex of every index.
+    // With pairHalves set to true, an edge that an earlier face left as a border half running
+    // the other way is taken over as this face's half instead of being added a second time, as
+    // linkEdges would pair them.  Where that could not match linkEdges (a third face on an edge,
+    // two halves running the same way) *pairHalves becomes false and nothing is added: the
+    // caller builds the object again without pairing.
     void addTriangle(const SbVec3f position[3], const std::int32_t coordIndex[3],
-                     const SbVec3f normal[3], int shared, SbWEFace*& previous);
+                     const SbVec3f normal[3], int shared, SbWEFace*& previous,
+                     std::vector<SbWEVertex*>* byCoordIndex = nullptr, bool* pairHalves = nullptr);
     // Merges the vertices that use the same coordinate index into the first of them; afterwards
     // vertex ids are list positions and vertex normals are normalised sums of the corner normals.
     void mergeDuplicateVertices();
     // Pairs the half-edges that two strips create for one shared edge, orients every connected
     // patch consistently (agreeing with the vertex normals) and links each pair into one edge.
     void linkEdges();
-    // Renumbers the edges, sets the counters and links border edges into loops.
-    void finishObject();
+    // linkEdges for an object whose halves were paired as the strips came: orients every
+    // connected patch the same way, and puts the halves a face took over last in its edge list,
+    // in the order linkEdges links them.  Vertex ids must be list positions.
+    void orientPairedHalves();
+    // Renumbers the edges, sets the counters and links border edges into loops; vertices without
+    // a normal take the mean of their faces' normals unless fillNormals is false (for a caller
+    // that computes every vertex normal afterwards).
+    void finishObject(bool fillNormals = true);
     // Face normals from the ring walk; vertex normals as the mean of the adjacent face normals.
     void computeFaceNormals();
     void computeVertexNormals();
-
-private:
-    // The working storage of linkEdges, one for all objects (the library is single-threaded).  It
-    // is kept between calls because fresh pages for it cost about a third of the build time of a
-    // large mesh.
-    struct LinkScratch;
-    static LinkScratch linkScratch;
 };

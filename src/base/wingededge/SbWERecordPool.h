@@ -1,24 +1,25 @@
 #pragma once
 // Storage of the winged-edge records (vertices, edges, faces).  A mesh of a million triangles has
 // millions of records; taking them from large blocks instead of one heap allocation each keeps
-// them close together in creation order and spares the allocator.  Freed records are reused
-// first.  When the last record of the type is freed the blocks are kept for the next mesh but
-// their pages are handed back to the kernel lazily (it takes them only when it needs memory), so
-// rebuilding a mesh does not pay for fresh pages again.  Blocks are 2 MB and offered to the
-// kernel as huge pages, which saves most page faults on large meshes.
+// them close together in creation order and spares the allocator.  Every block keeps its own
+// free list and count of records in use; a block whose last record is freed goes back to the
+// system, so destroying a mesh returns its memory.  One empty block is kept, so that a record
+// freed and taken again at a block's edge does not map and unmap the block each time.  Blocks are 2 MB, aligned to their
+// size (a record finds its block by masking its address) and offered to the kernel as huge
+// pages, which saves most page faults on large meshes.
 // Single-threaded, like the rest of the library.
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <new>
-#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 // Under AddressSanitizer a freed record is poisoned and waits in a quarantine before the pool
-// hands it out again, so a stale pointer to a replaced record is reported instead of reading
+// frees it for reuse, so a stale pointer to a replaced record is reported instead of reading
 // whatever record took its place.
 #if defined(__SANITIZE_ADDRESS__)
 #define SB_WE_POOL_ASAN 1
@@ -29,11 +30,6 @@
 #endif
 #if defined(SB_WE_POOL_ASAN)
 #include <sanitizer/asan_interface.h>
-#define SB_WE_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define SB_WE_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define SB_WE_POOL_POISON(p, n) ((void)(p), (void)(n))
-#define SB_WE_POOL_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
 template <class T>
@@ -56,16 +52,34 @@ public:
         instance().give(record);
     }
     // Records handed out and not yet freed.
-    static std::size_t live() { return instance().liveCount; }
-    // Bytes held in blocks, in use or kept.
-    static std::size_t reservedBytes() { return (instance().blocks.size() + instance().spare.size()) * blockBytes; }
+    static std::size_t live()
+    {
+#if defined(SB_WE_POOL_ASAN)
+        return instance().liveCount - instance().quarantine.size();
+#else
+        return instance().liveCount;
+#endif
+    }
+    // Bytes held in blocks, the kept empty one included.
+    static std::size_t reservedBytes() { return instance().blockCount * blockBytes; }
 
 private:
     static constexpr std::size_t blockBytes = std::size_t(2) << 20;
     static constexpr std::size_t recordBytes =
         (sizeof(T) + alignof(T) - 1) / alignof(T) * alignof(T);
-    static constexpr std::size_t perBlock = blockBytes / recordBytes;
     static_assert(sizeof(T) >= sizeof(void*), "records must hold a pointer");
+
+    // The head of every block.
+    struct Block {
+        Block* prevOpen;    // blocks with room, most recently opened first
+        Block* nextOpen;
+        void* freeHead;     // freed records of this block
+        std::size_t live;   // records of this block in use
+        std::size_t used;   // records ever handed out from the untouched tail
+    };
+    static constexpr std::size_t headBytes =
+        (sizeof(Block) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+    static constexpr std::size_t perBlock = (blockBytes - headBytes) / recordBytes;
 
     // Never destroyed, so records that outlive static destruction can still be freed.
     static SbWERecordPool& instance()
@@ -74,78 +88,133 @@ private:
         return *pool;
     }
 
+    static char* recordsOf(Block* b) { return reinterpret_cast<char*>(b) + headBytes; }
+    static Block* blockOf(void* record)
+    {
+        return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(record) & ~(blockBytes - 1));
+    }
+
+    static Block* newBlock()
+    {
+        void* memory = nullptr;
+#if defined(__linux__)
+        // Map twice the size and keep the aligned middle.
+        void* raw = mmap(nullptr, 2 * blockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            throw std::bad_alloc();
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t aligned = (start + blockBytes - 1) & ~(blockBytes - 1);
+        if (aligned > start)
+            munmap(raw, aligned - start);
+        if (aligned + blockBytes < start + 2 * blockBytes)
+            munmap(reinterpret_cast<void*>(aligned + blockBytes), start + 2 * blockBytes - aligned - blockBytes);
+        memory = reinterpret_cast<void*>(aligned);
+#if defined(MADV_HUGEPAGE)
+        madvise(memory, blockBytes, MADV_HUGEPAGE);
+#endif
+#else
+        memory = std::aligned_alloc(blockBytes, blockBytes);
+        if (!memory)
+            throw std::bad_alloc();
+#endif
+        return new (memory) Block{nullptr, nullptr, nullptr, 0, 0};
+    }
+
+    static void freeBlock(Block* b)
+    {
+#if defined(SB_WE_POOL_ASAN)
+        ASAN_UNPOISON_MEMORY_REGION(b, blockBytes);
+#endif
+#if defined(__linux__)
+        munmap(b, blockBytes);
+#else
+        std::free(b);
+#endif
+    }
+
+    void open(Block* b)
+    {
+        b->prevOpen = nullptr;
+        b->nextOpen = firstOpen;
+        if (firstOpen)
+            firstOpen->prevOpen = b;
+        firstOpen = b;
+    }
+
+    void close(Block* b)
+    {
+        if (b->prevOpen)
+            b->prevOpen->nextOpen = b->nextOpen;
+        else
+            firstOpen = b->nextOpen;
+        if (b->nextOpen)
+            b->nextOpen->prevOpen = b->prevOpen;
+        b->prevOpen = b->nextOpen = nullptr;
+    }
+
     void* take()
     {
-        ++liveCount;
-        if (freeHead) {
-            void* r = freeHead;
-            SB_WE_POOL_UNPOISON(r, recordBytes);
-            freeHead = *static_cast<void**>(r);
-            return r;
-        }
-        if (used == perBlock || blocks.empty()) {
-            char* block = nullptr;
-            if (!spare.empty()) {
-                block = spare.back();
-                spare.pop_back();
+        if (!firstOpen) {
+            if (spare) {
+                open(new (spare) Block{nullptr, nullptr, nullptr, 0, 0});
+                spare = nullptr;
             } else {
-                block = static_cast<char*>(std::aligned_alloc(blockBytes, blockBytes));
-                if (!block)
-                    throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-                madvise(block, blockBytes, MADV_HUGEPAGE);
-#endif
+                open(newBlock());
+                ++blockCount;
             }
-            blocks.push_back(block);
-            used = 0;
         }
-        void* r = blocks.back() + recordBytes * used++;
-        SB_WE_POOL_UNPOISON(r, recordBytes);
+        Block* b = firstOpen;
+        void* r = nullptr;
+        if (b->freeHead) {
+            r = b->freeHead;
+            b->freeHead = *static_cast<void**>(r);
+        } else {
+            r = recordsOf(b) + recordBytes * b->used++;
+        }
+        if (++b->live == perBlock)
+            close(b);
+        ++liveCount;
         return r;
     }
 
     void give(void* record)
     {
 #if defined(SB_WE_POOL_ASAN)
-        SB_WE_POOL_POISON(record, recordBytes);
+        ASAN_POISON_MEMORY_REGION(record, recordBytes);
         quarantine.push_back(record);
-        if (quarantine.size() > quarantineRecords) {
-            void* oldest = quarantine.front();
-            quarantine.pop_front();
-            SB_WE_POOL_UNPOISON(oldest, sizeof(void*));
-            *static_cast<void**>(oldest) = freeHead;
-            freeHead = oldest;
-            SB_WE_POOL_POISON(oldest, recordBytes);
-        }
-#else
-        *static_cast<void**>(record) = freeHead;
-        freeHead = record;
+        if (quarantine.size() <= quarantineRecords)
+            return;
+        record = quarantine.front();
+        quarantine.pop_front();
+        ASAN_UNPOISON_MEMORY_REGION(record, recordBytes);
 #endif
-        if (--liveCount == 0) {
-            // Reused in the order they were first handed out.
-            for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
-#if defined(__linux__) && defined(MADV_FREE)
-                madvise(*b, blockBytes, MADV_FREE);
-#endif
-                spare.push_back(*b);
+        Block* b = blockOf(record);
+        const bool wasFull = b->live == perBlock;
+        *static_cast<void**>(record) = b->freeHead;
+        b->freeHead = record;
+        --liveCount;
+        if (--b->live == 0) {
+            if (!wasFull)
+                close(b);
+            if (!spare) {
+                spare = b;
+            } else {
+                freeBlock(b);
+                --blockCount;
             }
-            blocks.clear();
-            freeHead = nullptr;
-            used = 0;
-#if defined(SB_WE_POOL_ASAN)
-            quarantine.clear();
-#endif
+            return;
         }
+        if (wasFull)
+            open(b);
     }
 
-    std::vector<char*> blocks; // in use, the last one being filled
-    std::vector<char*> spare;  // kept after the last record was freed, next to hand out last
-    std::size_t used = 0;
-    void* freeHead = nullptr;
+    Block* firstOpen = nullptr;
+    Block* spare = nullptr; // an empty block kept for the next record
+    std::size_t blockCount = 0;
     std::size_t liveCount = 0;
 #if defined(SB_WE_POOL_ASAN)
     static constexpr std::size_t quarantineRecords = std::size_t(1) << 18;
-    std::deque<void*> quarantine; // freed records, oldest first, not yet on the free list
+    std::deque<void*> quarantine; // freed records, oldest first, not yet given back to their blocks
 #endif
 };
 

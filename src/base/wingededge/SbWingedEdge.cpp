@@ -241,51 +241,83 @@ void SbWingedEdge::buildFromTriangleStrips(std::int32_t objectId,
         return n >= 0 && std::size_t(n) < normals.size() ? normals[n] : zero;
     };
 
-    // Triangles, strip by strip; the parity alternates the corner order.
-    std::size_t p = 0;
-    for (std::int32_t length : stripLengths) {
-        if (length < 0)
-            length = 0;
-        const std::size_t n = std::min(std::size_t(length), numIndices - std::min(p, numIndices));
-        if (n >= 3) {
-            SbWEFace* previous = nullptr;
-            int parity = 0;
-            for (std::size_t t = 0; t + 2 < n; ++t) {
-                std::size_t at[3];
-                if (parity == 0) {
-                    at[0] = p + t;
-                    at[1] = p + t + 1;
-                    at[2] = p + t + 2;
-                } else {
-                    at[0] = p + t + 2;
-                    at[1] = p + t + 1;
-                    at[2] = p + t;
+    // Triangles, strip by strip; the parity alternates the corner order.  Corners of one
+    // coordinate index share one vertex from the start, so no duplicate is ever made; with
+    // pairing, the two halves of an edge between strips are one record from the start too.
+    // Returns false when pairing had to stop.
+    std::vector<SbWEVertex*> byCoordIndex;
+    auto addStrips = [&](bool pair) {
+        byCoordIndex.assign(coordinates.size(), nullptr);
+        bool pairing = pair;
+        std::size_t p = 0;
+        for (std::int32_t length : stripLengths) {
+            if (length < 0)
+                length = 0;
+            const std::size_t n = std::min(std::size_t(length), numIndices - std::min(p, numIndices));
+            if (n >= 3) {
+                SbWEFace* previous = nullptr;
+                int parity = 0;
+                for (std::size_t t = 0; t + 2 < n; ++t) {
+                    std::size_t at[3];
+                    if (parity == 0) {
+                        at[0] = p + t;
+                        at[1] = p + t + 1;
+                        at[2] = p + t + 2;
+                    } else {
+                        at[0] = p + t + 2;
+                        at[1] = p + t + 1;
+                        at[2] = p + t;
+                    }
+                    parity ^= 1;
+                    std::int32_t index[3];
+                    for (int i = 0; i < 3; ++i)
+                        index[i] = coordIndices[at[i]];
+                    if (index[0] == index[1] || index[1] == index[2] || index[0] == index[2] ||
+                        !validCoord(index[0]) || !validCoord(index[1]) || !validCoord(index[2])) {
+                        previous = nullptr;
+                        continue;
+                    }
+                    SbVec3f position[3];
+                    SbVec3f normal[3];
+                    for (int i = 0; i < 3; ++i) {
+                        position[i] = coordinates[index[i]];
+                        normal[i] = cornerNormal(at[i]);
+                    }
+                    object.addTriangle(position, index, normal, parity == 1 ? 0 : 1, previous,
+                                       &byCoordIndex, pair ? &pairing : nullptr);
+                    if (pair && !pairing)
+                        return false;
                 }
-                parity ^= 1;
-                std::int32_t index[3];
-                for (int i = 0; i < 3; ++i)
-                    index[i] = coordIndices[at[i]];
-                if (index[0] == index[1] || index[1] == index[2] || index[0] == index[2] ||
-                    !validCoord(index[0]) || !validCoord(index[1]) || !validCoord(index[2])) {
-                    previous = nullptr;
-                    continue;
-                }
-                SbVec3f position[3];
-                SbVec3f normal[3];
-                for (int i = 0; i < 3; ++i) {
-                    position[i] = coordinates[index[i]];
-                    normal[i] = cornerNormal(at[i]);
-                }
-                object.addTriangle(position, index, normal, parity == 1 ? 0 : 1, previous);
             }
+            p += std::size_t(length);
         }
-        p += std::size_t(length);
+        return true;
+    };
+    const bool paired = addStrips(true);
+    if (!paired) {
+        // Input that pairing as the strips come cannot handle: build again, pair afterwards.
+        object.faces.clear();
+        object.edges.clear();
+        object.vertices.clear();
+        nextEdgeId = 0;
+        nextFaceId = 0;
+        addStrips(false);
     }
+    std::vector<SbWEVertex*>().swap(byCoordIndex);
 
-    // Merge, link, orient, loop the borders, normals, ids.
-    object.mergeDuplicateVertices();
-    object.linkEdges();
-    object.finishObject();
+    // The vertices are merged already: ids become list positions and the normal sums unit
+    // normals.  Then orient (and link), loop the borders, normals (each vertex's once), ids.
+    std::int32_t id = 0;
+    for (SbWEVertex& v : object.vertices) {
+        v.id = id++;
+        const float length = v.normal.length();
+        v.normal = length > 0.0f ? v.normal / length : SbVec3f(0, 0, 0);
+    }
+    if (paired)
+        object.orientPairedHalves();
+    else
+        object.linkEdges();
+    object.finishObject(false);
     object.stampObjectId();
     object.computeVertexNormals();
     object.renumber();

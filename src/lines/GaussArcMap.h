@@ -1,0 +1,100 @@
+#pragma once
+// The Gauss map of one mesh object for orthographic silhouettes: the arc of face normals that
+// each interior edge spans, cut into pieces on the faces of the Gauss-map cube (GaussCube), kept in
+// one list per cube face and, for large meshes, in the 31 x 31 cells of each cube face.
+//
+// The map only proposes candidates: the view's great circle is a line on each cube face, and the
+// arc pieces that reach within a small margin of it (in the cells that the margin band meets)
+// are tested with the exact sign test on the two face normals, (nA . d)(nB . d) <= 0.  So an arc
+// that runs along a cube edge, or a view whose great circle does, loses no edge to rounding in
+// the map.  Each edge is decided once per search, however many pieces or cells propose it.
+//
+// Storage is flat and sized by what it holds: cells that no arc meets take no room, so many small
+// objects cost no more than their arcs.
+#include "lines/FacePair.h"
+#include "lines/GaussCube.h"
+
+#include "base/support/HugePageAllocator.h"
+
+#include <Inventor/SbVec3f.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class GaussArcMap {
+public:
+    // The view's great circle on the six cube faces, made once per frame for every object.
+    struct View {
+        SbVec3f direction;
+        bool meets[GaussCube::faces];
+        GaussCube::Line lines[GaussCube::faces];
+        std::vector<int> cells[GaussCube::faces]; // the cells along the line, in walk order
+        std::vector<int> rank[GaussCube::faces];  // a cell's place in `cells`, or -1
+        void set(const SbVec3f& d);
+    };
+
+    // Distance from the view line, in face coordinates (side values), within which an arc piece
+    // is proposed.
+    static constexpr float margin = 1e-5f;
+
+    // normals by face slot; pairs and edge directions (second vertex minus first) by edge number.
+    // With cells, pieces are also filed in the cells they pass through.
+    void build(const HugeVector<SbVec3f>& normals, const HugeVector<FacePair>& pairs,
+               const HugeVector<SbVec3f>& edgeDirections, bool cells);
+    // Replaces `edges` by the numbers of the silhouette edges for the view, in the order the map
+    // proposes them: cube faces in index order; on each face its list, or its cells along the
+    // view line; then edges whose arc is undefined (a zero or almost opposite normal pair).
+    void search(const View& view, std::vector<std::int32_t>& edges);
+
+    // The exact test: the two normals face opposite ways along d (or one is perpendicular).
+    static bool opposite(const SbVec3f& nA, const SbVec3f& nB, const SbVec3f& d)
+    {
+        const float a = nA.dot(d), b = nB.dot(d);
+        return (a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f);
+    }
+
+    // What the last search did: arc pieces looked at, edges given the exact test.
+    struct Work {
+        std::size_t piecesTested = 0, edgesTested = 0;
+    };
+    const Work& work() const { return lastWork; }
+
+    bool usesCells() const { return withCells; }
+    std::size_t pieceCount() const;
+    std::size_t bytes() const;
+
+private:
+    struct Piece {
+        float au, av, bu, bv;
+        std::int32_t edge;
+    };
+    // The pieces of one cube face, in one list (by edge number) or by cell: the cells that hold
+    // pieces, increasing, with where their pieces start in `pieces`; large objects also keep a
+    // start for every cell.
+    struct Face {
+        HugeVector<Piece> pieces;
+        HugeVector<std::int32_t> cellIds;
+        HugeVector<std::int32_t> cellStart; // size cellIds + 1
+        HugeVector<std::int32_t> denseStart; // empty, or cellsPerFace + 1
+    };
+
+    // Queues an edge for the exact test; decide() tests the queue in order, each edge once.
+    void propose(std::int32_t edge, const SbVec3f& d, std::vector<std::int32_t>& edges);
+    void decide(const SbVec3f& d, std::vector<std::int32_t>& edges);
+    void testPieces(const Piece* begin, const Piece* end, const GaussCube::Line& line,
+                    const SbVec3f& d, std::vector<std::int32_t>& edges);
+
+    HugeVector<SbVec3f> normals;       // by face slot
+    HugeVector<FacePair> pairs;        // by edge number
+    HugeVector<std::int32_t> undefined; // edges with no arc, tested every time
+    Face faces[GaussCube::faces];
+    bool withCells = false;
+    // An edge is decided at most once per search: its stamp is the search's.
+    HugeVector<std::int32_t> stamps; // by edge number
+    std::int32_t stamp = 0;
+    HugeVector<std::pair<int, int>> scratch; // (rank, cell) of a small object's cells
+    static const size_t batch = 64;
+    HugeVector<std::int32_t> proposed;
+    Work lastWork;
+};

@@ -1,0 +1,97 @@
+// The orthographic Gauss-map search, with per-face lists and with cells, against the exact facing
+// test applied to every interior edge: the map may only save work, never change the answer, on
+// views in general position and on views along or a hair off the cube's axes, face diagonals and
+// corner directions, where the view's great circle runs through cube corners and along cube edges.
+#include "StripModel.h"
+
+#include "base/wingededge/SbWingedEdge.h"
+#include "lines/GaussArcMap.h"
+#include "lines/SilhouetteObjectArrays.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<SbVec3f> views()
+{
+    std::vector<SbVec3f> out;
+    const SbVec3f tilt(0.267f, 0.535f, 0.802f);
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = -1; z <= 1; ++z) {
+                if (!x && !y && !z)
+                    continue;
+                SbVec3f d{float(x), float(y), float(z)};
+                d.normalize();
+                SbVec3f axis = d.cross(tilt);
+                axis.normalize();
+                const SbVec3f side = axis.cross(d);
+                for (double off : {0.0, 3e-8, 1e-6, 1e-5, 1e-3}) {
+                    SbVec3f v = d * float(std::cos(off)) + side * float(std::sin(off));
+                    v.normalize();
+                    out.push_back(v);
+                }
+            }
+    for (int frame = 0; frame < 40; ++frame) { // general position
+        const double a = frame * 9.0 * M_PI / 180.0;
+        SbVec3f v = SbVec3f(0.8f, 0.36f, 0.48f) * float(std::cos(a)) +
+                    SbVec3f(-0.6f, 0.48f, 0.64f) * float(std::sin(a));
+        v.normalize();
+        out.push_back(v);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(GaussArcMap, ListsAndCellsFindExactlyTheEdgesOfTheFacingTest)
+{
+    struct Case {
+        const char* name;
+        StripModel model;
+    };
+    const Case cases[] = {{"torus", StripModel::torus(90, 120)},
+                          {"sphere", StripModel::sphere(120, 60)},
+                          {"icosphere", StripModel::icosphere(1.0f, 4)}};
+    const std::vector<SbVec3f> directions = views();
+    for (const Case& c : cases) {
+        SbWingedEdge mesh;
+        c.model.buildInto(mesh);
+        SilhouetteObjectArrays arrays;
+        arrays.build(mesh.objects.front(), -1.0);
+        const HugeVector<SbVec3f> normals = arrays.normals();
+        for (bool cells : {false, true}) {
+            GaussArcMap map;
+            map.build(normals, arrays.pairs, arrays.directions(), cells);
+            ASSERT_EQ(map.usesCells(), cells);
+            GaussArcMap::View view;
+            std::vector<std::int32_t> got, expected;
+            size_t tested = 0, interior = 0;
+            for (const SbVec3f& d : directions) {
+                view.set(d);
+                map.search(view, got);
+                std::sort(got.begin(), got.end());
+                expected.clear();
+                interior = 0;
+                for (size_t e = 0; e < arrays.pairs.size(); ++e) {
+                    const FacePair& p = arrays.pairs[e];
+                    if (p.a < 0 || p.b < 0)
+                        continue;
+                    ++interior;
+                    if (GaussArcMap::opposite(normals[p.a], normals[p.b], d))
+                        expected.push_back(std::int32_t(e));
+                }
+                EXPECT_EQ(got, expected) << c.name << (cells ? " cells" : " lists") << " view ("
+                                         << d[0] << ", " << d[1] << ", " << d[2] << ")";
+                tested += map.work().edgesTested;
+            }
+            // The map proposes a small part of the edges, each once.
+            EXPECT_LT(tested / directions.size(), interior / 4) << c.name;
+        }
+    }
+}
