@@ -145,6 +145,9 @@ void deleteLists(void* closure, uint32_t)
 
 } // namespace
 
+std::unordered_map<const SbWingedEdge*, std::uint64_t> SoWingedEdge::contentGenerations;
+std::uint64_t SoWingedEdge::lastContentGeneration = 0;
+
 void SoWingedEdge::initClass()
 {
     if (SoWingedEdgeElement::getClassTypeId() == SoType::badType())
@@ -228,10 +231,6 @@ void SoWingedEdge::GLRender(SoGLRenderAction* action)
         return;
     if (!listsFor(state))
         return;
-    if (mesh != lastMesh) {
-        lastMesh = mesh;
-        ++generation;
-    }
 
     // Coin sends its GL state lazily: bring lighting and material up to date first.
     SoMaterialBundle bundle(action);
@@ -268,8 +267,14 @@ void SoWingedEdge::GLRender(SoGLRenderAction* action)
         lastSendLines = send;
         lastHideBackfaces = hide;
     }
-    if (mesh->listsValid == 0)
+    std::uint64_t& content = contentGenerations[mesh];
+    if (mesh->listsValid == 0 || content == 0)
+        content = ++lastContentGeneration;
+    if (mesh != lastMesh || content != seenContent) {
+        lastMesh = mesh;
+        seenContent = content;
         ++generation;
+    }
 
     auto depthOnlyFaces = [&] {
         glDisable(GL_LIGHTING);

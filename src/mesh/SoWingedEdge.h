@@ -20,6 +20,7 @@
 #include <Inventor/nodes/SoSubNode.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class SbWingedEdge;
@@ -84,6 +85,12 @@ private:
     // Counts the changes of mesh content the node has seen (listsValid found 0, another mesh).
     std::uint64_t generation = 0;
     const SbWingedEdge* lastMesh = nullptr;
+    // The mesh content every shape node shares: a shape that finds listsValid 0 takes a new
+    // number for the mesh, so another shape that comes later in the scene and sets listsValid
+    // again cannot hide the change from this one.
+    static std::unordered_map<const SbWingedEdge*, std::uint64_t> contentGenerations;
+    static std::uint64_t lastContentGeneration;
+    std::uint64_t seenContent = 0;
 
     // sendLines: the published line set and the mesh edges as line vertices and indices.
     std::vector<SbVec3f> lineCoords;

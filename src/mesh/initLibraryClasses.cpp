@@ -14,6 +14,7 @@
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
 #include "mesh/SoGenerateWingedEdge.h"
+#include "mesh/SoModifyWingedEdge.h"
 #include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
@@ -84,7 +85,7 @@ void initLibraryClasses()
     // registerClass<SoEdgeEmphasize>();
     registerClass<SoGenerateSilhouette>();
     registerClass<SoGenerateWingedEdge>();
-    // registerClass<SoModifyWingedEdge>();
+    registerClass<SoModifyWingedEdge>();
     registerClass<SoWingedEdge>();
     registerClass<SoWingedEdgeOutput>();
     // registerClass<SoStoreWingedEdge>();

@@ -36,7 +36,7 @@ TEST(InitLibraryClasses, SecondCallRegistersNothing)
 TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
 {
     // Nodes are created by name, as a scene file would; elements only need a valid type.
-    const char* nodes[] = {"SoGenerateSilhouette", "SoGenerateWingedEdge", "SoWingedEdge",
+    const char* nodes[] = {"SoGenerateSilhouette", "SoGenerateWingedEdge", "SoModifyWingedEdge", "SoWingedEdge",
                            "SoWingedEdgeOutput",
                            "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
                            "SoLineShape", "SoLineOutput",

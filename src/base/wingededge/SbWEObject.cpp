@@ -8,6 +8,7 @@
 #include "base/wingededge/SbWEConnector.h"
 #include "base/wingededge/SbWEPolygonator.h"
 #include "base/wingededge/SbWESharpEdges.h"
+#include "base/wingededge/SbWESmoothing.h"
 #include "base/wingededge/SbWETriangulator.h"
 #include "base/wingededge/subdivision/SbWECatmullClark.h"
 #include "base/wingededge/subdivision/SbWEDooSabin.h"
@@ -247,9 +248,9 @@ void SbWEObject::subdivideLoop(std::int32_t steps, bool smoothing, bool adaptive
 }
 
 void SbWEObject::subdivideLoop(std::int32_t steps, bool smoothing, bool adaptive, std::int32_t criterion,
-                               double threshold, const void* auxiliary)
+                               double threshold, const SbWEAdaptiveData* data)
 {
-    SbWESubdivision::subdivideLoop(*this, steps, smoothing, adaptive, criterion, threshold, auxiliary);
+    SbWESubdivision::subdivideLoop(*this, steps, smoothing, adaptive, criterion, threshold, data);
 }
 
 void SbWEObject::subdivideButterfly(std::int32_t steps)
@@ -263,9 +264,9 @@ void SbWEObject::subdivideButterfly(std::int32_t steps, bool smoothing, bool ada
 }
 
 void SbWEObject::subdivideButterfly(std::int32_t steps, bool smoothing, bool adaptive, std::int32_t criterion,
-                                    double threshold, const void* auxiliary)
+                                    double threshold, const SbWEAdaptiveData* data)
 {
-    SbWESubdivision::subdivideButterfly(*this, steps, smoothing, adaptive, criterion, threshold, auxiliary);
+    SbWESubdivision::subdivideButterfly(*this, steps, smoothing, adaptive, criterion, threshold, data);
 }
 
 void SbWEObject::subdivisionStep(std::int32_t scheme, bool smoothing, bool adaptive)
@@ -273,10 +274,20 @@ void SbWEObject::subdivisionStep(std::int32_t scheme, bool smoothing, bool adapt
     SbWETriangleSubdivision::step(*this, scheme, smoothing, adaptive);
 }
 
-void SbWEObject::markFacesByCriterion(std::int32_t criterion, double threshold, const void* auxiliary,
+void SbWEObject::markFacesByCriterion(std::int32_t criterion, double threshold, const SbWEAdaptiveData* data,
                                       std::int32_t step)
 {
-    SbWEAdaptive::markFacesByCriterion(*this, criterion, threshold, auxiliary, step);
+    SbWEAdaptive::markFacesByCriterion(*this, criterion, threshold, data, step);
+}
+
+void SbWEObject::smooth(std::int32_t steps, double speed)
+{
+    SbWESmoothing::smooth(*this, steps, speed);
+}
+
+void SbWEObject::smoothStep(double speed)
+{
+    SbWESmoothing::smoothStep(*this, speed);
 }
 
 // Construction

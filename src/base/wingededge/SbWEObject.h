@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+class SbWEAdaptiveData;
+
 class SbWEObject {
 public:
     // Between renumberings the counters are the next free ids of the append operations.
@@ -67,20 +69,23 @@ public:
     void catmullClarkStep(bool smoothing);
     void dooSabinStep();
     // Loop and modified Butterfly (SbWESubdivision, SbWETriangleSubdivision); the short forms
-    // have smoothing on and no adaptivity, and criterion 0, threshold 45 and no auxiliary data.
+    // have smoothing on and no adaptivity, and criterion 0, threshold 45 and no extra data.
     void subdivideLoop(std::int32_t steps);
     void subdivideLoop(std::int32_t steps, bool smoothing, bool adaptive);
     void subdivideLoop(std::int32_t steps, bool smoothing, bool adaptive, std::int32_t criterion,
-                       double threshold, const void* auxiliary);
+                       double threshold, const SbWEAdaptiveData* data);
     void subdivideButterfly(std::int32_t steps);
     void subdivideButterfly(std::int32_t steps, bool smoothing, bool adaptive);
     void subdivideButterfly(std::int32_t steps, bool smoothing, bool adaptive, std::int32_t criterion,
-                            double threshold, const void* auxiliary);
+                            double threshold, const SbWEAdaptiveData* data);
     // One step; scheme SbWESubdivisionScheme::LOOP or BUTTERFLY.
     void subdivisionStep(std::int32_t scheme, bool smoothing, bool adaptive);
     // Face marks of an adaptive step (SbWEAdaptive).
-    void markFacesByCriterion(std::int32_t criterion, double threshold, const void* auxiliary,
+    void markFacesByCriterion(std::int32_t criterion, double threshold, const SbWEAdaptiveData* data,
                               std::int32_t step);
+    // Smoothing (SbWESmoothing): steps relaxation steps, then fresh face normals.
+    void smooth(std::int32_t steps, double speed);
+    void smoothStep(double speed);
 
     // Construction from triangle strips (see SbWingedEdge::buildFromTriangleStrips).
 

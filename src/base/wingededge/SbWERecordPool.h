@@ -11,10 +11,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+
+// Under AddressSanitizer a freed record is poisoned and waits in a quarantine before the pool
+// frees it for reuse, so a stale pointer to a replaced record is reported instead of reading
+// whatever record took its place.
+#if defined(__SANITIZE_ADDRESS__)
+#define SB_WE_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SB_WE_POOL_ASAN 1
+#endif
+#endif
+#if defined(SB_WE_POOL_ASAN)
+#include <sanitizer/asan_interface.h>
 #endif
 
 template <class T>
@@ -37,7 +52,14 @@ public:
         instance().give(record);
     }
     // Records handed out and not yet freed.
-    static std::size_t live() { return instance().liveCount; }
+    static std::size_t live()
+    {
+#if defined(SB_WE_POOL_ASAN)
+        return instance().liveCount - instance().quarantine.size();
+#else
+        return instance().liveCount;
+#endif
+    }
     // Bytes held in blocks, the kept empty one included.
     static std::size_t reservedBytes() { return instance().blockCount * blockBytes; }
 
@@ -100,6 +122,9 @@ private:
 
     static void freeBlock(Block* b)
     {
+#if defined(SB_WE_POOL_ASAN)
+        ASAN_UNPOISON_MEMORY_REGION(b, blockBytes);
+#endif
 #if defined(__linux__)
         munmap(b, blockBytes);
 #else
@@ -154,6 +179,15 @@ private:
 
     void give(void* record)
     {
+#if defined(SB_WE_POOL_ASAN)
+        ASAN_POISON_MEMORY_REGION(record, recordBytes);
+        quarantine.push_back(record);
+        if (quarantine.size() <= quarantineRecords)
+            return;
+        record = quarantine.front();
+        quarantine.pop_front();
+        ASAN_UNPOISON_MEMORY_REGION(record, recordBytes);
+#endif
         Block* b = blockOf(record);
         const bool wasFull = b->live == perBlock;
         *static_cast<void**>(record) = b->freeHead;
@@ -178,6 +212,10 @@ private:
     Block* spare = nullptr; // an empty block kept for the next record
     std::size_t blockCount = 0;
     std::size_t liveCount = 0;
+#if defined(SB_WE_POOL_ASAN)
+    static constexpr std::size_t quarantineRecords = std::size_t(1) << 18;
+    std::deque<void*> quarantine; // freed records, oldest first, not yet given back to their blocks
+#endif
 };
 
 // Gives a record class its pool: put SB_WE_POOLED(Class) in the class body.

@@ -3,6 +3,8 @@
 #include "base/wingededge/SbWEConnector.h"
 #include "base/wingededge/SbWEPolygonator.h"
 #include "base/wingededge/SbWESharpEdges.h"
+#include "base/wingededge/SbWESmoothing.h"
+#include "base/wingededge/subdivision/SbWEAdaptive.h"
 #include "base/wingededge/subdivision/SbWESubdivision.h"
 
 #include <algorithm>
@@ -198,6 +200,22 @@ void SbWingedEdge::subdivide(std::int32_t scheme, std::int32_t steps)
 void SbWingedEdge::divide(std::int32_t scheme, std::int32_t steps)
 {
     SbWESubdivision::divide(*this, scheme, steps);
+}
+
+void SbWingedEdge::subdivideAdaptive(std::int32_t scheme, std::int32_t steps, bool smoothing)
+{
+    SbWEAdaptive::subdivideAdaptive(*this, scheme, steps, smoothing);
+}
+
+void SbWingedEdge::subdivideAdaptive(std::int32_t scheme, std::int32_t steps, bool smoothing, std::int32_t criterion,
+                                     double threshold, const SbWEAdaptiveData* data)
+{
+    SbWEAdaptive::subdivideAdaptive(*this, scheme, steps, smoothing, criterion, threshold, data);
+}
+
+void SbWingedEdge::smooth(std::int32_t steps, double speed)
+{
+    SbWESmoothing::smooth(*this, steps, speed);
 }
 
 void SbWingedEdge::buildFromTriangleStrips(std::int32_t objectId,

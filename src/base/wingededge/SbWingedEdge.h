@@ -62,6 +62,13 @@ public:
     // Scheme codes: SbWESubdivisionScheme (1 Doo-Sabin, 2 Catmull-Clark, 3 Loop, 4 Butterfly).
     void subdivide(std::int32_t scheme, std::int32_t steps);
     void divide(std::int32_t scheme, std::int32_t steps);
+    // Adaptive Loop (3) or Butterfly (4) pass (SbWEAdaptive); the short form marks by the
+    // dihedral angle at 45 degrees.  Criterion codes: AdaptiveCriterion.h.
+    void subdivideAdaptive(std::int32_t scheme, std::int32_t steps, bool smoothing);
+    void subdivideAdaptive(std::int32_t scheme, std::int32_t steps, bool smoothing, std::int32_t criterion,
+                           double threshold, const SbWEAdaptiveData* data);
+    // Smoothing of every object (SbWESmoothing).
+    void smooth(std::int32_t steps, double speed);
 
     int getCurvatureMode() const { return curvatureMode; }
     void setCurvatureMode(int mode) { curvatureMode = mode; }

@@ -18,7 +18,7 @@ void finishQuadScheme(SbWEObject& object)
 }
 
 void triangleScheme(SbWEObject& object, std::int32_t scheme, std::int32_t steps, bool smoothing, bool adaptive,
-                    std::int32_t criterion, double threshold, const void* auxiliary)
+                    std::int32_t criterion, double threshold, const SbWEAdaptiveData* data)
 {
     if (steps == 0)
         return;
@@ -26,7 +26,7 @@ void triangleScheme(SbWEObject& object, std::int32_t scheme, std::int32_t steps,
     object.renumber();
     for (std::int32_t i = 0; i < steps; ++i) {
         if (adaptive)
-            SbWEAdaptive::markFacesByCriterion(object, criterion, threshold, auxiliary, i);
+            SbWEAdaptive::markFacesByCriterion(object, criterion, threshold, data, i);
         SbWETriangleSubdivision::step(object, scheme, smoothing, adaptive);
     }
     object.computeFaceNormals();
@@ -93,14 +93,14 @@ void SbWESubdivision::subdivideDooSabin(SbWEObject& object, std::int32_t steps)
 }
 
 void SbWESubdivision::subdivideLoop(SbWEObject& object, std::int32_t steps, bool smoothing, bool adaptive,
-                                    std::int32_t criterion, double threshold, const void* auxiliary)
+                                    std::int32_t criterion, double threshold, const SbWEAdaptiveData* data)
 {
-    triangleScheme(object, SbWESubdivisionScheme::LOOP, steps, smoothing, adaptive, criterion, threshold, auxiliary);
+    triangleScheme(object, SbWESubdivisionScheme::LOOP, steps, smoothing, adaptive, criterion, threshold, data);
 }
 
 void SbWESubdivision::subdivideButterfly(SbWEObject& object, std::int32_t steps, bool smoothing, bool adaptive,
-                                         std::int32_t criterion, double threshold, const void* auxiliary)
+                                         std::int32_t criterion, double threshold, const SbWEAdaptiveData* data)
 {
     triangleScheme(object, SbWESubdivisionScheme::BUTTERFLY, steps, smoothing, adaptive, criterion, threshold,
-                   auxiliary);
+                   data);
 }

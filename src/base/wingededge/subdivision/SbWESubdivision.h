@@ -4,6 +4,7 @@
 // per-object drivers that repeat a scheme's step.  Codes: SbWESubdivisionScheme.
 #include <cstdint>
 
+class SbWEAdaptiveData;
 class SbWingedEdge;
 class SbWEObject;
 
@@ -25,10 +26,10 @@ public:
     // Nothing when steps is 0; otherwise triangulation and renumbering, then steps Loop steps
     // (none for a negative count), each after marking the faces by the criterion when adaptive,
     // then face and vertex normals.  Short forms: smoothing on and not adaptive; criterion 0,
-    // threshold 45 and no auxiliary data.
+    // threshold 45 and no extra data (data: what the criterion needs, SbWEAdaptiveData).
     static void subdivideLoop(SbWEObject& object, std::int32_t steps, bool smoothing, bool adaptive,
-                              std::int32_t criterion, double threshold, const void* auxiliary);
+                              std::int32_t criterion, double threshold, const SbWEAdaptiveData* data);
     // The same with modified Butterfly steps.
     static void subdivideButterfly(SbWEObject& object, std::int32_t steps, bool smoothing, bool adaptive,
-                                   std::int32_t criterion, double threshold, const void* auxiliary);
+                                   std::int32_t criterion, double threshold, const SbWEAdaptiveData* data);
 };

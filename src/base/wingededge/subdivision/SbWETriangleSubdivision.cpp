@@ -10,6 +10,7 @@
 #include "base/wingededge/subdivision/SbWESubdivisionScheme.h"
 #include "base/wingededge/subdivision/SbWETriangleSplit.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -106,8 +107,14 @@ void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool
     // Face split: marked (or, without adaptivity, all) faces into four, their neighbours partly.
     SbWETriangleSplit splitter;
     auto isEdgePoint = [V](const SbWEVertex* v) { return v->id >= V; };
+    auto untouched = [](const SbWEFace* f) {
+        return std::all_of(f->edges.begin(), f->edges.end(),
+                           [](const SbWEEdge* e) { return (e->flags & SbWEEdgeFlags::NOT_SPLIT) != 0; });
+    };
     for (SbWEFace* f = object.faces.empty() ? nullptr : &object.faces.front(); f && f->id < F;
          f = object.faces.next(f)) {
+        if (adaptive && !marked(f) && untouched(f))
+            continue; // no edge of it was split: it stays as it is
         const bool split = !adaptive || marked(f) ? splitter.splitFull(object, f, isEdgePoint, nextEdge, nextFace)
                                                   : splitter.splitPartly(object, f, isEdgePoint, nextEdge, nextFace);
         if (!split)

@@ -1,0 +1,207 @@
+// The adaptive Loop pass (dihedral angle above 45 degrees, three steps) beside the uniform Loop
+// pass on real models: fandisk (sharp creases) and the cow, converted from data/models by the
+// Meshwend program and read back with Coin's reader.  Both passes are the mesh entry points
+// (compaction included) and start each iteration from a fresh copy (copying is not timed).
+// Reports output faces and, for the adaptive pass, the faces marked before each step; after the
+// runs, the time per output face of the adaptive pass over the uniform one's (target: at most 1),
+// measured in this run (the fastest repetition of each, since the machine is shared).
+#include "base/wingededge/SbWEFaceFlags.h"
+#include "base/wingededge/SbWingedEdge.h"
+#include "base/wingededge/subdivision/AdaptiveCriterion.h"
+#include "base/wingededge/subdivision/SbWESubdivisionScheme.h"
+
+#include "StripModel.h"
+
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoIndexedTriangleStripSet.h>
+#include <Inventor/nodes/SoSeparator.h>
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int steps = 3;
+const char* const modelNames[] = {"fandisk", "cow"};
+
+template <class T>
+T* find(SoNode* root)
+{
+    SoSearchAction search;
+    search.setType(T::getClassTypeId());
+    search.apply(root);
+    return search.getPath() ? static_cast<T*>(search.getPath()->getTail()) : nullptr;
+}
+
+// Converts the 3DS model with the Meshwend program and builds the strips it wrote into a mesh.
+std::unique_ptr<SbWingedEdge> convert(const std::string& name)
+{
+    mkdir(MODELS_OUTPUT, 0755);
+    const std::string input = std::string(MODELS_INPUT) + "/" + name + ".3ds";
+    const std::string output = std::string(MODELS_OUTPUT) + "/" + name + ".iv";
+    std::vector<char*> argv = {const_cast<char*>(MESHWEND_PROGRAM), const_cast<char*>(input.c_str()),
+                               const_cast<char*>(output.c_str()), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, MESHWEND_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("Meshwend could not convert " + input);
+
+    SoInput in;
+    if (!in.openFile(output.c_str()))
+        throw std::runtime_error("cannot open " + output);
+    SoSeparator* root = SoDB::readAll(&in);
+    if (!root)
+        throw std::runtime_error("cannot read " + output);
+    root->ref();
+    const SoCoordinate3* coordinates = find<SoCoordinate3>(root);
+    const SoIndexedTriangleStripSet* strips = find<SoIndexedTriangleStripSet>(root);
+    if (!coordinates || !strips)
+        throw std::runtime_error("no strips in " + output);
+    StripModel model;
+    for (int i = 0; i < coordinates->point.getNum(); ++i)
+        model.coordinates.push_back(coordinates->point[i]);
+    for (int i = 0; i < strips->coordIndex.getNum(); ++i)
+        model.coordIndex.push_back(strips->coordIndex[i]);
+    root->unref();
+    auto mesh = std::make_unique<SbWingedEdge>();
+    model.buildInto(*mesh);
+    return mesh;
+}
+
+const SbWingedEdge& input(int which)
+{
+    static std::map<int, std::unique_ptr<SbWingedEdge>> meshes;
+    std::unique_ptr<SbWingedEdge>& m = meshes[which];
+    if (!m)
+        m = convert(modelNames[which]);
+    return *m;
+}
+
+// The faces the criterion marks before each step, from the driver's own sequence of calls.
+std::vector<int> marksPerStep(int which)
+{
+    SbWingedEdge mesh = input(which);
+    std::vector<int> marked;
+    for (SbWEObject& o : mesh.objects) {
+        o.triangulate();
+        o.renumber();
+        for (int i = 0; i < steps; ++i) {
+            o.markFacesByCriterion(AdaptiveCriterion::DIHEDRAL_ANGLE, 45.0, nullptr, i);
+            int n = 0;
+            for (const SbWEFace& f : o.faces)
+                n += (f.flags & SbWEFaceFlags::MARKED) != 0;
+            if (marked.size() <= std::size_t(i))
+                marked.push_back(0);
+            marked[i] += n;
+            o.subdivisionStep(SbWESubdivisionScheme::LOOP, true, true);
+        }
+    }
+    return marked;
+}
+
+template <class Run>
+void pass(benchmark::State& state, Run run)
+{
+    const int which = int(state.range(0));
+    std::size_t faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SbWingedEdge mesh = input(which);
+        state.ResumeTiming();
+        run(mesh);
+        faces = std::size_t(mesh.getNumFaces());
+        state.PauseTiming();
+        mesh.clear();
+        state.ResumeTiming();
+    }
+    state.counters["in_faces"] = double(input(which).getNumFaces());
+    state.counters["out_faces"] = double(faces);
+    state.SetLabel(modelNames[which]);
+}
+
+void BM_AdaptiveLoop(benchmark::State& state)
+{
+    pass(state, [](SbWingedEdge& m) { m.subdivideAdaptive(SbWESubdivisionScheme::LOOP, steps, true); });
+    const std::vector<int> marked = marksPerStep(int(state.range(0)));
+    for (std::size_t i = 0; i < marked.size(); ++i)
+        state.counters["marked" + std::to_string(i)] = double(marked[i]);
+}
+
+void BM_UniformLoop(benchmark::State& state)
+{
+    pass(state, [](SbWingedEdge& m) { m.subdivide(SbWESubdivisionScheme::LOOP, steps); });
+}
+
+BENCHMARK(BM_AdaptiveLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_UniformLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+// Keeps the fastest repetition of every run, to print the per-face ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration) {
+                std::string name = r.benchmark_name();
+                const std::size_t repeats = name.find("/repeats:");
+                if (repeats != std::string::npos)
+                    name.erase(repeats, name.find('/', repeats + 1) - repeats);
+                const double t = r.GetAdjustedRealTime();
+                const auto found = seconds.find(name);
+                if (found == seconds.end() || t < found->second) {
+                    seconds[name] = t;
+                    const auto faces = r.counters.find("out_faces");
+                    outFaces[name] = faces != r.counters.end() ? double(faces->second) : 0.0;
+                }
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void ratios() const
+    {
+        std::printf("\nAdaptive / uniform Loop, %d steps (ms; output faces; time per output face ratio, "
+                    "target <= 1):\n",
+                    steps);
+        for (int which = 0; which < 2; ++which) {
+            const std::string suffix = "/" + std::to_string(which) + "/real_time";
+            const auto a = seconds.find("BM_AdaptiveLoop" + suffix);
+            const auto u = seconds.find("BM_UniformLoop" + suffix);
+            if (a == seconds.end() || u == seconds.end())
+                continue;
+            const double fa = outFaces.at(a->first), fu = outFaces.at(u->first);
+            const double perFace = fa > 0 && fu > 0 ? (a->second / fa) / (u->second / fu) : 0.0;
+            std::printf("%-8s adaptive %8.2f ms %8.0f faces   uniform %8.2f ms %8.0f faces   per face %5.2f\n",
+                        modelNames[which], a->second, fa, u->second, fu, perFace);
+        }
+    }
+    std::map<std::string, double> seconds;
+    std::map<std::string, double> outFaces;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SoDB::init();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.ratios();
+    benchmark::Shutdown();
+    return 0;
+}
