@@ -12,6 +12,7 @@
 #include "lines/SoLinePurifier.h"
 #include "lines/SoLineThickener.h"
 #include "mesh/SoGenerateWingedEdge.h"
+#include "mesh/SoModifyWingedEdge.h"
 #include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeOutput.h"
 #include "mesh/initLibraryClasses.h"
@@ -219,7 +220,8 @@ void StrakelApplication::buildScene()
     filled->style = SoDrawStyle::FILLED;
     model->addChild(filled);
 
-    // The mesh modifier (SoModifyWingedEdge) goes here.
+    meshModifier = new SoModifyWingedEdge;
+    model->addChild(meshModifier);
 
     heModelGenerator = new SoGenerateHeModelVz;
     model->addChild(heModelGenerator);
@@ -661,11 +663,16 @@ void StrakelApplication::updateModelInfo()
 {
     if (!wingedEdgeGenerator)
         return;
-    const QString builtFaces = QString::number(wingedEdgeGenerator->getNumOriginalFaces());
-    builtFaceLabel->setText(builtFaces);
-    // The face label and the Model Information counts come from the mesh modifier.  Until the
-    // scene has one, the mesh is drawn as built, so its faces are the original ones.
-    faceLabel->setText(builtFaces);
+    builtFaceLabel->setText(QString::number(wingedEdgeGenerator->getNumOriginalFaces()));
+    if (!meshModifier)
+        return;
+    // The counts of the mesh as modified, which is the one drawn.
+    const QString faces = QString::number(meshModifier->getNumFaces());
+    faceLabel->setText(faces);
+    objectLabel->setText(QString::number(meshModifier->getNumObjects()));
+    modelFaceLabel->setText(faces);
+    edgeLabel->setText(QString::number(meshModifier->getNumEdges()));
+    vertexLabel->setText(QString::number(meshModifier->getNumVertices()));
 }
 
 void StrakelApplication::showProgress(void* userData, int value, int phase)
@@ -733,17 +740,15 @@ void StrakelApplication::connectObjects(int id)
 {
     const bool b = nextConnectObjects;
     setItemCheck(modelSettingsItems, id, b);
-    // The mesh modifier's field (the scene has no modifier yet: nothing to set).
-    if (meshModifier)
-        if (SoSFBool* field = dynamic_cast<SoSFBool*>(meshModifier->getField("connectObjects")))
-            field->setValue(b);
+    meshModifier->connectObjects = b ? TRUE : FALSE;
     meshTail();
     nextConnectObjects = !b;
 }
 
 void StrakelApplication::meshTail()
 {
-    // The mesh modifier's touch goes first, once the scene has a modifier.
+    // The mesh is modified anew with the current fields, then the half-edge model follows it.
+    meshModifier->touchMesh();
     heModelGenerator->built = false;
     viewer->render();
     updateModelInfo();
@@ -1459,29 +1464,16 @@ bool StrakelApplication::acceptSteps(QSpinBox* spin, int& accepted, int steps)
 
 void StrakelApplication::touchMeshAgain()
 {
-    // SoModifyWingedEdge::touchMesh once the mesh modifier is in the scene.
+    meshModifier->touchMesh();
     heModelGenerator->built = false;
 }
-
-namespace {
-
-// Writes a field of the mesh modifier by name; nothing while the scene has no modifier.
-template <class Field, class Value>
-void setModifierField(SoNode* modifier, const char* name, Value value)
-{
-    SoField* field = modifier ? modifier->getField(name) : nullptr;
-    if (field && field->isOfType(Field::getClassTypeId()))
-        static_cast<Field*>(field)->setValue(value);
-}
-
-} // namespace
 
 void StrakelApplication::changeAdaptiveSubdivisionSteps(int steps)
 {
     STRAKEL_SPY(std::to_string(steps));
     if (!acceptSteps(adaptiveStepsSpin, adaptiveStepsAccepted, steps))
         return;
-    setModifierField<SoSFInt32>(meshModifier, "adaptiveSubdivisionSteps", steps);
+    meshModifier->adaptiveSubdivisionSteps = steps;
     meshTail();
 }
 
@@ -1490,7 +1482,7 @@ void StrakelApplication::changeAdaptiveSubdivisionMode(int index)
     STRAKEL_SPY(std::to_string(index));
     const int modes[] = {3, 4};
     if (index >= 0 && index < 2)
-        setModifierField<SoSFInt32>(meshModifier, "adaptiveSubdivisionMode", modes[index]);
+        meshModifier->adaptiveSubdivisionMode = modes[index];
     meshTail();
 }
 
@@ -1499,7 +1491,7 @@ void StrakelApplication::changeSubdivisionSteps(int steps)
     STRAKEL_SPY(std::to_string(steps));
     if (!acceptSteps(subdivisionStepsSpin, subdivisionStepsAccepted, steps))
         return;
-    setModifierField<SoSFInt32>(meshModifier, "subdivisionSteps", steps);
+    meshModifier->subdivisionSteps = steps;
     meshTail();
 }
 
@@ -1508,7 +1500,7 @@ void StrakelApplication::changeSubdivisionMode(int index)
     STRAKEL_SPY(std::to_string(index));
     const int modes[] = {3, 4, 2, 1};
     if (index >= 0 && index < 4)
-        setModifierField<SoSFInt32>(meshModifier, "subdivisionMode", modes[index]);
+        meshModifier->subdivisionMode = modes[index];
     meshTail();
 }
 
@@ -1517,7 +1509,7 @@ void StrakelApplication::changeDividingSteps(int steps)
     STRAKEL_SPY(std::to_string(steps));
     if (!acceptSteps(dividingStepsSpin, dividingStepsAccepted, steps))
         return;
-    setModifierField<SoSFInt32>(meshModifier, "dividingSteps", steps);
+    meshModifier->dividingSteps = steps;
     meshTail();
 }
 
@@ -1526,14 +1518,14 @@ void StrakelApplication::changeDividingMode(int index)
     STRAKEL_SPY(std::to_string(index));
     const int modes[] = {3, 4, 2};
     if (index >= 0 && index < 3)
-        setModifierField<SoSFInt32>(meshModifier, "dividingMode", modes[index]);
+        meshModifier->dividingMode = modes[index];
     meshTail();
 }
 
 void StrakelApplication::changeSmoothingSteps(int steps)
 {
     STRAKEL_SPY(std::to_string(steps));
-    setModifierField<SoSFInt32>(meshModifier, "smoothingSteps", steps);
+    meshModifier->smoothingSteps = steps;
     touchMeshAgain();
 }
 
@@ -1543,28 +1535,28 @@ void StrakelApplication::changeSmoothingSpeed()
     float speed = asNumber(smoothingSpeedEdit->text());
     if (speed == 0.0f)
         speed = 1.0f;
-    setModifierField<SoSFFloat>(meshModifier, "smoothingSpeed", speed);
+    meshModifier->smoothingSpeed = speed;
     touchMeshAgain();
 }
 
 void StrakelApplication::changeSharpEdgesAngle(int angle)
 {
     STRAKEL_SPY(std::to_string(angle));
-    setModifierField<SoSFFloat>(meshModifier, "sharpAngle", float(angle));
+    meshModifier->sharpAngle = float(angle);
     touchMeshAgain();
 }
 
 void StrakelApplication::changeSharpAngleMode(bool on)
 {
     STRAKEL_SPY(boolText(on));
-    setModifierField<SoSFBool>(meshModifier, "useSharpAngles", on ? TRUE : FALSE);
+    meshModifier->useSharpAngles = on ? TRUE : FALSE;
     meshTail();
 }
 
 void StrakelApplication::changePolygonationMode(bool on)
 {
     STRAKEL_SPY(boolText(on));
-    setModifierField<SoSFBool>(meshModifier, "polygonationMode", on ? TRUE : FALSE);
+    meshModifier->polygonationMode = on ? TRUE : FALSE;
     meshTail();
 }
 

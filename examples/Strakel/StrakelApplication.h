@@ -46,6 +46,7 @@ class SoLineSettingsVz;
 class SoLineShapeVz;
 class SoLineThickener;
 class SoLineThickenerVz;
+class SoModifyWingedEdge;
 class SoQtExaminerViewer;
 class SoSeparator;
 class SoStreamlinerVz;
@@ -301,8 +302,7 @@ private:
     SoGenerateFlowFieldVz* flowFieldGenerator = nullptr;
     SoGenerateSilhouette* silhouette = nullptr;
     SoStreamlinerVz* streamliner = nullptr;
-    // The mesh modifier's place (its node class is not part of the library yet).
-    SoNode* meshModifier = nullptr;
+    SoModifyWingedEdge* meshModifier = nullptr;
     SoWingedEdge* wingedEdgeShape = nullptr;
     SoFlowFieldVz* flowFieldDisplay = nullptr;
     SoLineHiddenLineRemover* hiddenLineRemover = nullptr;

@@ -75,6 +75,8 @@ TEST(StrakelSceneRender, BuildsTheNodeListWithItsFieldsAndSharedNodes)
             "    SoGenerateWingedEdge \"GeometryParentNode\" doBuildWingedEdge TRUE visualizationMode 4",
             "      Cone \"GeometryNode\"",
             "    DrawStyle style FILLED",
+            "    SoModifyWingedEdge connectObjects FALSE polygonationMode FALSE sharpAngle 115 "
+            "smoothingSpeed 1 useSharpAngles FALSE",
             "    SoGenerateHeModelVz",
             "    SoGenerateCurvatureVz",
             "    SoGenerateFlowFieldVz",
@@ -94,8 +96,8 @@ TEST(StrakelSceneRender, BuildsTheNodeListWithItsFieldsAndSharedNodes)
             "      SoLineMergerVz method LM_STORE",
             "      SoStreamlinerVz doComputation FALSE seperationDist 0.0099999998 probeDist 0.012 "
             "sharpEdge 115 maxBend -60 minLength 0.02 maxLength -0.2 stepSize 0.025",
-            "      SoLineConcatenator (line 16)",
-            "      SoLineHiddenLineRemover (line 17)",
+            "      SoLineConcatenator (line 17)",
+            "      SoLineHiddenLineRemover (line 18)",
             "      SoLineThickenerVz method PARSER "
             "parserExpression \"( light - rim )*iso*(taper*.5 + .5 )\"",
             "      SoLineDensifierVz method PARSER parserExpression \"1\"",

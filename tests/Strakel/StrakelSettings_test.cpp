@@ -6,6 +6,7 @@
 #include "lines/SoGenerateSilhouette.h"
 #include "lines/SoLineThickener.h"
 #include "mesh/SoGenerateWingedEdge.h"
+#include "mesh/SoModifyWingedEdge.h"
 #include "strokes/SoFlowFieldVz.h"
 #include "strokes/SoGenerateFlowFieldVz.h"
 #include "strokes/SoGenerateHeModelVz.h"
@@ -165,6 +166,21 @@ int greyPixels(const QImage& image, int threshold)
                 ++count;
         }
     return count;
+}
+
+// The four counts of the Model Information window: objects, faces, edges, vertices.
+std::vector<std::string> modelInformation(StrakelApplication* window)
+{
+    std::vector<std::string> counts;
+    QMainWindow* info = settingsWindow(window, "Model Information");
+    QLayout* rows = info && info->centralWidget() ? info->centralWidget()->layout() : nullptr;
+    for (int i = 0; rows && i < rows->count(); ++i) {
+        QLayout* row = rows->itemAt(i)->layout();
+        QLabel* value = row && row->count() > 1 ? qobject_cast<QLabel*>(row->itemAt(1)->widget())
+                                                : nullptr;
+        counts.push_back(value ? value->text().toStdString() : "(no label)");
+    }
+    return counts;
 }
 
 } // namespace
@@ -802,5 +818,78 @@ TEST(StrakelSettingsRender, StepCountsPastWhatMemoryHoldsAreRefusedWithABox)
         dividing->setValue(0);
         EXPECT_EQ(dividing->value(), 0);
         EXPECT_EQ(boxes.seen().count, 1);
+    });
+}
+
+TEST(StrakelSettingsRender, OnCowTheDividingStepsAndAlgorithmReachTheMeshAndItsCounts)
+{
+    runStrakel({sampleModel("cow")}, [](StrakelApplication* window) {
+        SoModifyWingedEdge* modifier = findNode<SoModifyWingedEdge>(window->getSceneRoot());
+        ASSERT_NE(modifier, nullptr);
+        const std::vector<std::string> loaded = modelInformation(window);
+        ASSERT_EQ(loaded.size(), 4u);
+        EXPECT_EQ(facesLabel(window), "5804");
+        EXPECT_EQ(loaded[1], "5804");
+        const int edges = std::stoi(loaded[2]);
+        const int vertices = std::stoi(loaded[3]);
+        EXPECT_GT(edges, 0);
+        EXPECT_GT(vertices, 0);
+
+        // One Loop dividing step splits every triangle into four: a vertex on every edge, each
+        // edge in two and three inner edges per face.
+        QGridLayout* grid = gridOf(openWindow(window, "Subdivision Settings"));
+        QSpinBox* steps = cell<QSpinBox>(grid, 0, 1);
+        ASSERT_NE(steps, nullptr);
+        QTest::keyClick(steps, Qt::Key_Up);
+        EXPECT_EQ(modifier->dividingSteps.getValue(), 1);
+        EXPECT_EQ(facesLabel(window), "23216");
+        EXPECT_EQ(originalFacesLabel(window), "5804");
+        const std::vector<std::string> divided = {loaded[0], "23216",
+                                                  std::to_string(2 * edges + 3 * 5804),
+                                                  std::to_string(vertices + edges)};
+        EXPECT_EQ(modelInformation(window), divided);
+
+        // "Modified Butterfly" keeps the split into four; "Catmull-Clark" makes three quads of
+        // each triangle, which end as six triangles.
+        QComboBox* algorithm = cell<QComboBox>(grid, 1, 1);
+        chooseItem(algorithm, 1);
+        EXPECT_EQ(modifier->dividingMode.getValue(), 4);
+        EXPECT_EQ(facesLabel(window), "23216");
+        chooseItem(algorithm, 2);
+        EXPECT_EQ(modifier->dividingMode.getValue(), 2);
+        EXPECT_EQ(facesLabel(window), "34824");
+        EXPECT_EQ(modelInformation(window)[1], "34824");
+        chooseItem(algorithm, 0);
+        EXPECT_EQ(modifier->dividingMode.getValue(), 3);
+        EXPECT_EQ(facesLabel(window), "23216");
+
+        // Back to no step: the mesh as loaded again.
+        QTest::keyClick(steps, Qt::Key_Down);
+        EXPECT_EQ(modifier->dividingSteps.getValue(), 0);
+        EXPECT_EQ(facesLabel(window), "5804");
+        EXPECT_EQ(modelInformation(window), loaded);
+    });
+}
+
+TEST(StrakelSettingsRender, CtrlCTogglesConnectingTheObjects)
+{
+    runStrakel({sampleModel("cow")}, [](StrakelApplication* window) {
+        SoModifyWingedEdge* modifier = findNode<SoModifyWingedEdge>(window->getSceneRoot());
+        ASSERT_NE(modifier, nullptr);
+        QAction* item = findItem(window, {"&Model Options", "&Model Settings", "&Connect Objects"});
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(modifier->connectObjects.getValue());
+        const std::vector<std::string> loaded = modelInformation(window);
+        for (const bool expected : {true, false}) {
+            QApplication::setActiveWindow(window);
+            QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(bool(modifier->connectObjects.getValue()), expected);
+            EXPECT_EQ(item->isChecked(), expected);
+            // Connected, every object of the model is one.
+            const std::vector<std::string> counts = modelInformation(window);
+            ASSERT_EQ(counts.size(), 4u);
+            EXPECT_EQ(counts[0], expected ? "1" : loaded[0]);
+            EXPECT_EQ(facesLabel(window), "5804");
+        }
     });
 }
