@@ -45,7 +45,6 @@
 #include <Inventor/nodes/SoTransformSeparator.h>
 #include <Inventor/nodes/SoTransformation.h>
 #include <Inventor/fields/SoField.h>
-#include <Inventor/fields/SoSFBool.h>
 #include <Inventor/lists/SoFieldList.h>
 
 #include <QButtonGroup>
