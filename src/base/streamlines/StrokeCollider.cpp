@@ -236,7 +236,8 @@ void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
         std::fill(vertexStamp.begin(), vertexStamp.end(), 0u);
         floodStamp = 1;
     }
-    auto probe = [&](const HeVertex* v) -> const VertexProbe& {
+    // Returns a copy: the table may grow on the next call, which would leave a reference dangling.
+    auto probe = [&](const HeVertex* v) -> VertexProbe {
         const std::size_t i = std::size_t(std::max(v->index, 0));
         if (i >= vertexStamp.size()) {
             vertexStamp.resize(i + 1 + vertexStamp.size() / 2, 0u);
@@ -263,8 +264,8 @@ void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
             const auto key = U < V ? std::make_pair(U, V) : std::make_pair(V, U);
             if (crossed.contains(key))
                 continue;
-            const VertexProbe& pa = probe(h->to);
-            const VertexProbe& pb = probe(h->partner->to);
+            const VertexProbe pa = probe(h->to);
+            const VertexProbe pb = probe(h->partner->to);
             bool reaches = pa.near || pb.near;
             // An edge wholly before the segment's start or past its end cannot enter its
             // cylinder, which lies between the two end planes: no ray test needed.

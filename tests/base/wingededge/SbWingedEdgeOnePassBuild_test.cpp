@@ -157,6 +157,9 @@ TEST(SbWingedEdgeOnePassBuild, SameRecordsAsMergingDuplicatesAfterwards)
 
 TEST(SbWingedEdgeOnePassBuild, FreedMeshGivesItsBlocksBack)
 {
+#if defined(SB_WE_POOL_ASAN)
+    GTEST_SKIP() << "under AddressSanitizer freed records wait in a quarantine and hold their blocks";
+#endif
     const std::size_t before = SbWERecordPool<SbWEEdge>::reservedBytes();
     const std::size_t block = std::size_t(2) << 20;
     {
