@@ -507,6 +507,28 @@ bool isVisited(const SbWEFace* f)
     return f->flags & SbWEFaceFlags::VISITED;
 }
 
+// Whether a patch's seed face keeps its cycle: the turn of its first two edges runs against the
+// sum of its corners' vertex normals (a zero test flips).
+bool seedCycleAgreesWithNormals(const SbWEFace& f)
+{
+    SbVec3f n(0, 0, 0);
+    for (const SbWEEdge* e : f.edges) {
+        if (e->vertex1)
+            n += e->vertex1->normal;
+        if (e->vertex2)
+            n += e->vertex2->normal;
+    }
+    const SbWEEdge* first = f.edges.front();
+    const bool isFace1 = first->face1 == &f;
+    const SbWEVertex* p2 = isFace1 ? first->vertex2 : first->vertex1;
+    const SbWEVertex* p1 = isFace1 ? first->vertex1 : first->vertex2;
+    const SbWEEdge* second = isFace1 ? first->next1 : first->next2;
+    const SbWEVertex* p3 = second && p1 ? second->otherEnd(p1->id) : nullptr;
+    if (!p1 || !p2 || !p3)
+        return false;
+    return scaledCross(p2->position - p1->position, p3->position - p1->position).dot(powerOfTwoScaled(n)) < 0.0f;
+}
+
 // Depth-first orientation of everything reachable from a seed face, with an explicit stack that
 // visits faces and edges in the same order as the recursive keep/flip pair: an edge shared within
 // a strip hands the face's own decision on, a twin from another strip is kept when the two run
@@ -624,22 +646,7 @@ void SbWEObject::linkEdges()
     for (SbWEFace& f : faces) {
         if (isVisited(&f) || f.edges.empty())
             continue;
-        SbVec3f n(0, 0, 0);
-        for (const SbWEEdge* e : f.edges) {
-            if (e->vertex1)
-                n += e->vertex1->normal;
-            if (e->vertex2)
-                n += e->vertex2->normal;
-        }
-        const SbWEEdge* first = f.edges.front();
-        const bool isFace1 = first->face1 == &f;
-        const SbWEVertex* p2 = isFace1 ? first->vertex2 : first->vertex1;
-        const SbWEVertex* p1 = isFace1 ? first->vertex1 : first->vertex2;
-        const SbWEEdge* second = isFace1 ? first->next1 : first->next2;
-        const SbWEVertex* p3 = second && p1 ? second->otherEnd(p1->id) : nullptr;
-        bool keep = false;
-        if (p1 && p2 && p3)
-            keep = scaledCross(p2->position - p1->position, p3->position - p1->position).dot(powerOfTwoScaled(n)) < 0.0f;
+        const bool keep = seedCycleAgreesWithNormals(f);
         orientFrom(&f, !keep, twin, stack, conflict);
     }
 
@@ -723,22 +730,7 @@ void SbWEObject::orientPairedHalves()
     for (SbWEFace& f : faces) {
         if (isVisited(&f) || f.edges.empty())
             continue;
-        SbVec3f n(0, 0, 0);
-        for (const SbWEEdge* e : f.edges) {
-            if (e->vertex1)
-                n += e->vertex1->normal;
-            if (e->vertex2)
-                n += e->vertex2->normal;
-        }
-        const SbWEEdge* first = f.edges.front();
-        const bool isFace1 = first->face1 == &f;
-        const SbWEVertex* p2 = isFace1 ? first->vertex2 : first->vertex1;
-        const SbWEVertex* p1 = isFace1 ? first->vertex1 : first->vertex2;
-        const SbWEEdge* second = isFace1 ? first->next1 : first->next2;
-        const SbWEVertex* p3 = second && p1 ? second->otherEnd(p1->id) : nullptr;
-        bool keep = false;
-        if (p1 && p2 && p3)
-            keep = scaledCross(p2->position - p1->position, p3->position - p1->position).dot(n) < 0.0f;
+        const bool keep = seedCycleAgreesWithNormals(f);
         f.flags |= SbWEFaceFlags::VISITED;
         stack.assign(1, &f);
         while (!stack.empty()) {
