@@ -1,5 +1,6 @@
 // The self-drawing mode: a cube drawn filled, its edges drawn by the silhouette node with the
 // depth-buffer visibility test, read back at the projected edge midpoints.
+#include "LinePixels.h"
 #include "RenderHarness.h"
 #include "SilhouetteRig.h"
 
@@ -68,30 +69,6 @@ SbVec2f pixelOf(SoCamera* camera, int w, int h, const SbVec3f& p)
     SbVec3f s;
     volume.projectToScreen(p, s);
     return SbVec2f(s[0] * w, s[1] * h);
-}
-
-bool isLine(const SbColor& c)
-{
-    return c[1] > 0.75f && c[0] < 0.25f && c[2] < 0.25f;
-}
-
-// Whether any pixel within `radius` of p shows the line colour.
-bool lineNear(const RenderResult& r, const SbVec2f& p, int radius)
-{
-    const int cx = int(std::floor(p[0])), cy = int(std::floor(p[1]));
-    for (int y = cy - radius; y <= cy + radius; ++y)
-        for (int x = cx - radius; x <= cx + radius; ++x)
-            if (x >= 0 && y >= 0 && x < r.width && y < r.height && isLine(r.color(x, y)))
-                return true;
-    return false;
-}
-
-float distanceToSegment(const SbVec2f& p, const SbVec2f& a, const SbVec2f& b)
-{
-    const SbVec2f d = b - a;
-    float t = d.dot(p - a) / d.dot(d);
-    t = std::max(0.0f, std::min(1.0f, t));
-    return (a + d * t - p).length();
 }
 
 // Corner pairs: seen from (+, +, +) the three edges at corner 0 (-1, -1, -1) are hidden.

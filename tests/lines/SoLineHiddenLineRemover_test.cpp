@@ -1,5 +1,6 @@
 // The hidden-line remover: lines drawn behind, beside and in front of a cube, the stroke
 // triangles' back-face step, out-of-range input, and the cube's own silhouettes end to end.
+#include "LinePixels.h"
 #include "LineSetProbe.h"
 #include "LineSetSource.h"
 #include "RenderHarness.h"
@@ -738,29 +739,6 @@ void drawLines(void*, SoAction* action)
         }
     glEnd();
     glPopAttrib();
-}
-
-bool isLine(const SbColor& c)
-{
-    return c[1] > 0.75f && c[0] < 0.25f && c[2] < 0.25f;
-}
-
-bool lineNear(const RenderResult& r, const SbVec2f& p, int radius)
-{
-    const int cx = int(std::floor(p[0])), cy = int(std::floor(p[1]));
-    for (int y = cy - radius; y <= cy + radius; ++y)
-        for (int x = cx - radius; x <= cx + radius; ++x)
-            if (x >= 0 && y >= 0 && x < r.width && y < r.height && isLine(r.color(x, y)))
-                return true;
-    return false;
-}
-
-float distanceToSegment(const SbVec2f& p, const SbVec2f& a, const SbVec2f& b)
-{
-    const SbVec2f d = b - a;
-    float t = d.dot(p - a) / d.dot(d);
-    t = std::max(0.0f, std::min(1.0f, t));
-    return (a + d * t - p).length();
 }
 
 } // namespace
