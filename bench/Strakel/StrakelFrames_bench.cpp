@@ -8,6 +8,7 @@
 //
 // Run under Xvfb (llvmpipe):
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/Strakel/strakel_bench
+#include "QuietStdout.h"
 #include "StrakelApplication.h"
 
 #include "strokes/SoFlowFieldVz.h"
@@ -36,28 +37,6 @@
 namespace {
 
 StrakelApplication* window = nullptr;
-
-// Standard output sent to /dev/null while it lives (the library's progress lines).
-class Quiet {
-public:
-    Quiet()
-    {
-        std::fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~Quiet()
-    {
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-
-private:
-    int saved;
-};
 
 template <class T>
 T* findNode()

@@ -6,6 +6,7 @@
 //
 // The torus's cells are split along alternating diagonals: with every cell split the same way
 // the stencils are lopsided and the energy's optimum twists away from the principal directions.
+#include "QuietStdout.h"
 #include "base/fields/SbCurvatureVz.h"
 #include "base/fields/SbFlowFieldVz.h"
 #include "base/halfedge/SbHeModelVz.h"
@@ -53,29 +54,6 @@ SbHeModelVz& torusModel()
     model.finalize();
     return model;
 }
-
-// Standard output sent to /dev/null while it lives: the solver's report and our progress lines
-// would bury the benchmark's table.
-class Quiet {
-public:
-    Quiet()
-    {
-        std::fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~Quiet()
-    {
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-
-private:
-    int saved;
-};
 
 const SbCurvatureVz& torusCurvature()
 {

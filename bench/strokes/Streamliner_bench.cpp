@@ -8,6 +8,7 @@
 //
 // The node works in GL render traversals: run under Xvfb,
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/strokes/streamliner_bench
+#include "QuietStdout.h"
 #include "OffscreenGL.h"
 #include "base/fields/SbCurvatureVz.h"
 #include "base/fields/SbFlowFieldVz.h"
@@ -43,28 +44,6 @@
 namespace {
 
 const double pi = 3.14159265358979323846;
-
-// Standard output sent to /dev/null while it lives (progress lines).
-class Quiet {
-public:
-    Quiet()
-    {
-        std::fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~Quiet()
-    {
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-
-private:
-    int saved;
-};
 
 double nowMs()
 {
