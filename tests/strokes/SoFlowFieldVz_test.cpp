@@ -2,6 +2,7 @@
 
 #include "CaptureStdout.h"
 #include "RenderHarness.h"
+#include "SceneCallbacks.h"
 #include "TestSurfaces.h"
 #include "base/halfedge/SbHeModelVz.h"
 #include "strokes/SoFlowFieldElementVz.h"
@@ -23,17 +24,6 @@
 
 namespace {
 
-// Publishes a model as a half-edge generator would (null: publishes nothing).
-struct ModelSource {
-    const SbHeModelVz* model = nullptr;
-    static void publish(void* data, SoAction* action)
-    {
-        auto* self = static_cast<ModelSource*>(data);
-        if (self->model)
-            SoHeModelElementVz::set(action->getState(), nullptr, self->model);
-    }
-};
-
 // Records the flow field each traversal sees at its place in the scene.
 struct FieldProbe {
     std::vector<const SbFlowFieldVz*> seen;
@@ -44,13 +34,6 @@ struct FieldProbe {
             static_cast<FieldProbe*>(data)->seen.push_back(SoFlowFieldElementVz::get(action->getState()));
     }
 };
-
-SoCallback* callbackNode(SoCallbackCB* cb, void* data)
-{
-    auto* node = new SoCallback;
-    node->setCallback(cb, data);
-    return node;
-}
 
 const int side = 5;     // flat side x side patch with unit spacing
 const int pixels = 100; // 20 pixels per unit

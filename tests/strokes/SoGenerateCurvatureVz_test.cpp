@@ -2,6 +2,7 @@
 
 #include "CaptureStdout.h"
 #include "RenderHarness.h"
+#include "SceneCallbacks.h"
 #include "TestSurfaces.h"
 #include "base/halfedge/SbHeModelVz.h"
 #include "strokes/SoCurvatureElementVz.h"
@@ -28,17 +29,6 @@ int count(const std::string& text, const std::string& what)
     return n;
 }
 
-// Publishes a model as a half-edge generator would (null: publishes nothing).
-struct ModelSource {
-    const SbHeModelVz* model = nullptr;
-    static void publish(void* data, SoAction* action)
-    {
-        auto* self = static_cast<ModelSource*>(data);
-        if (self->model)
-            SoHeModelElementVz::set(action->getState(), nullptr, self->model);
-    }
-};
-
 // Records the curvature each traversal sees at its place in the scene.
 struct Probe {
     std::vector<const SbCurvatureVz*> seen;
@@ -49,13 +39,6 @@ struct Probe {
             static_cast<Probe*>(data)->seen.push_back(SoCurvatureElementVz::get(action->getState()));
     }
 };
-
-SoCallback* callbackNode(SoCallbackCB* cb, void* data)
-{
-    auto* node = new SoCallback;
-    node->setCallback(cb, data);
-    return node;
-}
 
 // root { source; Separator { generator { probe; Cube }; probe after } }.  The generator sits in a
 // separator of its own, which would cache it away if it forgot to invalidate render caches.

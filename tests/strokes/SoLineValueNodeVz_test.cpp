@@ -8,6 +8,7 @@
 #include "LineSetProbe.h"
 #include "LineSetSource.h"
 #include "RenderHarness.h"
+#include "SceneCallbacks.h"
 #include "StripModel.h"
 #include "TestSurfaces.h"
 #include "base/fields/SbCurvatureVz.h"
@@ -77,13 +78,6 @@ SoOrthographicCamera* newCamera()
     return camera;
 }
 const SbVec3f lightDirection(-2.0f / 3.0f, 2.0f / 3.0f, 1.0f / 3.0f);
-
-SoCallback* callbackNode(SoCallbackCB* cb, void* data)
-{
-    auto* node = new SoCallback;
-    node->setCallback(cb, data);
-    return node;
-}
 
 // Publishes a half-edge model and a curvature as their generator groups would (null: nothing).
 struct StrokeModelSource {

@@ -4,6 +4,7 @@
 #include "LineSetProbe.h"
 #include "LineSetSource.h"
 #include "RenderHarness.h"
+#include "SceneCallbacks.h"
 #include "TestSurfaces.h"
 #include "base/fields/SbCurvatureVz.h"
 #include "base/fields/SbFlowFieldVz.h"
@@ -65,13 +66,6 @@ struct Incoming {
         SoLineCoordinateIndexElement::set(action->getState(), self->node, 3, self->indices.data());
     }
 };
-
-SoCallback* callbackNode(SoCallbackCB* cb, void* data)
-{
-    auto* node = new SoCallback;
-    node->setCallback(cb, data);
-    return node;
-}
 
 // root { source; incoming lines; curvature; flow field; streamliner; probe } with the generators
 // left out when the source brings its own field.
