@@ -2,15 +2,15 @@
 // icosphere and a 6,400-face torus (80 x 40), beside CGAL's Subdivision_method_3 and OpenMesh's
 // uniform subdividers doing the same levels on the same input.  Every iteration starts from a
 // fresh copy of the input and throws the result away afterwards; neither the copy nor the
-// clean-up is timed, for ours or the peers, so all run equally warm.  Reports output faces per
+// clean-up is timed, for ours or the peers.  All run equally cold: our freed records go back to
+// the system, and so does the peers' freed heap (see coldHeap).  Reports output faces per
 // second; after the runs, the ratios of our times to the peers' times, measured in this run (the
 // fastest of the repetitions of each, since the machine is shared).
 //
 // Ours does more output work than the peers: the object driver runs the steps, then triangulates
 // the quad schemes' result and computes face and vertex normals; the peers stop after their
-// steps (quads stay quads, no normals).  The
-// "+compact" variant is the mesh entry point, which also compacts the mesh afterwards.
-// "+compact" variant is the mesh entry point, which also compacts the mesh afterwards.
+// steps (quads stay quads, no normals).  The "+compact" variant is the mesh entry point, which
+// also compacts the mesh afterwards.
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Subdivision_method_3/subdivision_methods_3.h>
 #include <CGAL/Surface_mesh.h>
@@ -29,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <functional>
 #include <map>
 #include <optional>
@@ -58,6 +59,11 @@ const SbWingedEdge& input(int which)
     return which == 0 ? sphere : torus;
 }
 const char* inputName(int which) { return which == 0 ? "sphere" : "torus"; }
+
+// Our records come from pool blocks that go back to the system when a mesh is freed, so every
+// run of ours starts on fresh pages.  The peers' freed memory stays in the C heap and would make
+// their later runs warm; handing it back too keeps both sides equally cold.
+void coldHeap() { malloc_trim(0); }
 
 void faceRate(benchmark::State& state, std::size_t faces)
 {
@@ -95,6 +101,7 @@ void cgal(benchmark::State& state, Run run)
         faces = mesh->number_of_faces();
         state.PauseTiming();
         mesh.reset();
+        coldHeap();
         state.ResumeTiming();
     }
     faceRate(state, faces);
@@ -117,6 +124,7 @@ void openMesh(benchmark::State& state)
         faces = mesh->n_faces();
         state.PauseTiming();
         mesh.reset();
+        coldHeap();
         state.ResumeTiming();
     }
     faceRate(state, faces);

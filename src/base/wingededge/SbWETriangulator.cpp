@@ -19,6 +19,17 @@ SbVec3f normalized(const SbVec3f& v)
 
 void SbWETriangulator::triangulate(SbWEObject& object)
 {
+    cut(object);
+    object.stampObjectId();
+}
+
+void SbWETriangulator::triangulateStamped(SbWEObject& object)
+{
+    cut(object);
+}
+
+void SbWETriangulator::cut(SbWEObject& object)
+{
     std::int32_t nextEdge = object.numEdges;
     std::int32_t nextFace = object.numFaces;
     const std::int32_t lastInitial = object.numFaces - 1;
@@ -50,8 +61,10 @@ void SbWETriangulator::triangulate(SbWEObject& object)
 
             SbWEEdge* e = object.edges.push_back(new SbWEEdge);
             e->id = nextEdge++;
+            e->objectId = object.objectId;
             SbWEFace* g = object.faces.push_back(new SbWEFace);
             g->id = nextFace++;
+            g->objectId = object.objectId;
             g->normal = f->normal;
 
             removeAll(f->edges, cur); // first, so that a quad's list never outgrows its record
@@ -79,5 +92,4 @@ void SbWETriangulator::triangulate(SbWEObject& object)
     }
     object.numEdges = nextEdge;
     object.numFaces = nextFace;
-    object.stampObjectId();
 }

@@ -10,5 +10,12 @@ public:
     // in this order with ids from the face counter, and keeps the last triangle
     // (A, w(k-3), w(k-2)) itself.  New edges run from w(i) to A, ids from the edge counter.  New
     // faces are not visited again; triangles and faces whose cycle is broken stay as they are.
+    // Every record is stamped with the object's id afterwards.
     static void triangulate(SbWEObject& object);
+    // The same for an object whose records all carry its id already (as after a subdivision
+    // step): only the new records get it, which spares a walk over every record.
+    static void triangulateStamped(SbWEObject& object);
+
+private:
+    static void cut(SbWEObject& object);
 };

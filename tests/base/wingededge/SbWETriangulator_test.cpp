@@ -1,5 +1,7 @@
 // Triangulation: the fan from the apex in creation order, ids from the counters, and meshes of
 // triangles left alone.
+#include "base/wingededge/SbWEEdgeFlags.h"
+#include "base/wingededge/SbWETriangulator.h"
 #include "base/wingededge/SbWingedEdge.h"
 
 #include "StripModel.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -34,7 +37,73 @@ WingedEdgeChecker::Options betweenRenumberings()
     return o;
 }
 
+// Every record's object id, position and normal, in list order (fingerprint has the topology).
+std::vector<std::vector<float>> recordValues(const SbWEObject& o)
+{
+    std::vector<std::vector<float>> out;
+    for (const SbWEVertex& v : o.vertices)
+        out.push_back({float(v.objectId), v.position[0], v.position[1], v.position[2], v.normal[0], v.normal[1],
+                       v.normal[2]});
+    for (const SbWEEdge& e : o.edges)
+        out.push_back({float(e.objectId)});
+    for (const SbWEFace& f : o.faces)
+        out.push_back({float(f.objectId), f.normal[0], f.normal[1], f.normal[2]});
+    return out;
+}
+
 } // namespace
+
+TEST(SbWETriangulator, StampedFormGivesTheSameRecords)
+{
+    // After a subdivision step every record carries the object's id; the form that stamps only
+    // its new records must leave exactly what the full stamp leaves.  Quads, a border, sharp
+    // edges and larger polygons.
+    struct Case {
+        const char* name;
+        std::function<void(SbWingedEdge&)> build;
+    };
+    const Case cases[] = {
+        {"quad cube, Catmull-Clark", [](SbWingedEdge& m) {
+             StripModel::cubeStrips().buildInto(m);
+             m.polygonate(0.2);
+             m.objects.front().objectId = 7;
+             m.objects.front().catmullClarkStep(true);
+         }},
+        {"open square, Catmull-Clark", [](SbWingedEdge& m) {
+             StripModel::square().buildInto(m);
+             m.objects.front().objectId = 7;
+             m.objects.front().catmullClarkStep(true);
+         }},
+        {"sharp cube, Doo-Sabin", [](SbWingedEdge& m) {
+             StripModel::cubeStrips().buildInto(m);
+             m.polygonate(0.2);
+             for (SbWEEdge& e : m.objects.front().edges)
+                 e.flags |= SbWEEdgeFlags::SHARP;
+             m.objects.front().objectId = 7;
+             m.objects.front().dooSabinStep();
+         }},
+        {"hexagon, Doo-Sabin", [](SbWingedEdge& m) {
+             buildPolygon(m, 6);
+             m.objects.front().objectId = 7;
+             m.objects.front().dooSabinStep();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SbWingedEdge full, stamped;
+        c.build(full);
+        c.build(stamped);
+        full.objects.front().triangulate();
+        SbWETriangulator::triangulateStamped(stamped.objects.front());
+        const SbWEObject& a = full.objects.front();
+        const SbWEObject& b = stamped.objects.front();
+        EXPECT_GT(b.numFaces, 0);
+        EXPECT_EQ(fingerprint(b), fingerprint(a));
+        EXPECT_EQ(recordValues(b), recordValues(a));
+        for (const auto& row : recordValues(b))
+            ASSERT_EQ(row[0], 7.0f);
+    }
+}
 
 TEST(SbWETriangulator, FansFromTheApexInCreationOrder)
 {

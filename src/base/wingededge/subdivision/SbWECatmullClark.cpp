@@ -31,15 +31,19 @@ void SbWECatmullClark::step(SbWEObject& object, bool smoothing)
     std::vector<SbWEVertex*> ring;
     auto isInitial = [](std::int32_t id, std::int32_t count) { return id >= 0 && id < count; };
 
-    // Face points.
+    // Face points.  Their positions are also kept in a flat array by face id, so that the rules
+    // below read them without visiting the new vertex records.
+    std::vector<SbVec3f> facePosition(facePoint.size());
     for (SbWEFace& f : object.faces) {
         if (f.id >= F)
             break;
-        if (isInitial(f.id, F))
-            facePoint[f.id] = appendVertex(object, SbWECatmullClarkMask::facePoint(f, ring), nextVertex++);
+        if (isInitial(f.id, F)) {
+            facePosition[f.id] = SbWECatmullClarkMask::facePoint(f, ring);
+            facePoint[f.id] = appendVertex(object, facePosition[f.id], nextVertex++);
+        }
     }
     auto facePointOf = [&](const SbWEFace* f) {
-        return isInitial(f->id, F) && facePoint[f->id] ? facePoint[f->id]->position : f->centroid();
+        return isInitial(f->id, F) && facePoint[f->id] ? facePosition[f->id] : f->centroid();
     };
     const std::int32_t firstEdgePoint = nextVertex;
 

@@ -106,6 +106,7 @@ void SbWEDualSplit::split(SbWEObject& object, CornerRule cornerPoint)
         // The first new edge's open end is the last corner point.
         SbWEEdge* first = fEdges.front();
         (first->face1 ? first->vertex2 : first->vertex1) = previous;
+        f->edges.reserve(k);
         for (std::size_t i = 0; i < k; ++i) {
             SbWEEdge* n = fEdges[i];
             f->edges.push_back(n);
@@ -205,6 +206,7 @@ void SbWEDualSplit::split(SbWEObject& object, CornerRule cornerPoint)
         if (!closed)
             continue;
         SbWEFace* k = out.face(v.normal);
+        k->edges.reserve(cycle.size());
         for (SbWEEdge* x : cycle) {
             (x->face1 ? x->face2 : x->face1) = k;
             k->edges.push_back(x);
@@ -221,7 +223,7 @@ void SbWEDualSplit::split(SbWEObject& object, CornerRule cornerPoint)
     object.numVertices = std::int32_t(object.vertices.size());
     object.numEdges = std::int32_t(object.edges.size());
     object.numFaces = std::int32_t(object.faces.size());
-    object.stampObjectId();
+    // Every new record was created with the object's id, so there is nothing to stamp.
     // Link the new border into loops, as construction does.
     if (open)
         object.finishObject();

@@ -1,5 +1,6 @@
 #include "base/wingededge/subdivision/SbWESubdivision.h"
 
+#include "base/wingededge/SbWETriangulator.h"
 #include "base/wingededge/SbWingedEdge.h"
 #include "base/wingededge/subdivision/SbWECatmullClark.h"
 #include "base/wingededge/subdivision/SbWEDooSabin.h"
@@ -9,10 +10,14 @@
 
 namespace {
 
-// Triangles and fresh normals after a quad scheme's steps.
-void finishQuadScheme(SbWEObject& object)
+// Triangles and fresh normals after a quad scheme's steps.  A step leaves every record stamped
+// with the object's id, so after one only the triangulation's new records need the stamp.
+void finishQuadScheme(SbWEObject& object, bool stepped)
 {
-    object.triangulate();
+    if (stepped)
+        SbWETriangulator::triangulateStamped(object);
+    else
+        object.triangulate();
     object.computeFaceNormals();
     object.computeVertexNormals();
 }
@@ -80,7 +85,7 @@ void SbWESubdivision::subdivideCatmullClark(SbWEObject& object, std::int32_t ste
         return;
     for (std::int32_t i = 0; i < steps; ++i)
         SbWECatmullClark::step(object, smoothing);
-    finishQuadScheme(object);
+    finishQuadScheme(object, steps > 0);
 }
 
 void SbWESubdivision::subdivideDooSabin(SbWEObject& object, std::int32_t steps)
@@ -89,7 +94,7 @@ void SbWESubdivision::subdivideDooSabin(SbWEObject& object, std::int32_t steps)
         return;
     for (std::int32_t i = 0; i < steps; ++i)
         SbWEDooSabin::step(object);
-    finishQuadScheme(object);
+    finishQuadScheme(object, steps > 0);
 }
 
 void SbWESubdivision::subdivideLoop(SbWEObject& object, std::int32_t steps, bool smoothing, bool adaptive,
