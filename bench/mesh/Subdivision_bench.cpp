@@ -61,8 +61,9 @@ const SbWingedEdge& input(int which)
 const char* inputName(int which) { return which == 0 ? "sphere" : "torus"; }
 
 // Our records come from pool blocks that go back to the system when a mesh is freed, so every
-// run of ours starts on fresh pages.  The peers' freed memory stays in the C heap and would make
-// their later runs warm; handing it back too keeps both sides equally cold.
+// run of ours starts on fresh pages.  Memory freed to the C heap (the peers' meshes, our longer
+// edge lists) would stay mapped and make later runs warm; handing it back after every run keeps
+// both sides equally cold.
 void coldHeap() { malloc_trim(0); }
 
 void faceRate(benchmark::State& state, std::size_t faces)
@@ -82,6 +83,7 @@ void ours(benchmark::State& state, const std::function<void(SbWingedEdge&)>& run
         faces = std::size_t(mesh.getNumFaces());
         state.PauseTiming();
         mesh.clear();
+        coldHeap();
         state.ResumeTiming();
     }
     faceRate(state, faces);

@@ -47,18 +47,30 @@ void SbWECatmullClark::step(SbWEObject& object, bool smoothing)
     };
     const std::int32_t firstEdgePoint = nextVertex;
 
-    // Edge points; a sharp edge keeps its midpoint, which goes on as a crease vertex.
+    // Edge points; a sharp edge keeps its midpoint, which goes on as a crease vertex.  The vertex
+    // rule's terms of every edge are gathered here, while its records are at hand.
+    std::vector<SbWECatmullClarkMask::EdgeTerms> terms;
+    std::vector<const SbWEEdge*> termsOwner;
+    if (smoothing) {
+        terms.resize(edgePoint.size());
+        termsOwner.assign(edgePoint.size(), nullptr);
+    }
     for (SbWEEdge& e : object.edges) {
         if (e.id >= E)
             break;
         if (!isInitial(e.id, E))
             continue;
-        const SbVec3f mid = (e.vertex1->position + e.vertex2->position) * 0.5f;
         const bool sharp = e.flags & SbWEEdgeFlags::SHARP;
-        const bool smooth = smoothing && e.face1 && e.face2 && !sharp;
-        SbWEVertex* m = appendVertex(
-            object, smooth ? SbWECatmullClarkMask::edgePoint(mid, facePointOf(e.face1), facePointOf(e.face2)) : mid,
-            nextVertex++);
+        SbVec3f point;
+        if (smoothing) {
+            const SbWECatmullClarkMask::EdgeTerms& t = terms[e.id] = SbWECatmullClarkMask::edgeTerms(e, facePointOf);
+            termsOwner[e.id] = &e;
+            const SbVec3f mid = t.ends * 0.5f;
+            point = e.face1 && e.face2 && !sharp ? SbWECatmullClarkMask::edgePoint(mid, t.fp1, t.fp2) : mid;
+        } else {
+            point = (e.vertex1->position + e.vertex2->position) * 0.5f;
+        }
+        SbWEVertex* m = appendVertex(object, point, nextVertex++);
         if (sharp)
             m->flags |= SbWEVertexFlags::ON_SHARP_EDGE;
         edgePoint[e.id] = m;
@@ -66,12 +78,17 @@ void SbWECatmullClark::step(SbWEObject& object, bool smoothing)
 
     // Vertex points: all computed from the old positions, then written.
     if (smoothing) {
+        // An edge that was not gathered (not an initial edge of this object) is read directly.
+        auto termsOf = [&](const SbWEEdge* e) {
+            return isInitial(e->id, E) && termsOwner[e->id] == e ? terms[e->id]
+                                                                  : SbWECatmullClarkMask::edgeTerms(*e, facePointOf);
+        };
         std::vector<SbVec3f> moved;
         moved.reserve(std::size_t(V > 0 ? V : 0));
         for (const SbWEVertex& v : object.vertices) {
             if (v.id >= V)
                 break;
-            moved.push_back(SbWECatmullClarkMask::vertexPoint(v, facePointOf));
+            moved.push_back(SbWECatmullClarkMask::vertexPointFrom(v, termsOf));
         }
         auto p = moved.begin();
         for (SbWEVertex& v : object.vertices) {

@@ -29,6 +29,28 @@ public:
         return (mid + (fp1 + fp2) * 0.5f) * 0.5f;
     }
 
+    // What the vertex rule needs of one incident edge: the sum of its two end positions and the
+    // face points of the faces it has (zero where a face is missing).
+    struct EdgeTerms {
+        SbVec3f ends = SbVec3f(0, 0, 0);
+        SbVec3f fp1 = SbVec3f(0, 0, 0);
+        SbVec3f fp2 = SbVec3f(0, 0, 0);
+    };
+
+    // The terms of an edge read from its records; facePointOf(face) is the face point of an
+    // adjacent face.
+    template <class FacePointOf>
+    static EdgeTerms edgeTerms(const SbWEEdge& e, FacePointOf facePointOf)
+    {
+        EdgeTerms t;
+        t.ends = e.vertex1->position + e.vertex2->position;
+        if (e.face1)
+            t.fp1 = facePointOf(e.face1);
+        if (e.face2)
+            t.fp2 = facePointOf(e.face2);
+        return t;
+    }
+
     // The new position of an initial vertex.  A border vertex: (4P + sum of its border edges'
     // end sums) / 8.  A vertex on sharp edges: the crease rule (4P + the two sharp edges' end
     // sums) / 8 with exactly two sharp edges, unmoved otherwise.  An interior vertex: the mean
@@ -37,18 +59,27 @@ public:
     template <class FacePointOf>
     static SbVec3f vertexPoint(const SbWEVertex& v, FacePointOf facePointOf)
     {
+        return vertexPointFrom(v, [&](const SbWEEdge* e) { return edgeTerms(*e, facePointOf); });
+    }
+
+    // The same rule with the incident edges' terms given by termsOf(edge), so that a step can
+    // gather them once per edge in flat arrays instead of visiting the neighbours' records.
+    template <class TermsOf>
+    static SbVec3f vertexPointFrom(const SbWEVertex& v, TermsOf termsOf)
+    {
         const SbVec3f& p = v.position;
         SbVec3f q(0, 0, 0), r(0, 0, 0), border(0, 0, 0), sharp(0, 0, 0);
         int nq = 0, ns = 0;
         bool onBorder = false;
         for (const SbWEEdge* e : v.edges) {
-            const SbVec3f ends = e->vertex1->position + e->vertex2->position;
+            const EdgeTerms t = termsOf(e);
+            const SbVec3f& ends = t.ends;
             if (e->face1) {
-                q += facePointOf(e->face1);
+                q += t.fp1;
                 ++nq;
             }
             if (e->face2) {
-                q += facePointOf(e->face2);
+                q += t.fp2;
                 ++nq;
             }
             r += ends * 0.5f;

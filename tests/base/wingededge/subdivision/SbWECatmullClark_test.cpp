@@ -3,6 +3,7 @@
 #include "base/wingededge/SbWEEdgeFlags.h"
 #include "base/wingededge/SbWEVertexFlags.h"
 #include "base/wingededge/SbWingedEdge.h"
+#include "base/wingededge/subdivision/SbWECatmullClarkMask.h"
 #include "base/wingededge/subdivision/SbWESubdivisionScheme.h"
 
 #include "StripModel.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace SbWESubdivisionScheme;
 
@@ -221,4 +223,44 @@ TEST(SbWECatmullClark, StepCountsOfTheDrivers)
     buildQuadCube(mesh);
     mesh.divide(DOO_SABIN, 2);
     EXPECT_EQ(counts(mesh), (MeshCounts{8, 12, 6}));
+}
+
+TEST(SbWECatmullClark, StepMovesVerticesExactlyByTheRule)
+{
+    // The step gathers the vertex rule's terms per edge in flat arrays; the moved vertices must
+    // be bit for bit where the rule puts them when it reads the records themselves.  Borders,
+    // creases, corners, polygons and valences other than four.
+    struct Case {
+        const char* name;
+        std::function<void(SbWingedEdge&)> build;
+    };
+    const Case cases[] = {
+        {"icosphere", [](SbWingedEdge& m) { StripModel::icosphere(1.0f, 1).buildInto(m); }},
+        {"height field", [](SbWingedEdge& m) {
+             StripModel::heightField(2, 0.5f, [](float x, float y) { return x * y; }).buildInto(m);
+         }},
+        {"sharp cube", [](SbWingedEdge& m) {
+             StripModel::cubeStrips().buildInto(m);
+             m.markSharpEdges(0.5);
+         }},
+        {"polygons", [](SbWingedEdge& m) {
+             StripModel::cylinder(1.0f, 7, 3, 2.0f).buildInto(m);
+             m.polygonate(0.2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SbWingedEdge mesh;
+        c.build(mesh);
+        SbWEObject& o = mesh.objects.front();
+        std::vector<SbVec3f> expected;
+        for (const SbWEVertex& v : o.vertices)
+            expected.push_back(
+                SbWECatmullClarkMask::vertexPoint(v, [](const SbWEFace* f) { return f->centroid(); }));
+        o.catmullClarkStep(true);
+        auto v = o.vertices.begin();
+        for (std::size_t i = 0; i < expected.size(); ++i, ++v)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(v->position[k], expected[i][k]) << "vertex " << i;
+    }
 }
