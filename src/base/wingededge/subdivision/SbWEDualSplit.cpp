@@ -117,12 +117,9 @@ void SbWEDualSplit::split(SbWEObject& object, CornerRule cornerPoint)
     }
 
     // E-faces: a quad across every edge between two F-faces.  Its two new edges X (at the old
-    // edge's vertex1) and Y (at vertex2) join the corner points of one old vertex.
-    std::vector<std::array<SbWEEdge*, 2>> atCorner(out.vertices.size(), {{nullptr, nullptr}});
-    auto registerAt = [&](SbWEVertex* w, SbWEEdge* x) {
-        (atCorner[w->id][0] ? atCorner[w->id][1] : atCorner[w->id][0]) = x;
-    };
-    std::vector<SbWEEdge*> crossEdges;
+    // edge's vertex1) and Y (at vertex2) join the corner points of one old vertex.  They are
+    // the new edges from here on.
+    SbWEEdge* lastFEdge = out.edges.empty() ? nullptr : &out.edges.back();
     for (SbWEEdge& e : object.edges) {
         if (!known(e.id, along.size()) || !along[e.id][0] || !along[e.id][1])
             continue;
@@ -154,12 +151,6 @@ void SbWEDualSplit::split(SbWEObject& object, CornerRule cornerPoint)
         b1->edges.push_back(x);
         a2->edges.push_back(y);
         b2->edges.push_back(y);
-        registerAt(a1, x);
-        registerAt(b1, x);
-        registerAt(a2, y);
-        registerAt(b2, y);
-        crossEdges.push_back(x);
-        crossEdges.push_back(y);
         if (known(e.vertex1->id, start.size()) && !start[e.vertex1->id])
             start[e.vertex1->id] = x;
         if (known(e.vertex2->id, start.size()) && !start[e.vertex2->id])
@@ -168,11 +159,14 @@ void SbWEDualSplit::split(SbWEObject& object, CornerRule cornerPoint)
 
     // The free side of every E-face edge continues, at each of its corner points, with the other
     // E-face edge there: the cycle of the V-face around the old vertex, or the new border.
-    auto otherAt = [&](const SbWEVertex* w, const SbWEEdge* x) {
-        const auto& pair = atCorner[w->id];
-        return pair[0] == x ? pair[1] : pair[0];
+    // A corner point lists its two F-face edges first, then the (at most two) E-face edges.
+    auto otherAt = [](const SbWEVertex* w, const SbWEEdge* x) {
+        SbWEEdge* first = w->edges.size() > 2 ? w->edges[2] : nullptr;
+        SbWEEdge* second = w->edges.size() > 3 ? w->edges[3] : nullptr;
+        return first == x ? second : first;
     };
-    for (SbWEEdge* x : crossEdges) {
+    SbWEEdge* firstCross = lastFEdge ? out.edges.next(lastFEdge) : out.edges.empty() ? nullptr : &out.edges.front();
+    for (SbWEEdge* x = firstCross; x; x = out.edges.next(x)) {
         if (!x->face2) {
             x->next2 = otherAt(x->vertex2, x);
             x->prev2 = otherAt(x->vertex1, x);
