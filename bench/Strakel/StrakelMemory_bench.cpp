@@ -219,7 +219,15 @@ void BM_OpenMillionTriangles(benchmark::State& state)
         loadedKb = loaded;
     }
     // The rise of the high-water mark at each part of the scene: a part's own memory and the
-    // peak of its work, as far as it tops what came before.
+    // peak of its work, as far as it tops what came before.  The generator runs in the viewer's
+    // bounding-box traversal before the first probe sees a render, so its rise counts from the
+    // opened file up to its own probe.
+    auto risenBy = [&](const char* part) {
+        for (const Probe& p : probes)
+            if (p.after == part)
+                return double(p.hwmKb - loadedKb) * 1024.0;
+        return 0.0;
+    };
     auto rise = [&](std::initializer_list<const char*> parts) {
         double kb = 0;
         long last = loadedKb;
@@ -249,7 +257,7 @@ void BM_OpenMillionTriangles(benchmark::State& state)
     state.counters["mesh_B/tri"] = mesh / triangles;
     state.counters["pools_MB"] = mb(pools);
     state.counters["hemodel_pools_MB"] = mb(hemodel);
-    state.counters["rise_generator_MB"] = mb(rise({"SoGenerateWingedEdge"}));
+    state.counters["rise_generator_MB"] = mb(risenBy("SoGenerateWingedEdge"));
     state.counters["rise_hemodel_MB"] = mb(rise({"SoGenerateHeModelVz"}));
     state.counters["rise_curvature_flow_MB"] = mb(rise({"SoGenerateCurvatureVz", "SoGenerateFlowFieldVz", "SoFlowFieldVz"}));
     state.counters["rise_shape_MB"] = mb(rise({"SoWingedEdge"}));
