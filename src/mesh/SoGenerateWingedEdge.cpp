@@ -392,8 +392,10 @@ void SoGenerateWingedEdge::doAction(SoAction* action)
 
 void SoGenerateWingedEdge::build()
 {
-    // The old mesh goes first, so that it never lives beside the new one.
-    resetMesh(workingMesh);
+    // The old mesh goes first, so that it never lives beside the new one.  Its settings stay, as
+    // clearing keeps them; a refresh with geometry sets them anew.
+    workingMesh.clear();
+    workingMesh.copyCurrent = 0;
     builtInput.clear();
     builtFaces = 0;
 
@@ -550,7 +552,7 @@ void SoGenerateWingedEdge::build()
 
 void SoGenerateWingedEdge::buildAgain()
 {
-    resetMesh(workingMesh);
+    workingMesh.clear();
     WarningMute quiet;
     for (const ObjectInput& input : builtInput)
         workingMesh.buildFromTriangleStrips(input.objectId, input.coordinates, input.normalIndices,

@@ -279,6 +279,29 @@ TEST(GenerateWingedEdgeRender, ARefreshGivesTheMeshAsBuiltQuietly)
     }
 }
 
+// A rebuild that finds no geometry clears the working copy and keeps its settings.
+TEST(GenerateWingedEdgeRender, ARebuildWithoutGeometryKeepsTheSettings)
+{
+    Scene scene(squareGeometry, "curvatureMode 3 visualizationMode 5");
+    scene.render();
+    ASSERT_TRUE(scene.probe.mesh);
+    EXPECT_EQ(scene.probe.faces, 2);
+    scene.probe.mesh->modified = 1;
+    SoSearchAction search;
+    search.setType(SoIndexedTriangleStripSet::getClassTypeId());
+    search.apply(scene.root);
+    ASSERT_TRUE(search.getPath());
+    static_cast<SoGroup*>(search.getPath()->getNodeFromTail(1))->removeChild(search.getPath()->getTail());
+    scene.generator->requestRebuild();
+    scene.render();
+    EXPECT_EQ(scene.probe.faces, 0);
+    EXPECT_EQ(scene.probe.mesh->curvatureMode, 3);
+    EXPECT_EQ(scene.probe.mesh->visualizationMode, 5);
+    EXPECT_EQ(scene.probe.mesh->modified, 1);
+    EXPECT_EQ(scene.probe.mesh->copyCurrent, 0);
+    EXPECT_EQ(scene.generator->getNumOriginalFaces(), 0);
+}
+
 TEST(GenerateWingedEdgeRender, SwitchingTheBuildOffPublishesAnEmptyMesh)
 {
     Scene scene(squareGeometry, "curvatureMode 3");
