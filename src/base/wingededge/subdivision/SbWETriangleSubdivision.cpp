@@ -41,6 +41,8 @@ void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool
         v.flags = (v.flags & ~stepVertexMarks) | (adaptive ? SbWEVertexFlags::UNREFINED : 0u);
     std::vector<SbVec3f> edgePoint(std::size_t(E > 0 ? E : 0));
     SbWEButterflyMask butterfly;
+    if (smoothing && !loop)
+        butterfly.prepare(object);
     for (SbWEEdge& e : object.edges) {
         if (!e.face1 || !e.face2)
             e.flags |= SbWEEdgeFlags::SUBDIVISION_BORDER;
