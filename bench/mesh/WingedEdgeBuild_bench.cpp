@@ -11,12 +11,20 @@
 // so the ratios are measured in the same run.  "mesh_B/tri" is the live size of the built
 // winged-edge records, the least any build with these pointer-linked records can peak at.
 #include "base/wingededge/SbWingedEdge.h"
+#include "mesh/SoGenerateWingedEdge.h"
+#include "mesh/initLibraryClasses.h"
 
 #include "HeModel.h"
 #include "HeVertex.h"
 #include "Load3ds.h"
 #include "StripModel.h"
 #include "buildStrips.h"
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoIndexedTriangleStripSet.h>
 
 #include <benchmark/benchmark.h>
 
@@ -233,7 +241,8 @@ void BM_TorusCold(benchmark::State& state) { compare(state, torus, false); }
 void BM_TorusWarm(benchmark::State& state) { compare(state, torus, true); }
 void BM_RealModelCold(benchmark::State& state) { compare(state, realModel, false); }
 void BM_RealModelWarm(benchmark::State& state) { compare(state, realModel, true); }
-// The application scene's share: the generator's built mesh and the working copy it publishes.
+// Two meshes at once, a built mesh and its copy: what the generator held when it kept the mesh
+// as built beside the working copy.
 void BM_TorusWithWorkingCopy(benchmark::State& state)
 {
     const Strips& s = torus();
@@ -256,12 +265,90 @@ void BM_TorusWithWorkingCopy(benchmark::State& state)
     state.counters["B/tri"] = peak / double(s.triangles);
 }
 
+// The generator node on the same torus in a scene (Coordinate3 and IndexedTriangleStripSet): the
+// peak of its first traversal, which builds the mesh into the working copy it publishes.
+void BM_TorusGeneratorNode(benchmark::State& state)
+{
+    const Strips& s = torus();
+    SoCoordinate3* points = new SoCoordinate3;
+    points->point.setValues(0, int(s.coordinates.size()), s.coordinates.data());
+    std::vector<std::int32_t> separated;
+    std::size_t at = 0;
+    for (std::int32_t n : s.stripLengths) {
+        separated.insert(separated.end(), s.coordIndices.begin() + std::ptrdiff_t(at),
+                         s.coordIndices.begin() + std::ptrdiff_t(at + std::size_t(n)));
+        separated.push_back(-1);
+        at += std::size_t(n);
+    }
+    SoIndexedTriangleStripSet* strips = new SoIndexedTriangleStripSet;
+    strips->coordIndex.setValues(0, int(separated.size()), separated.data());
+    SoGenerateWingedEdge* generator = new SoGenerateWingedEdge;
+    generator->ref();
+    generator->addChild(points);
+    generator->addChild(strips);
+    double peak = 0;
+    for (auto _ : state) {
+        const Figures f = measure(
+            [&] {
+                SoCallbackAction action{SbViewportRegion(64, 64)};
+                action.apply(generator);
+                return double(generator->getNumOriginalFaces());
+            },
+            false);
+        state.SetIterationTime(f.seconds);
+        peak = std::max(peak, f.peakBytes);
+    }
+    generator->unref();
+    state.counters["triangles"] = double(s.triangles);
+    state.counters["peak_MB"] = peak / (1024.0 * 1024.0);
+    state.counters["B/tri"] = peak / double(s.triangles);
+}
+
+// Refreshing the working copy from the strips (what the generator does now) beside copying a
+// built mesh (what keeping two meshes costs), both warm, in one process.
+void BM_TorusWorkingCopyRefresh(benchmark::State& state)
+{
+    const Strips& s = torus();
+    SbWingedEdge built, working;
+    built.buildFromTriangleStrips(0, s.coordinates, s.normalIndices, {SbVec3f(0, 0, 0)},
+                                  s.coordIndices, s.stripLengths);
+    working = built;
+    double rebuild = 0, copy = 0;
+    for (auto _ : state) {
+        working.clear();
+        const auto t0 = std::chrono::steady_clock::now();
+        working.buildFromTriangleStrips(0, s.coordinates, s.normalIndices, {SbVec3f(0, 0, 0)},
+                                        s.coordIndices, s.stripLengths);
+        const auto t1 = std::chrono::steady_clock::now();
+        working.clear();
+        const auto t2 = std::chrono::steady_clock::now();
+        working = built;
+        const auto t3 = std::chrono::steady_clock::now();
+        rebuild += std::chrono::duration<double>(t1 - t0).count();
+        copy += std::chrono::duration<double>(t3 - t2).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    const double n = double(state.iterations());
+    state.counters["rebuild_ms"] = 1000.0 * rebuild / n;
+    state.counters["copy_ms"] = 1000.0 * copy / n;
+    state.counters["rebuild/copy"] = rebuild / copy;
+}
+
 BENCHMARK(BM_TorusCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_TorusWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_RealModelCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_RealModelWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_TorusWithWorkingCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_TorusGeneratorNode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_TorusWorkingCopyRefresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    SoDB::init();
+    initLibraryClasses();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

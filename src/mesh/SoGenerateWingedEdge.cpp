@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 SO_NODE_SOURCE(SoGenerateWingedEdge);
@@ -328,7 +329,7 @@ SoGenerateWingedEdge::SoGenerateWingedEdge()
 SoGenerateWingedEdge::~SoGenerateWingedEdge()
 {
     workingMesh.clear();
-    builtMesh.clear();
+    builtInput.clear();
 }
 
 void SoGenerateWingedEdge::GLRender(SoGLRenderAction* action)
@@ -367,13 +368,16 @@ void SoGenerateWingedEdge::doAction(SoAction* action)
         SoWingedEdgeElement::set(state, this, &workingMesh);
         return;
     }
+    // A rebuild leaves the mesh as built in the working mesh; any other refresh builds it again.
+    const bool built = rebuild;
     if (rebuild)
         build();
     if (!workingMesh.copyCurrent) {
         if (!geometryFound) {
             workingMesh.clear();
         } else {
-            workingMesh = builtMesh;
+            if (!built)
+                buildAgain();
             workingMesh.setVisualizationMode(visualizationMode.getValue());
             workingMesh.setCurvatureMode(curvatureMode.getValue());
             workingMesh.setThreshold(double(threshold.getValue()));
@@ -388,10 +392,12 @@ void SoGenerateWingedEdge::doAction(SoAction* action)
 
 void SoGenerateWingedEdge::build()
 {
-    resetMesh(builtMesh);
+    // The old mesh goes first, so that it never lives beside the new one.  Its settings stay, as
+    // clearing keeps them; a refresh with geometry sets them anew.
+    workingMesh.clear();
     workingMesh.copyCurrent = 0;
-    builtMesh.copyCurrent = 0;
-    builtMesh.modified = 0;
+    builtInput.clear();
+    builtFaces = 0;
 
     SoPathList coordinatePaths, normalPaths, stripPaths;
     findAll(this, SoCoordinate3::getClassTypeId(), coordinatePaths);
@@ -521,10 +527,20 @@ void SoGenerateWingedEdge::build()
                    "their vertices take the normals of their faces",
                    describe(i, strips).c_str(), badNormals, firstBadNormal);
 
-        builtMesh.buildFromTriangleStrips(std::int32_t(i), coordinates, normalIndices, normals,
-                                          coordIndices, stripLengths);
+        workingMesh.buildFromTriangleStrips(std::int32_t(i), coordinates, normalIndices, normals,
+                                            coordIndices, stripLengths);
+        ObjectInput input;
+        input.objectId = std::int32_t(i);
+        input.coordinates = coordinates;
+        input.normals = normals;
+        input.coordIndices = coordIndices;
+        if (useNormals)
+            input.normalIndices = normalIndices; // without, every corner takes the zero normal
+        input.stripLengths = stripLengths;
+        builtInput.push_back(std::move(input));
     }
 
+    builtFaces = workingMesh.getNumFaces();
     geometryFound = stripPaths.getLength() > 0;
     // The paths go oldest first: each is an entry of its nodes' child-list auditors, which Coin
     // looks up from the front, so this order keeps thousands of paths quick to drop.
@@ -532,6 +548,15 @@ void SoGenerateWingedEdge::build()
     normalPaths.truncate(0);
     stripPaths.truncate(0);
     rebuild = false;
+}
+
+void SoGenerateWingedEdge::buildAgain()
+{
+    workingMesh.clear();
+    WarningMute quiet;
+    for (const ObjectInput& input : builtInput)
+        workingMesh.buildFromTriangleStrips(input.objectId, input.coordinates, input.normalIndices,
+                                            input.normals, input.coordIndices, input.stripLengths);
 }
 
 void SoGenerateWingedEdge::requestRebuild()
@@ -563,5 +588,5 @@ void SoGenerateWingedEdge::setCurvatureMode(int mode)
 
 int SoGenerateWingedEdge::getNumOriginalFaces() const
 {
-    return builtMesh.getNumFaces();
+    return builtFaces;
 }

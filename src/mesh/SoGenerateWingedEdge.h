@@ -7,7 +7,8 @@
 // Coordinate3 and its normals from the i-th Normal (without any Coordinate3, from its own
 // vertexProperty); points and normals are transformed into the node's space.  The node keeps the
 // mesh as built and a working copy, which the modifier node may change in place; the working copy
-// is the published mesh.
+// is the published mesh.  The mesh as built is kept as the strips it was built from: refreshing
+// the working copy builds it from them again, so only one mesh is ever held.
 #include "base/wingededge/SbWingedEdge.h"
 
 #include <Inventor/fields/SoSFBool.h>
@@ -15,6 +16,9 @@
 #include <Inventor/fields/SoSFInt32.h>
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoSubNode.h>
+
+#include <cstdint>
+#include <vector>
 
 class SoGenerateWingedEdge : public SoGroup {
     typedef SoGroup inherited;
@@ -52,10 +56,28 @@ protected:
     ~SoGenerateWingedEdge() override;
 
 private:
+    // The strips of one object of the mesh as built, in the node's space.
+    struct ObjectInput {
+        std::int32_t objectId = 0;
+        std::vector<SbVec3f> coordinates;
+        std::vector<SbVec3f> normals;
+        std::vector<std::int32_t> coordIndices;
+        std::vector<std::int32_t> normalIndices;
+        std::vector<std::int32_t> stripLengths;
+    };
+
+    // Reads the geometry below the node and builds the mesh from it into the working mesh.
     void build();
+    // Builds the mesh as built again into the working mesh, without repeating its messages.
+    void buildAgain();
 
     SbWingedEdge workingMesh;
-    SbWingedEdge builtMesh;
+    // The mesh as built is kept as the input it was built from, a small fraction of its size, so
+    // that the node never holds two meshes: refreshing the working copy builds it again from this
+    // input, which gives the same mesh as a copy would.
+    std::vector<ObjectInput> builtInput;
+    int builtFaces = 0;            // faces of the mesh as built
+    bool workingIsBuilt = false;   // the working mesh is the mesh as built, untouched since
     bool rebuild = true;
     bool geometryFound = false;
 };

@@ -2,7 +2,9 @@
 // and copied, what is published, and how bad input is reported.  Every scene is rendered (or
 // called back) through an outer separator, so a missing cache invalidation shows.
 #include "CaptureStdout.h"
+#include "MeshDescription.h"
 #include "MeshProbe.h"
+#include "StripModel.h"
 #include "CaptureStdout.h"
 #include "RenderHarness.h"
 #include "WingedEdgeChecker.h"
@@ -229,6 +231,75 @@ TEST(GenerateWingedEdgeRender, BuildsOnceAndPublishesTheSamePointer)
     EXPECT_EQ(scene.probe.faces, 2);
     EXPECT_EQ(first->visualizationMode, 5);
     EXPECT_EQ(first->modified, 0);
+}
+
+// The mesh as built is kept as its strips: a refresh of the working copy must give it record for
+// record, whatever became of the working copy and of the scene since the build, and must not
+// repeat the build's messages (a copy prints nothing).
+TEST(GenerateWingedEdgeRender, ARefreshGivesTheMeshAsBuiltQuietly)
+{
+    // A torus with its normals, and three triangles on one edge beside it.
+    const std::string nonManifold = R"(
+        Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0, 0 -1 0, 0 0 1, 1 1 0 ] }
+        IndexedTriangleStripSet { coordIndex [ 0, 1, 2, 5, -1, 1, 0, 3, -1, 0, 1, 4 ] }
+    )";
+    Scene scene("Separator { " + StripModel::torus(12, 8).inventorText() + " } Separator { " +
+                nonManifold + " }");
+    ASSERT_TRUE(scene.root);
+    CaptureStdout building;
+    scene.render();
+    EXPECT_NE(building.stop().find("Error: This is not a 2-manifold!"), std::string::npos);
+    ASSERT_TRUE(scene.probe.mesh);
+    SbWingedEdge* mesh = scene.probe.mesh;
+    ASSERT_EQ(mesh->objects.size(), 2u);
+    const std::string asBuilt = describeMesh(*mesh);
+    const int faces = mesh->getNumFaces();
+
+    // The working copy changed in place, and the scene's points and strips changed without a
+    // rebuild being requested.
+    mesh->objects.front().subdivideLoop(1);
+    mesh->objects.back().vertices.begin()->position += SbVec3f(1, 0, 0);
+    ASSERT_NE(mesh->getNumFaces(), faces);
+    SoSearchAction search;
+    search.setType(SoIndexedTriangleStripSet::getClassTypeId());
+    search.apply(scene.root);
+    ASSERT_TRUE(search.getPath());
+    static_cast<SoIndexedTriangleStripSet*>(search.getPath()->getTail())->coordIndex.setNum(3);
+
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        SCOPED_TRACE(refresh);
+        scene.generator->resetWorkingMesh();
+        CaptureStdout refreshing;
+        scene.render();
+        EXPECT_EQ(refreshing.stop(), "");
+        EXPECT_EQ(scene.probe.mesh, mesh);
+        EXPECT_EQ(describeMesh(*mesh), asBuilt);
+        EXPECT_EQ(scene.generator->getNumOriginalFaces(), faces);
+        EXPECT_EQ(mesh->copyCurrent, 1);
+    }
+}
+
+// A rebuild that finds no geometry clears the working copy and keeps its settings.
+TEST(GenerateWingedEdgeRender, ARebuildWithoutGeometryKeepsTheSettings)
+{
+    Scene scene(squareGeometry, "curvatureMode 3 visualizationMode 5");
+    scene.render();
+    ASSERT_TRUE(scene.probe.mesh);
+    EXPECT_EQ(scene.probe.faces, 2);
+    scene.probe.mesh->modified = 1;
+    SoSearchAction search;
+    search.setType(SoIndexedTriangleStripSet::getClassTypeId());
+    search.apply(scene.root);
+    ASSERT_TRUE(search.getPath());
+    static_cast<SoGroup*>(search.getPath()->getNodeFromTail(1))->removeChild(search.getPath()->getTail());
+    scene.generator->requestRebuild();
+    scene.render();
+    EXPECT_EQ(scene.probe.faces, 0);
+    EXPECT_EQ(scene.probe.mesh->curvatureMode, 3);
+    EXPECT_EQ(scene.probe.mesh->visualizationMode, 5);
+    EXPECT_EQ(scene.probe.mesh->modified, 1);
+    EXPECT_EQ(scene.probe.mesh->copyCurrent, 0);
+    EXPECT_EQ(scene.generator->getNumOriginalFaces(), 0);
 }
 
 TEST(GenerateWingedEdgeRender, SwitchingTheBuildOffPublishesAnEmptyMesh)

@@ -10,11 +10,15 @@ namespace {
 
 // The innermost living collector, or null.
 WarningCollector* activeCollector = nullptr;
+// Living WarningMute objects.
+int muteDepth = 0;
 
 } // namespace
 
 void warn(const char* where, const char* format, ...)
 {
+    if (muteDepth > 0)
+        return;
     std::string line;
     if (where && *where)
         line = std::string(where) + ": ";
@@ -47,4 +51,14 @@ WarningCollector::WarningCollector() : outer(activeCollector)
 WarningCollector::~WarningCollector()
 {
     activeCollector = outer;
+}
+
+WarningMute::WarningMute()
+{
+    ++muteDepth;
+}
+
+WarningMute::~WarningMute()
+{
+    --muteDepth;
 }

@@ -31,3 +31,13 @@ private:
     std::string text;
     WarningCollector* outer;
 };
+
+// While one lives, warn reports nothing: no line is printed or collected.  For work that repeats
+// a computation whose messages were reported already.
+class WarningMute {
+public:
+    WarningMute();
+    ~WarningMute();
+    WarningMute(const WarningMute&) = delete;
+    WarningMute& operator=(const WarningMute&) = delete;
+};

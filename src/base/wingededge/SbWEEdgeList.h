@@ -24,6 +24,7 @@ public:
     using const_reference = SbWEEdge* const&;
     using iterator = SbWEEdge**;
     using const_iterator = SbWEEdge* const*;
+    static constexpr std::size_t inlineCapacity = N;
 
     SbWEEdgeList() = default;
     SbWEEdgeList(std::initializer_list<SbWEEdge*> init) { assign(init.begin(), init.end()); }

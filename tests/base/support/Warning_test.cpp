@@ -32,3 +32,21 @@ TEST(Warning, PrintsOneLinePerMessageAndTheInnermostCollectorKeepsIt)
     EXPECT_EQ(console.stop(),
               "Sb::op: 3 faces\nError: no model\n\nplain\nSb::other: \nW: " + longText + "\n");
 }
+
+TEST(Warning, NothingIsPrintedOrCollectedWhileAMuteLives)
+{
+    CaptureStdout console;
+    WarningCollector collector;
+    warn("A", "before");
+    {
+        WarningMute outer;
+        {
+            WarningMute inner;
+            warn("B", "inner");
+        }
+        warn("C", "outer"); // still muted by the outer one
+    }
+    warn("D", "after");
+    EXPECT_EQ(collector.messages(), "A: before\nD: after\n");
+    EXPECT_EQ(console.stop(), "A: before\nD: after\n");
+}
