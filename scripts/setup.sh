@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps poppler-utils qpdf imagemagick
   clang libclang-rt-14-dev
-  libopenmesh-dev libcgal-dev libmeshoptimizer-dev libhpdf-dev
+  libopenmesh-dev libcgal-dev libmeshoptimizer-dev libhpdf-dev libcairo2-dev
 )
 
 missing=()

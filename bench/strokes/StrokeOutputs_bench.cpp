@@ -1,6 +1,7 @@
 // The snapshot outputs on 20,000 tapered strokes of 32 points each in an 800 x 600 window, beside
 // their peers on the same outlines: libharu writing the same filled paths (the same moves, lines
-// and Bezier arcs) with and without deflate, and libart's raw chain (path from the polygon,
+// and Bezier arcs) with and without deflate, cairo's PDF surface filling the same outlines (its
+// own arcs, always deflated), and libart's raw chain (path from the polygon,
 // intersector with the nonzero rewinding writer, anti-aliased rendering over the whole canvas
 // with a plain callback) on the same polygons.  Each benchmark reports the milliseconds of one
 // whole picture (document or raster, written to a file) and its bytes; the ratios of the same run
@@ -26,6 +27,10 @@
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <benchmark/benchmark.h>
+#ifdef LUMETRA_BENCH_CAIRO
+#include <cairo-pdf.h>
+#include <cairo.h>
+#endif
 #include <hpdf.h>
 #include <libart_lgpl/art_svp.h>
 #include <libart_lgpl/art_svp_intersect.h>
@@ -262,6 +267,10 @@ void haruError(HPDF_STATUS error, HPDF_STATUS detail, void*)
     std::fprintf(stderr, "libharu error %04X (%u)\n", unsigned(error), unsigned(detail));
 }
 
+// Our kit writes the snapshot's pixel coordinates with two decimals at this page scale (0.74
+// points per pixel) and draws arc pieces within half that step of their chords as lines.
+const double chordTolerance = 0.005;
+
 // libharu drawing the same paths: the moves, lines and the Bezier pieces of the arcs (at most a
 // quarter turn each, and pieces flatter than the written precision as lines, as our kit makes
 // them).
@@ -303,7 +312,7 @@ void BM_HaruPdf(benchmark::State& state)
                 if (pieces <= 0)
                     continue;
                 const double delta = sweep / pieces;
-                const bool flat = e.radius * (1.0 - std::cos(delta / 2.0)) < 0.0005;
+                const bool flat = e.radius * (1.0 - std::cos(delta / 2.0)) < chordTolerance;
                 const double k = 4.0 / 3.0 * std::tan(delta / 4.0) * e.radius;
                 double a = e.from;
                 for (int i = 0; i < pieces; ++i) {
@@ -333,6 +342,49 @@ void BM_HaruPdf(benchmark::State& state)
     state.counters["bytes"] = double(fileBytes(path));
     std::remove(path.c_str());
 }
+
+#ifdef LUMETRA_BENCH_CAIRO
+// cairo's PDF surface filling the same outlines on the same page: black, nonzero, its own arcs
+// (cairo_arc starts a contour with a move and otherwise lines to the arc's start, as our arcs do).
+// cairo's user space has y pointing down, so the page transformation flips it first.
+void BM_CairoPdf(benchmark::State& state)
+{
+    const std::string path = scratch("cairo.pdf");
+    const std::vector<Contour>& contours = input().contours;
+    const double pageWidth = int(width * pageScale + 0.5f);
+    const double pageHeight = int(height * pageScale + 0.5f);
+    for (auto _ : state) {
+        cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), pageWidth, pageHeight);
+        cairo_t* cr = cairo_create(surface);
+        cairo_translate(cr, 0, pageHeight);
+        cairo_scale(cr, pageScale, -pageScale);
+        cairo_translate(cr, width * 0.5, height * 0.5);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        for (const Contour& c : contours) {
+            bool first = true;
+            for (const Element& e : c) {
+                if (e.arc)
+                    cairo_arc(cr, e.x, e.y, e.radius, e.from, e.to);
+                else if (first)
+                    cairo_move_to(cr, e.x, e.y);
+                else
+                    cairo_line_to(cr, e.x, e.y);
+                first = false;
+            }
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+            state.SkipWithError(cairo_status_to_string(cairo_surface_status(surface)));
+        cairo_surface_destroy(surface);
+    }
+    state.counters["bytes"] = double(fileBytes(path));
+    std::remove(path.c_str());
+}
+#endif
 
 // Our raster: every recorded polygon into the canvas within its box, then the file.
 void BM_OursTga(benchmark::State& state)
@@ -423,6 +475,9 @@ void BM_Node(benchmark::State& state)
 
 BENCHMARK(BM_OursPdf)->Arg(1)->Arg(0)->ArgName("deflate")->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_HaruPdf)->Arg(1)->Arg(0)->ArgName("deflate")->Unit(benchmark::kMillisecond)->Repetitions(3);
+#ifdef LUMETRA_BENCH_CAIRO
+BENCHMARK(BM_CairoPdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
+#endif
 BENCHMARK(BM_OursTga)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_LibartRaw)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Node)->Arg(0)->Arg(1)->ArgName("tga")->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -433,7 +488,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     // Colours only on a terminal.
     RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-    std::map<std::string, double> ms;
+    std::map<std::string, double> ms, bytes;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
@@ -444,6 +499,9 @@ public:
             if (repeats != std::string::npos)
                 name.erase(repeats);
             const double t = run.GetAdjustedRealTime();
+            const auto counter = run.counters.find("bytes");
+            if (counter != run.counters.end())
+                bytes[name] = counter->second;
             if (!ms.count(name) || t < ms[name])
                 ms[name] = t;
         }
@@ -467,11 +525,27 @@ int main(int argc, char** argv)
         if (!reporter.ms.count(ours) || !reporter.ms.count(peer))
             return;
         const double r = reporter.ms[ours] / reporter.ms[peer];
-        std::printf("%-44s %.2f (target %s %.2f)\n", what, r, "<=", target);
+        if (target > 0)
+            std::printf("%-44s %.2f (target <= %.2f)\n", what, r, target);
+        else
+            std::printf("%-44s %.2f\n", what, r);
     };
     ratio("PDF deflate, ours / libharu deflate:", "BM_OursPdf/deflate:1", "BM_HaruPdf/deflate:1",
           1.0);
     ratio("PDF plain, ours / libharu plain:", "BM_OursPdf/deflate:0", "BM_HaruPdf/deflate:0", 1.0);
+    ratio("PDF deflate, ours / cairo:", "BM_OursPdf/deflate:1", "BM_CairoPdf", 0.0);
+    auto sizeRatio = [&](const char* what, const char* ours, const char* peer, double target) {
+        if (!reporter.bytes.count(ours) || !reporter.bytes.count(peer) || reporter.bytes[peer] <= 0)
+            return;
+        std::printf("%-44s %.2f (target <= %.2f; %.0f / %.0f bytes)\n", what,
+                    reporter.bytes[ours] / reporter.bytes[peer], target, reporter.bytes[ours],
+                    reporter.bytes[peer]);
+    };
+    sizeRatio("PDF bytes, ours deflate / cairo:", "BM_OursPdf/deflate:1", "BM_CairoPdf", 1.0);
+    sizeRatio("PDF bytes, ours deflate / libharu deflate:", "BM_OursPdf/deflate:1",
+              "BM_HaruPdf/deflate:1", 1.0);
+    sizeRatio("PDF bytes, ours plain / libharu plain:", "BM_OursPdf/deflate:0",
+              "BM_HaruPdf/deflate:0", 1.0);
     ratio("TGA, ours / libart raw chain:", "BM_OursTga", "BM_LibartRaw", 1.5);
     ratio("TGA node end to end / libart raw chain:", "BM_Node/tga:1", "BM_LibartRaw", 1.5);
     return 0;

@@ -139,9 +139,23 @@ const std::size_t blockSize = 64 * 1024;
 // default level (6) and about 1% larger; level 1 is faster still but about 8% larger.
 const int deflateLevel = 4;
 
-// A curve piece that strays from its chord by less than half the last written decimal is
-// written as the chord.
-const double chordTolerance = 0.0005;
+// Path coordinates carry the fewest decimals whose step, carried to the page by the current
+// transformation, is finer than 1/stepsPerPoint points (1/7200 inch, far below any printer's dot):
+// three decimals in points, two in the snapshot's pixels (0.74 points each on an A4 page).  A
+// finer step only adds digits that deflate cannot shrink.
+const double stepsPerPoint = 100.0;
+const int defaultDecimals = 3, maxDecimals = 6;
+const double powersOfTen[maxDecimals + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// How far the transformation stretches a vector at most: the larger singular value of its linear
+// part.
+double largestStretch(const CPDFdoc::Matrix& m)
+{
+    const double sum = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
+    const double det = m.a * m.d - m.b * m.c;
+    const double root = std::sqrt(std::max(sum * sum - 4.0 * det * det, 0.0));
+    return std::sqrt(0.5 * (sum + root));
+}
 
 } // namespace
 
@@ -271,6 +285,7 @@ bool CPDFdoc::startPage(int rotation, const char* mediaBox, const char* cropBox)
     }
     page->text.reserve(blockSize + 4096);
     pages.push_back(std::move(page));
+    setTransformation(Matrix()); // every page's stream starts untransformed
     return ok;
 }
 
@@ -342,6 +357,23 @@ void CPDFdoc::concat(const Matrix& m)
         return;
     }
     appendMatrix(content(), m);
+    setTransformation(m.then(ctm));
+}
+
+void CPDFdoc::setTransformation(const Matrix& m)
+{
+    ctm = m;
+    const double stretch = largestStretch(m);
+    pathDecimals = defaultDecimals;
+    if (std::isfinite(stretch) && stretch > 0.0) {
+        // The first d whose step 10^-d, stretched onto the page, is below 1 / stepsPerPoint.
+        pathDecimals = 0;
+        while (pathDecimals < maxDecimals && stretch * stepsPerPoint >= powersOfTen[pathDecimals])
+            ++pathDecimals;
+    }
+    // A curve piece that strays from its chord by less than half the last written decimal is
+    // written as the chord.
+    chordTolerance = 0.5 / powersOfTen[pathDecimals];
 }
 
 void CPDFdoc::pathPoint(double x, double y)
@@ -351,9 +383,9 @@ void CPDFdoc::pathPoint(double x, double y)
         pending.apply(x, y, px, py);
     // Both numbers in one piece: "x y ".
     char buffer[64];
-    std::size_t n = writeNumber(buffer, px);
+    std::size_t n = writeNumber(buffer, px, pathDecimals);
     buffer[n++] = ' ';
-    n += writeNumber(buffer + n, py);
+    n += writeNumber(buffer + n, py, pathDecimals);
     buffer[n++] = ' ';
     content().append(buffer, n);
 }
@@ -486,6 +518,7 @@ void CPDFdoc::endPath()
     currentPoint = false;
     if (havePending && !pages.empty()) {
         appendMatrix(content(), pending);
+        setTransformation(pending.then(ctm));
     }
     pending = Matrix();
     havePending = false;

@@ -8,8 +8,9 @@
 // even when a caller changes a style in the middle of a path.  A transformation concatenated while a
 // path is under construction is applied to the points that follow by the kit itself and written
 // to the stream after the paint (that paint's line width is still measured in the space the path
-// began in).  Numbers are written with at most three decimals in the C numeric format, whatever
-// the process locale.
+// began in).  Numbers are written in the C numeric format, whatever the process locale: styles
+// with at most three decimals, path coordinates with as many as make their step on the page finer
+// than 0.01 points (three at one point per unit, two at the snapshot's 0.74 points per pixel).
 //
 // Page streams are kept in blocks (and deflated block by block as they grow when compression is
 // on), so a large picture is written without copying or holding its uncompressed text twice.
@@ -76,6 +77,8 @@ private:
     void pathCurve(double x1, double y1, double x2, double y2, double x3, double y3);
     void paint(const char* op);
     void endPath();
+    // The current transformation changed: sets it and the path coordinates' decimals.
+    void setTransformation(const Matrix& m);
 
     bool compression = false;
     bool done = false;
@@ -91,6 +94,11 @@ private:
     // Transformation concatenated since the path began, applied to its later points.
     Matrix pending;
     bool havePending = false;
+    // The transformation that the page stream has in force, the decimals of path coordinates
+    // under it, and the chord tolerance of arcs (half their last decimal).
+    Matrix ctm;
+    int pathDecimals = 3;
+    double chordTolerance = 0.0005;
 
     // The finished file in pieces, written one after the other.
     std::vector<std::string> file;

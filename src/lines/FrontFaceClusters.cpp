@@ -284,7 +284,6 @@ void FrontFaceClusters::build(const HugeVector<SbWEFace*>& faces, const HugeVect
     for (size_t c = 0; c < clusters.size(); ++c)
         firstPair[c + 1] += firstPair[c];
     pairs.resize(firstPair.back());
-    pairEdge.resize(firstPair.back());
     for (size_t c = 0; c < clusters.size(); ++c) {
         Cluster& cl = clusters[c];
         cl.faceBegin = starts[0][c];
@@ -296,8 +295,7 @@ void FrontFaceClusters::build(const HugeVector<SbWEFace*>& faces, const HugeVect
     for (size_t e = 0; e < inPairs.size(); ++e)
         if (home[e] >= 0) {
             Cluster& cl = clusters[home[e]];
-            pairs[cl.edgeEnd] = FacePair{slotOf[inPairs[e].a], slotOf[inPairs[e].b]};
-            pairEdge[cl.edgeEnd] = std::int32_t(e);
+            pairs[cl.edgeEnd] = Pair{slotOf[inPairs[e].a], slotOf[inPairs[e].b], std::int32_t(e)};
             ++cl.edgeEnd;
         }
 
@@ -369,29 +367,37 @@ void FrontFaceClusters::setUniform(Cluster& c, State s)
 {
     const bool all = writeAll || c.state == UNKNOWN;
     const std::uint8_t value = s == FRONT ? 1 : 0;
-    for (std::int32_t f = c.faceBegin; f < c.faceEnd; ++f)
-        if (all || front[f] != value) {
-            front[f] = value;
-            changed.push_back(f);
-        }
+    // Room for every face first, so that the loop appends without a branch.
+    const size_t old = changed.size();
+    changed.resize(old + size_t(c.faceEnd - c.faceBegin));
+    std::int32_t* out = changed.data() + old;
+    for (std::int32_t f = c.faceBegin; f < c.faceEnd; ++f) {
+        *out = f;
+        out += all || front[f] != value;
+        front[f] = value;
+    }
+    changed.resize(size_t(out - changed.data()));
 }
 
 void FrontFaceClusters::testFaces(Cluster& c, const SbVec3f& eye)
 {
     const bool all = writeAll || c.state == UNKNOWN;
+    const size_t old = changed.size();
+    changed.resize(old + size_t(c.faceEnd - c.faceBegin));
+    std::int32_t* out = changed.data() + old;
     for (std::int32_t f = c.faceBegin; f < c.faceEnd; ++f) {
         const std::uint8_t value = facesEye(planes[f], eye) ? 1 : 0;
-        if (all || front[f] != value) {
-            front[f] = value;
-            changed.push_back(f);
-        }
+        *out = f;
+        out += all || front[f] != value;
+        front[f] = value;
     }
+    changed.resize(size_t(out - changed.data()));
 }
 
 void FrontFaceClusters::writeChanged()
 {
-    // The records lie elsewhere in memory: ask for each a few writes ahead.
-    const size_t ahead = 8;
+    // The records lie elsewhere in memory: ask for each well ahead of its write.
+    const size_t ahead = 32;
     for (size_t i = 0; i < changed.size(); ++i) {
         if (i + ahead < changed.size())
             __builtin_prefetch(records[changed[i + ahead]], 1);
@@ -403,9 +409,16 @@ void FrontFaceClusters::writeChanged()
 
 void FrontFaceClusters::testPairs(const Cluster& c, std::vector<std::int32_t>& edges) const
 {
-    for (std::int32_t k = c.edgeBegin; k < c.edgeEnd; ++k)
-        if (front[pairs[k].a] != front[pairs[k].b])
-            edges.push_back(pairEdge[k]);
+    // Silhouette edges come and go at random: appended without a branch.
+    const size_t old = edges.size();
+    edges.resize(old + size_t(c.edgeEnd - c.edgeBegin));
+    std::int32_t* out = edges.data() + old;
+    for (std::int32_t k = c.edgeBegin; k < c.edgeEnd; ++k) {
+        const Pair& p = pairs[k];
+        *out = p.edge;
+        out += front[p.a] != front[p.b];
+    }
+    edges.resize(size_t(out - edges.data()));
 }
 
 void FrontFaceClusters::visit(int level, std::int32_t index, State inherited, const double eye[3],
@@ -521,6 +534,6 @@ std::size_t FrontFaceClusters::bytes() const
         regions += level.capacity() * sizeof(Region);
     return planes.capacity() * sizeof(Plane) + records.capacity() * sizeof(SbWEFace*) +
            front.capacity() + clusters.capacity() * sizeof(Cluster) + regions +
-           pairs.capacity() * sizeof(FacePair) + pairEdge.capacity() * sizeof(std::int32_t) +
+           pairs.capacity() * sizeof(Pair) +
            (changed.capacity() + mixed.capacity()) * sizeof(std::int32_t);
 }

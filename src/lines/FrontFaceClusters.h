@@ -110,8 +110,11 @@ private:
     HugeVector<Cluster> clusters;
     // levels[0] are the regions whose children are clusters; the last level holds the roots.
     HugeVector<HugeVector<Region>> levels;
-    HugeVector<FacePair> pairs;        // slots, cluster by cluster
-    HugeVector<std::int32_t> pairEdge; // the edge number of each pair
+    // An interior edge: its two faces' slots and its number, cluster by cluster.
+    struct Pair {
+        std::int32_t a, b, edge;
+    };
+    HugeVector<Pair> pairs;
     HugeVector<std::int32_t> changed;  // slots whose record is to be written
     HugeVector<std::int32_t> mixed;    // clusters that are not all one way, this search
     std::vector<std::int32_t> sorted;  // sorting scratch

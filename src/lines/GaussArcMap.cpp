@@ -39,10 +39,10 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
                         const HugeVector<SbVec3f>& edgeDirections, bool cells)
 {
     *this = GaussArcMap();
-    normals = inNormals;
-    pairs = inPairs;
+    const HugeVector<SbVec3f>& normals = inNormals;
+    HugeVector<FacePair> pairs = inPairs;
     withCells = cells;
-    stamps.assign(pairs.size(), 0);
+    edgeNormals.assign(pairs.size(), EdgeNormals{SbVec3f(0, 0, 0), SbVec3f(0, 0, 0), 0});
 
     struct Filed {
         int cell;
@@ -64,6 +64,8 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
             p = FacePair{-1, -1}; // no facing to decide on
             continue;
         }
+        edgeNormals[e].a = nA;
+        edgeNormals[e].b = nB;
         // The arc on the great circle perpendicular to the edge, between the two normals or
         // between their opposites, as the edge's direction orients it.
         const SbVec3f& de = e < edgeDirections.size() ? edgeDirections[e] : SbVec3f(0, 0, 0);
@@ -118,8 +120,7 @@ void GaussArcMap::propose(std::int32_t edge, const SbVec3f& d, std::vector<std::
 {
     // The edge's data lie anywhere in memory: proposals are decided in batches, their data asked
     // for ahead.
-    __builtin_prefetch(&stamps[edge]);
-    __builtin_prefetch(&pairs[edge]);
+    __builtin_prefetch(&edgeNormals[edge]);
     proposed.push_back(edge);
     if (proposed.size() == batch)
         decide(d, edges);
@@ -128,16 +129,12 @@ void GaussArcMap::propose(std::int32_t edge, const SbVec3f& d, std::vector<std::
 void GaussArcMap::decide(const SbVec3f& d, std::vector<std::int32_t>& edges)
 {
     for (std::int32_t e : proposed) {
-        __builtin_prefetch(&normals[pairs[e].a]);
-        __builtin_prefetch(&normals[pairs[e].b]);
-    }
-    for (std::int32_t e : proposed) {
-        if (stamps[e] == stamp)
+        EdgeNormals& n = edgeNormals[e];
+        if (n.stamp == stamp)
             continue;
-        stamps[e] = stamp;
+        n.stamp = stamp;
         ++lastWork.edgesTested;
-        const FacePair& p = pairs[e];
-        if (opposite(normals[p.a], normals[p.b], d))
+        if (opposite(n.a, n.b, d))
             edges.push_back(e);
     }
     proposed.clear();
@@ -160,7 +157,8 @@ void GaussArcMap::search(const View& view, std::vector<std::int32_t>& edges)
     edges.clear();
     proposed.clear();
     if (stamp == INT_MAX) {
-        std::fill(stamps.begin(), stamps.end(), 0);
+        for (EdgeNormals& n : edgeNormals)
+            n.stamp = 0;
         stamp = 0;
     }
     ++stamp;
@@ -205,8 +203,7 @@ std::size_t GaussArcMap::pieceCount() const
 
 std::size_t GaussArcMap::bytes() const
 {
-    std::size_t n = normals.capacity() * sizeof(SbVec3f) + pairs.capacity() * sizeof(FacePair) +
-                    undefined.capacity() * 4 + stamps.capacity() * 4;
+    std::size_t n = edgeNormals.capacity() * sizeof(EdgeNormals) + undefined.capacity() * 4;
     for (const Face& f : faces)
         n += f.pieces.capacity() * sizeof(Piece) +
              (f.cellIds.capacity() + f.cellStart.capacity() + f.denseStart.capacity()) * 4;

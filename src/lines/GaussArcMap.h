@@ -85,13 +85,16 @@ private:
     void testPieces(const Piece* begin, const Piece* end, const GaussCube::Line& line,
                     const SbVec3f& d, std::vector<std::int32_t>& edges);
 
-    HugeVector<SbVec3f> normals;       // by face slot
-    HugeVector<FacePair> pairs;        // by edge number
+    // What deciding an edge reads, in one half cache line: its two face normals, and the stamp
+    // of the last search that decided it (each edge is decided at most once per search).
+    struct alignas(32) EdgeNormals {
+        SbVec3f a, b;
+        std::int32_t stamp;
+    };
+    HugeVector<EdgeNormals> edgeNormals; // by edge number
     HugeVector<std::int32_t> undefined; // edges with no arc, tested every time
     Face faces[GaussCube::faces];
     bool withCells = false;
-    // An edge is decided at most once per search: its stamp is the search's.
-    HugeVector<std::int32_t> stamps; // by edge number
     std::int32_t stamp = 0;
     HugeVector<std::pair<int, int>> scratch; // (rank, cell) of a small object's cells
     static const size_t batch = 64;

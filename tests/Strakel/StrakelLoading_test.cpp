@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
 
@@ -125,8 +126,21 @@ void chooseInDialog(StrakelApplication* window, const std::string& file)
             dialog->reject();
             return;
         }
-        dialog->selectFile(QString::fromStdString(file));
+        // Type the name into the file name field, as a user would.  selectFile() is no answer: it
+        // leaves the field alone once the field has the focus, and whether the window system has
+        // activated the dialog by the time this runs depends on the machine's speed.
+        QLineEdit* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!name) {
+            ADD_FAILURE() << "no file name field";
+            dialog->reject();
+            return;
+        }
+        name->setText(QString::fromStdString(file));
         static_cast<QDialog*>(dialog)->accept(); // the file dialog checks the choice
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog did not take " << file;
+            dialog->reject();
+        }
     });
 }
 

@@ -252,6 +252,60 @@ TEST(PdfKit, FlatArcPiecesBecomeLines)
     }
 }
 
+// Path coordinates carry as many decimals as make their step finer than 0.01 points on the page
+// under the transformation in force, and no more: each lands within half a step of where it was
+// asked for.  Arcs flatter than half a step are chords.
+TEST(PdfKit, PathCoordinatesAreAsFineAsThePageNeeds)
+{
+    const struct {
+        float scale;
+        int decimals;
+    } cases[] = {{1.0f, 3}, {0.74375f, 2}, {7.016667f, 3}, {0.05f, 1}, {20.0f, 4}, {200.0f, 5}};
+    // A nonzero digit in every decimal; the kit takes single precision.
+    const double x = double(100.0f / 7.0f), y = double(200.0f / 3.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const std::string path = writePdf("decimals", 300, 300, false, [&](CPDFdoc* pdf) {
+            cpdf_scale(pdf, c.scale, c.scale);
+            cpdf_rawMoveto(pdf, float(x), float(y));
+            cpdf_rawLineto(pdf, float(y), float(x));
+            // Strays 0.015 from its chord: a curve, but a line at one decimal.
+            cpdf_rawArc(pdf, float(x), float(x), 0.05f, 0.0f, 90.0f, 0);
+            cpdf_closepath(pdf);
+            cpdf_fill(pdf);
+        });
+        ASSERT_TRUE(pdfIsValid(path));
+        const std::vector<PdfOperation> ops = pdfOperations(pdfPageContent(path));
+        ASSERT_GE(ops.size(), 4u);
+        EXPECT_EQ(ops[0].op, "cm");
+        std::vector<std::string> names;
+        for (std::size_t i = 1; i < ops.size(); ++i) {
+            names.push_back(ops[i].op);
+            for (const std::string& operand : ops[i].operands) {
+                const std::size_t point = operand.find('.');
+                const int decimals = point == std::string::npos ? 0 : int(operand.size() - point - 1);
+                EXPECT_LE(decimals, c.decimals) << ops[i].op << " " << operand;
+            }
+        }
+        ASSERT_EQ(names[0], "m");
+        ASSERT_EQ(names[1], "l");
+        ASSERT_EQ(names.size(), 6u); // move, line, line to the arc, the arc, close, fill
+        EXPECT_EQ(names[3], c.decimals == 1 ? "l" : "c");
+        const std::vector<std::string>& m = ops[1].operands;
+        const std::vector<std::string>& l = ops[2].operands;
+        for (const std::string& operand : {m[0], m[1], l[0], l[1]}) {
+            const std::size_t point = operand.find('.');
+            ASSERT_NE(point, std::string::npos) << operand;
+            EXPECT_EQ(int(operand.size() - point - 1), c.decimals) << operand;
+        }
+        const double step = 1.0 / std::pow(10.0, c.decimals);
+        for (const auto& [written, wanted] : {std::pair{m[0], x}, {m[1], y}, {l[0], y}, {l[1], x}})
+            EXPECT_LE(std::fabs(std::stod(written) - wanted), 0.5 * step + 1e-6) << written;
+        EXPECT_LT(step * c.scale, 0.01);        // finer than 0.01 points on the page
+        EXPECT_GE(10.0 * step * c.scale, 0.01); // and one decimal fewer would not be
+    }
+}
+
 // A large picture: its stream runs over many blocks, plain and deflated, and stays whole.
 TEST(PdfKit, LargePicturesStayWhole)
 {

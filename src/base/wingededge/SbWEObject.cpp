@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -32,8 +34,19 @@ SbVec3f powerOfTwoScaled(const SbVec3f& v)
     const float largest = std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
     if (!(largest > 0.0f) || !std::isfinite(largest))
         return v;
-    const int exponent = std::ilogb(largest);
-    return SbVec3f(std::ldexp(v[0], -exponent), std::ldexp(v[1], -exponent), std::ldexp(v[2], -exponent));
+    // For a normal largest component the exponent is in its bits, and multiplying by the exact
+    // power of two rounds as ldexp does; the extremes take the library's route.
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &largest, sizeof bits);
+    const int exponent = int(bits >> 23) - 127;
+    if (exponent > -127 && exponent < 127) {
+        const std::uint32_t scaleBits = std::uint32_t(127 - exponent) << 23;
+        float scale = 0.0f;
+        std::memcpy(&scale, &scaleBits, sizeof scale);
+        return SbVec3f(v[0] * scale, v[1] * scale, v[2] * scale);
+    }
+    const int e = std::ilogb(largest);
+    return SbVec3f(std::ldexp(v[0], -e), std::ldexp(v[1], -e), std::ldexp(v[2], -e));
 }
 
 // The unit vector along v, zero for a zero or non-finite vector.
@@ -853,17 +866,34 @@ void SbWEObject::finishObject(bool fillNormals)
 
 void SbWEObject::computeFaceNormals()
 {
-    std::vector<SbWEVertex*> ring;
     for (SbWEFace& f : faces) {
-        f.ringWalk(ring);
-        const std::size_t k = ring.size();
+        // The face's ring walk, keeping only the last three vertices it visits.
+        const std::size_t n = f.edges.size();
+        const SbWEVertex* last[3] = {nullptr, nullptr, nullptr};
+        std::size_t k = 0;
+        if (n > 0) {
+            const SbWEEdge* first = f.edges.front();
+            const SbWEEdge* e = first;
+            const SbWEVertex* current = e->face1 == &f ? e->vertex1 : e->vertex2;
+            for (std::size_t steps = 0; steps < n; ++steps) {
+                last[k % 3] = current;
+                ++k;
+                const SbWEEdge* next = e->vertex1 == current ? e->next1 : e->next2;
+                if (!next)
+                    break;
+                e = next;
+                current = e->vertex1 == current ? e->vertex2 : e->vertex1;
+                if (e->id == first->id)
+                    break;
+            }
+        }
         if (k < 3) {
             f.normal = SbVec3f(0, 0, 0);
             continue;
         }
-        const SbVec3f& a = ring[k - 3]->position;
-        const SbVec3f& b = ring[k - 2]->position;
-        const SbVec3f& c = ring[k - 1]->position;
+        const SbVec3f& a = last[(k - 3) % 3]->position;
+        const SbVec3f& b = last[(k - 2) % 3]->position;
+        const SbVec3f& c = last[(k - 1) % 3]->position;
         f.normal = normalized(scaledCross(c - b, a - b));
     }
 }

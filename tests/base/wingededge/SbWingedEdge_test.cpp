@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -355,4 +357,24 @@ TEST(SbWingedEdge, CheckerFindsBrokenTopology)
             border = &e;
     border->next2 = border;
     EXPECT_FALSE(WingedEdgeChecker::problems(open).empty());
+}
+
+TEST(SbWingedEdge, FaceNormalsHoldAtExtremeScales)
+{
+    // One triangle with normal (2, 3, 6) / 7, scaled from subnormal to near the float maximum.
+    for (const float scale : {1e-42f, 1e-38f, 1e-20f, 1.0f, 1e20f, 1e36f}) {
+        SCOPED_TRACE(std::to_string(scale));
+        const SbVec3f a(0, 0, 0), b(3, -2, 0), c(6, 0, -2);
+        const SbVec3f n = (b - a).cross(c - a);
+        StripModel model = StripModel::triangles({a * scale, b * scale, c * scale}, {{0, 1, 2}}, {n, n, n});
+        SbWingedEdge mesh;
+        model.buildInto(mesh);
+        SbWEObject& o = mesh.objects.front();
+        o.computeFaceNormals();
+        ASSERT_EQ(o.faces.size(), 1u);
+        const SbVec3f got = o.faces.front().normal;
+        const SbVec3f want = SbVec3f(n[0], n[1], n[2]) / n.length();
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[k], want[k], scale < 1e-40f ? 1e-2f : 1e-6f);
+    }
 }

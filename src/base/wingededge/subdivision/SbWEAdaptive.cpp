@@ -175,6 +175,34 @@ PnTriangle patchOf(const SbWEVertex* a, const SbWEVertex* b, const SbWEVertex* c
     return PnTriangle(p, n);
 }
 
+// markByEdges over dihedralAngleValues without the list or an arc cosine per edge: for an angle
+// limit in [0, pi] the angle exceeds it exactly when the cosine is below the limit's cosine, and
+// since the arc cosine's slope is at least 1, cosines farther than a hair from the limit's decide
+// alone; the few within it take the arc cosine as the values do.
+void markByDihedralAngle(SbWEObject& object, double limit)
+{
+    object.computeFaceNormals();
+    for (SbWEFace& f : object.faces)
+        f.flags &= ~SbWEFaceFlags::MARKED;
+    const bool shortcut = limit >= 0.0 && limit <= M_PI;
+    const double c = std::cos(shortcut ? limit : 0.0);
+    constexpr double hair = 1e-9;
+    for (const SbWEEdge& e : object.edges) {
+        if (!e.face1 || !e.face2 || e.id < 0)
+            continue;
+        const SbVec3f& a = e.face1->normal;
+        const SbVec3f& b = e.face2->normal;
+        const double dot = std::clamp(double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2], -1.0, 1.0);
+        const bool exceeds = shortcut && dot < c - hair   ? true
+                             : shortcut && dot > c + hair ? false
+                                                          : std::acos(dot) > limit;
+        if (exceeds) {
+            e.face1->flags |= SbWEFaceFlags::MARKED;
+            e.face2->flags |= SbWEFaceFlags::MARKED;
+        }
+    }
+}
+
 } // namespace
 
 void SbWEAdaptive::subdivideAdaptive(SbWingedEdge& mesh, std::int32_t scheme, std::int32_t steps, bool smoothing)
@@ -206,7 +234,7 @@ void SbWEAdaptive::markFacesByCriterion(SbWEObject& object, std::int32_t criteri
     switch (criterion) {
     case DIHEDRAL_ANGLE:
     case NORMAL_ANGLE:
-        markByEdges(object, dihedralAngleValues(object), toRadians(threshold) + angleMargin);
+        markByDihedralAngle(object, toRadians(threshold) + angleMargin);
         break;
     case RANDOM_FACES:
         markByFaces(object, randomFaceValues(object), 0.5);

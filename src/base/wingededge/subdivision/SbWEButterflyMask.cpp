@@ -1,6 +1,7 @@
 #include "base/wingededge/subdivision/SbWEButterflyMask.h"
 
 #include "base/wingededge/SbWEEdge.h"
+#include "base/wingededge/SbWEObject.h"
 #include "base/wingededge/SbWEVertex.h"
 
 #include <cmath>
@@ -26,8 +27,70 @@ void SbWEButterflyMask::stencil(int k, std::vector<double>& s, double& w)
     w = 1.0 - sum;
 }
 
+void SbWEButterflyMask::prepare(const SbWEObject& object)
+{
+    forget();
+    for (const SbWEVertex& v : object.vertices) {
+        if (v.id < 0)
+            continue;
+        const std::size_t id = std::size_t(v.id);
+        if (id >= rings.size())
+            rings.resize(id + 1);
+        Ring& ring = rings[id];
+        if (ring.seen) {
+            ring.closed = false; // an id met twice: leave its ends to the plain walk
+            continue;
+        }
+        ring.seen = true;
+        ring.vertex = &v;
+        ring.start = ringEdges.size();
+        ring.closed = !v.edges.empty() && walkAround(*v.edges.front(), &v);
+        if (!ring.closed) {
+            ringEdges.resize(ring.start);
+            ringEnds.resize(ring.start);
+        }
+    }
+}
+
+void SbWEButterflyMask::forget()
+{
+    rings.clear();
+    ringEdges.clear();
+    ringEnds.clear();
+}
+
+bool SbWEButterflyMask::walkAround(const SbWEEdge& e, const SbWEVertex* v)
+{
+    const std::size_t k = v->edges.size();
+    const SbWEEdge* x = &e;
+    for (std::size_t step = 0; step < k; ++step) {
+        ringEdges.push_back(x);
+        ringEnds.push_back(x->vertex1 == v ? x->vertex2 : x->vertex1);
+        x = x->vertex1 == v ? x->next1 : x->next2;
+        if (!x || (x->vertex1 != v && x->vertex2 != v))
+            return false;
+        if (x == &e)
+            return step + 1 == k;
+    }
+    return false;
+}
+
 bool SbWEButterflyMask::neighbours(const SbWEEdge& e, const SbWEVertex* v, std::vector<const SbWEVertex*>& out) const
 {
+    // A prepared ring that holds e gives the walk from e: the ring rotated to start at e.
+    if (v->id >= 0 && std::size_t(v->id) < rings.size() && rings[v->id].closed &&
+        rings[v->id].vertex == v) {
+        const std::size_t start = rings[v->id].start;
+        const std::size_t k = v->edges.size();
+        for (std::size_t j = 0; j < k; ++j)
+            if (ringEdges[start + j] == &e) {
+                out.assign(ringEnds.begin() + std::ptrdiff_t(start + j), ringEnds.begin() + std::ptrdiff_t(start + k));
+                out.insert(out.end(), ringEnds.begin() + std::ptrdiff_t(start),
+                           ringEnds.begin() + std::ptrdiff_t(start + j));
+                return true;
+            }
+    }
+
     // Turn around v: from an edge to the edge after it in the face (or border loop) where it
     // ends at v.
     out.clear();
@@ -46,9 +109,18 @@ bool SbWEButterflyMask::neighbours(const SbWEEdge& e, const SbWEVertex* v, std::
 
 SbVec3f SbWEButterflyMask::endStencil(const SbWEVertex* v, const std::vector<const SbWEVertex*>& r)
 {
-    double w = 0.0;
-    stencil(int(r.size()), weights, w);
-    SbVec3f sum = v->position * float(w);
+    const std::size_t k = r.size();
+    if (k >= haveStencil.size()) {
+        haveStencil.resize(k + 1, false);
+        stencilOf.resize(k + 1);
+        endWeightOf.resize(k + 1, 0.0);
+    }
+    if (!haveStencil[k]) {
+        stencil(int(k), stencilOf[k], endWeightOf[k]);
+        haveStencil[k] = true;
+    }
+    const std::vector<double>& weights = stencilOf[k];
+    SbVec3f sum = v->position * float(endWeightOf[k]);
     for (std::size_t j = 0; j < r.size(); ++j)
         sum += r[j]->position * float(weights[j]);
     return sum;

@@ -7,6 +7,7 @@
 #include <Inventor/SbVec3f.h>
 
 #include <cmath>
+#include <cstdint>
 
 class SbWELoopMask {
 public:
@@ -17,6 +18,12 @@ public:
         return (40.0 - c * c) / 64.0;
     }
 
+    // SbWEEdge::otherEnd, inline for the edge-point loop.
+    static const SbWEVertex* farEnd(const SbWEEdge& x, std::int32_t vertexId)
+    {
+        return x.vertex1 && x.vertex1->id == vertexId ? x.vertex2 : x.vertex1;
+    }
+
     // 3/8 (a + b) + 1/8 (c + d), c and d the vertices opposite the edge in its two triangles
     // (the far ends of the wings next1 and prev2 at vertex1).
     static SbVec3f edgePoint(const SbWEEdge& e)
@@ -24,8 +31,8 @@ public:
         const SbWEVertex* a = e.vertex1;
         if (!e.next1 || !e.prev2)
             return (a->position + e.vertex2->position) * 0.5f;
-        const SbVec3f c = e.next1->otherEnd(a->id)->position;
-        const SbVec3f d = e.prev2->otherEnd(a->id)->position;
+        const SbVec3f c = farEnd(*e.next1, a->id)->position;
+        const SbVec3f d = farEnd(*e.prev2, a->id)->position;
         return (a->position + e.vertex2->position) * 0.375f + (c + d) * 0.125f;
     }
 

@@ -34,6 +34,11 @@ void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool
     const std::int32_t E = object.numEdges;
     const std::int32_t F = object.numFaces;
     std::int32_t nextVertex = V, nextEdge = E, nextFace = F;
+    // Every record the step creates is appended, so the records met up to these were there
+    // before it.
+    SbWEVertex* lastVertex = object.vertices.empty() ? nullptr : &object.vertices.back();
+    SbWEEdge* lastEdge = object.edges.empty() ? nullptr : &object.edges.back();
+    SbWEFace* lastFace = object.faces.empty() ? nullptr : &object.faces.back();
 
     // Marks: borders, and in an adaptive step what is not refined; then the edge points, by edge
     // id, which read only their own edge's marks.
@@ -41,6 +46,8 @@ void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool
         v.flags = (v.flags & ~stepVertexMarks) | (adaptive ? SbWEVertexFlags::UNREFINED : 0u);
     std::vector<SbVec3f> edgePoint(std::size_t(E > 0 ? E : 0));
     SbWEButterflyMask butterfly;
+    if (smoothing && !loop)
+        butterfly.prepare(object);
     for (SbWEEdge& e : object.edges) {
         if (!e.face1 || !e.face2)
             e.flags |= SbWEEdgeFlags::SUBDIVISION_BORDER;
@@ -101,7 +108,11 @@ void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool
         m->id = nextVertex++;
         m->objectId = object.objectId;
         m->position = edgePoint[e->id];
-        halfOf[e->id] = SbWEEdgeSplit::split(object, e, m, nextEdge++);
+        SbWEEdge* half = SbWEEdgeSplit::split(object, e, m, nextEdge++);
+        // The second half leaves the step as its first half will (nothing reads its marks).
+        half->flags &= ~stepEdgeMarks;
+        half->objectId = object.objectId;
+        halfOf[e->id] = half;
     }
 
     // Face split: marked (or, without adaptivity, all) faces into four, their neighbours partly.
@@ -121,26 +132,29 @@ void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool
             SbWEEdgeSplit::restoreFaceLists(f, halfOf); // a broken face stays, as a polygon
     }
 
-    if (move) {
-        auto p = moved.begin();
-        for (SbWEVertex& v : object.vertices) {
-            if (p == moved.end())
-                break;
-            v.position = *p++;
-        }
+    // The initial vertices take their new positions, the step's marks go and every record
+    // carries the object's id.  The records made in this step were born so: only the earlier
+    // ones need the pass.
+    std::size_t i = 0;
+    for (SbWEVertex* v = lastVertex ? &object.vertices.front() : nullptr; v; v = object.vertices.next(v)) {
+        if (i < moved.size())
+            v->position = moved[i++];
+        v->flags &= ~stepVertexMarks;
+        v->objectId = object.objectId;
+        if (v == lastVertex)
+            break;
     }
-
-    // The step's marks go and every record carries the object's id, in one pass per list.
-    for (SbWEVertex& v : object.vertices) {
-        v.flags &= ~stepVertexMarks;
-        v.objectId = object.objectId;
+    for (SbWEEdge* e = lastEdge ? &object.edges.front() : nullptr; e; e = object.edges.next(e)) {
+        e->flags &= ~stepEdgeMarks;
+        e->objectId = object.objectId;
+        if (e == lastEdge)
+            break;
     }
-    for (SbWEEdge& e : object.edges) {
-        e.flags &= ~stepEdgeMarks;
-        e.objectId = object.objectId;
+    for (SbWEFace* f = lastFace ? &object.faces.front() : nullptr; f; f = object.faces.next(f)) {
+        f->objectId = object.objectId;
+        if (f == lastFace)
+            break;
     }
-    for (SbWEFace& f : object.faces)
-        f.objectId = object.objectId;
     object.numVertices = nextVertex;
     object.numEdges = nextEdge;
     object.numFaces = nextFace;

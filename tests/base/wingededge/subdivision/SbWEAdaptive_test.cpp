@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace SbWESubdivisionScheme;
 using namespace AdaptiveCriterion;
@@ -485,4 +487,35 @@ TEST(SbWEAdaptive, MeanEdgeLengthAndCodesWithoutValues)
         EXPECT_EQ(marks(code, &data), kept) << code;
         EXPECT_EQ(marks(code, nullptr), kept) << code;
     }
+}
+
+TEST(SbWEAdaptive, DihedralMarksFollowTheAngleValues)
+{
+    // The marks of criteria 0 and 17 against the published angle values: a face is marked when
+    // one of its two-sided edges bends by more than the threshold (angles within 1e-6 radians
+    // of it count as equal), for thresholds inside and outside [0, 180] degrees.
+    const auto wavy = [](float x, float y) { return 0.4f * std::sin(2.0f * x) * std::cos(3.0f * y); };
+    const StripModel models[] = {StripModel::heightField(4, 0.5f, wavy), StripModel::icosphere(1.0f, 1),
+                                 StripModel::cubeStrips()};
+    for (const StripModel& model : models)
+        for (const int criterion : {DIHEDRAL_ANGLE, NORMAL_ANGLE})
+            for (const double t : {-10.0, 0.0, 5.0, 12.5, 45.0, 90.0, 180.0, 270.0}) {
+                SCOPED_TRACE("criterion " + std::to_string(criterion) + " at " + std::to_string(t));
+                SbWingedEdge mesh;
+                model.buildInto(mesh);
+                SbWEObject& o = mesh.objects.front();
+                const std::vector<double> values = SbWEAdaptive::dihedralAngleValues(o);
+                std::set<const SbWEFace*> expected;
+                for (const SbWEEdge& e : o.edges)
+                    if (e.face1 && e.face2 && values[e.id] > t * M_PI / 180.0 + 1e-6) {
+                        expected.insert(e.face1);
+                        expected.insert(e.face2);
+                    }
+                SbWEAdaptive::markFacesByCriterion(o, criterion, t, nullptr, 0);
+                std::set<const SbWEFace*> got;
+                for (const SbWEFace& f : o.faces)
+                    if (isMarked(f))
+                        got.insert(&f);
+                EXPECT_EQ(got, expected);
+            }
 }
