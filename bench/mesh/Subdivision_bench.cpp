@@ -9,8 +9,8 @@
 //
 // Ours does more output work than the peers: the object driver runs the steps, then triangulates
 // the quad schemes' result and computes face and vertex normals; the peers stop after their
-// steps (quads stay quads, no normals).  The "+compact" variant is the mesh entry point, which
-// also compacts the mesh afterwards.
+// steps (quads stay quads, no normals); "SameWork" gives OpenMesh's Catmull-Clark that work too.
+// The "+compact" variant is the mesh entry point, which also compacts the mesh afterwards.
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Subdivision_method_3/subdivision_methods_3.h>
 #include <CGAL/Surface_mesh.h>
@@ -109,7 +109,9 @@ void cgal(benchmark::State& state, Run run)
     faceRate(state, faces);
 }
 
-template <class Mesh, class Subdivider>
+// With `sameWork`, the peer also does what our object driver does after its steps: the result
+// is triangulated and gets face and vertex normals.
+template <class Mesh, class Subdivider, bool sameWork = false>
 void openMesh(benchmark::State& state)
 {
     const Mesh source = toOpenMesh<Mesh>(input(int(state.range(0))).objects.front());
@@ -123,6 +125,12 @@ void openMesh(benchmark::State& state)
         subdivider.attach(*mesh);
         subdivider(levels);
         subdivider.detach();
+        if (sameWork) {
+            mesh->triangulate();
+            mesh->request_face_normals();
+            mesh->request_vertex_normals();
+            mesh->update_normals();
+        }
         faces = mesh->n_faces();
         state.PauseTiming();
         mesh.reset();
@@ -147,6 +155,10 @@ void BM_CgalCatmullClark(benchmark::State& state)
 void BM_OpenMeshCatmullClark(benchmark::State& state)
 {
     openMesh<OmPoly, OpenMesh::Subdivider::Uniform::CatmullClarkT<OmPoly>>(state);
+}
+void BM_OpenMeshCatmullClarkSameWork(benchmark::State& state)
+{
+    openMesh<OmPoly, OpenMesh::Subdivider::Uniform::CatmullClarkT<OmPoly>, true>(state);
 }
 void BM_DooSabin(benchmark::State& state)
 {
@@ -197,6 +209,7 @@ SUBDIVISION_BENCHMARK(BM_CatmullClark);
 SUBDIVISION_BENCHMARK(BM_CatmullClarkCompact);
 SUBDIVISION_BENCHMARK(BM_CgalCatmullClark);
 SUBDIVISION_BENCHMARK(BM_OpenMeshCatmullClark);
+SUBDIVISION_BENCHMARK(BM_OpenMeshCatmullClarkSameWork);
 SUBDIVISION_BENCHMARK(BM_DooSabin);
 SUBDIVISION_BENCHMARK(BM_DooSabinCompact);
 SUBDIVISION_BENCHMARK(BM_CgalDooSabin);
@@ -259,6 +272,7 @@ int main(int argc, char** argv)
                 "faces per second ratio (ours / peer, above 1: ours is faster; ours end in triangles):\n");
     reporter.ratio("BM_CatmullClark", "BM_CgalCatmullClark");
     reporter.ratio("BM_CatmullClark", "BM_OpenMeshCatmullClark");
+    reporter.ratio("BM_CatmullClark", "BM_OpenMeshCatmullClarkSameWork");
     reporter.ratio("BM_CatmullClarkCompact", "BM_CgalCatmullClark");
     reporter.ratio("BM_DooSabin", "BM_CgalDooSabin");
     reporter.ratio("BM_DooSabinCompact", "BM_CgalDooSabin");
