@@ -1,7 +1,6 @@
 #include "lines/GaussArcMap.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace {
