@@ -110,10 +110,10 @@ std::size_t meshBytes(const SbWingedEdge& mesh)
         bytes += o.vertices.size() * sizeof(SbWEVertex) + o.edges.size() * sizeof(SbWEEdge) +
                  o.faces.size() * sizeof(SbWEFace);
         for (const SbWEVertex& v : o.vertices)
-            if (v.edges.capacity() > 8)
+            if (v.edges.capacity() > v.edges.inlineCapacity)
                 bytes += v.edges.capacity() * sizeof(SbWEEdge*);
         for (const SbWEFace& f : o.faces)
-            if (f.edges.capacity() > 3)
+            if (f.edges.capacity() > f.edges.inlineCapacity)
                 bytes += f.edges.capacity() * sizeof(SbWEEdge*);
     }
     return bytes;

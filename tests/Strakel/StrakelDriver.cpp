@@ -146,6 +146,18 @@ QImage grabViewer(StrakelApplication* window)
     return gl ? gl->grabFrameBuffer() : QImage();
 }
 
+QImage settledViewer(StrakelApplication* window)
+{
+    QImage last = grabViewer(window);
+    for (int frame = 0; frame < 8; ++frame) {
+        QImage next = grabViewer(window);
+        if (next == last)
+            break;
+        last = std::move(next);
+    }
+    return last;
+}
+
 void answerNextModal(const std::function<void(QWidget*)>& answer)
 {
     QTimer* poll = new QTimer;

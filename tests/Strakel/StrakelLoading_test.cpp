@@ -144,6 +144,18 @@ void chooseInDialog(StrakelApplication* window, const std::string& file)
     });
 }
 
+// How many pixels two pictures of one size differ in (all of them when the sizes differ).
+long differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return long(std::max(a.width() * a.height(), b.width() * b.height()));
+    long count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
 void pressCtrlO(StrakelApplication* window)
 {
     QApplication::setActiveWindow(window);
@@ -234,13 +246,14 @@ TEST(StrakelLoadingRender, CtrlOOpensTheChosenModelWithSilhouettesAndStrokes)
         EXPECT_EQ(std::string(second->getName().getString()), "GeometryNode");
 
         // A cancelled dialog changes nothing.
-        const QImage before = grabViewer(window);
+        const QImage before = settledViewer(window);
         chooseInDialog(window, "");
         pressCtrlO(window);
         EXPECT_EQ(loadedModel(window), second);
         EXPECT_EQ(fileLabel(window), woody);
         EXPECT_EQ(originalFacesLabel(window), "1267");
-        EXPECT_TRUE(grabViewer(window) == before);
+        const QImage after = settledViewer(window);
+        EXPECT_TRUE(after == before) << differingPixels(before, after) << " pixels differ";
     });
 }
 
@@ -286,7 +299,7 @@ TEST(StrakelLoadingRender, AFailedLoadShowsTheBoxAndKeepsEverything)
             // Events still queued from earlier (a late resize, say) are handled before the picture
             // is taken, so the comparison sees only what the failed load did.
             QApplication::processEvents();
-            const QImage picture = grabViewer(window);
+            const QImage picture = settledViewer(window);
             MessageBoxAnswerer boxes;
             CaptureStdout console;
             window->openModelFile(QString::fromStdString(c.file));
@@ -301,7 +314,7 @@ TEST(StrakelLoadingRender, AFailedLoadShowsTheBoxAndKeepsEverything)
             EXPECT_EQ(originalFacesLabel(window), "5804") << c.what;
             EXPECT_EQ(flow->flowField.changeStamp, stamp) << c.what;
             EXPECT_EQ(workingDirectory(), here) << c.what;
-            EXPECT_TRUE(grabViewer(window) == picture) << c.what;
+            EXPECT_TRUE(settledViewer(window) == picture) << c.what;
         }
 
         // loadModel itself reports a missing name on the console, with the box.

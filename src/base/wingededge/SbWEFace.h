@@ -19,7 +19,7 @@ public:
 
     std::int32_t id = 0;
     std::int32_t objectId = 0;
-    SbWEEdgeList<3> edges;       // boundary edges; edges.front() starts the ring walk
+    SbWEEdgeList<4> edges;       // boundary edges, a quad's inline; edges.front() starts the ring walk
     SbVec3f normal = SbVec3f(0, 0, 0);
     std::uint32_t flags = 0;            // bits named in SbWEFaceFlags.h
 
