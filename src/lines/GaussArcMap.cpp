@@ -1,7 +1,6 @@
 #include "lines/GaussArcMap.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -9,6 +8,11 @@ namespace {
 // How far (in face coordinates) beyond its own cells a piece or the view's band is filed or
 // looked up, against rounding at cell borders.
 const float cellMargin = 1e-5f;
+// A whole-arc piece whose ends lie this far (in side values) on opposite sides of the view line
+// is a silhouette edge without a look at its normals: its ends are the unit normals projected,
+// so their products with the view direction are at least this over the square root of 3 away
+// from zero, far beyond rounding.
+const float clearSide = 1e-4f;
 // Objects with more occupied cells than this on a cube face look cells up directly.
 const size_t denseCells = 64;
 
@@ -42,7 +46,8 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
     const HugeVector<SbVec3f>& normals = inNormals;
     HugeVector<FacePair> pairs = inPairs;
     withCells = cells;
-    edgeNormals.assign(pairs.size(), EdgeNormals{SbVec3f(0, 0, 0), SbVec3f(0, 0, 0), 0});
+    edgeNormals.assign(pairs.size(), EdgeNormals{SbVec3f(0, 0, 0), SbVec3f(0, 0, 0)});
+    decided.assign((pairs.size() + 63) / 64, 0);
 
     struct Filed {
         int cell;
@@ -74,8 +79,9 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
             undefined.push_back(std::int32_t(e));
             continue;
         }
+        const std::uint32_t tag = std::uint32_t(e) | (arc.size() == 1 ? wholeArc : 0u);
         for (const GaussCube::ArcPiece& a : arc) {
-            const Piece piece{a.a[0], a.a[1], a.b[0], a.b[1], std::int32_t(e)};
+            const Piece piece{a.a[0], a.a[1], a.b[0], a.b[1], tag};
             if (!cells) {
                 faces[a.face].pieces.push_back(piece);
                 continue;
@@ -116,24 +122,34 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
     }
 }
 
-void GaussArcMap::propose(std::int32_t edge, const SbVec3f& d, std::vector<std::int32_t>& edges)
+void GaussArcMap::propose(std::int32_t edge, bool clear, const SbVec3f& d,
+                          std::vector<std::int32_t>& edges)
 {
-    // The edge's data lie anywhere in memory: proposals are decided in batches, their data asked
-    // for ahead.
-    __builtin_prefetch(&edgeNormals[edge]);
-    proposed.push_back(edge);
+    // The edge's normals lie anywhere in memory: proposals are decided in batches, the normals
+    // that will be read asked for ahead.
+    if (!clear)
+        __builtin_prefetch(&edgeNormals[edge]);
+    proposed.push_back(std::uint32_t(edge) | (clear ? wholeArc : 0u));
     if (proposed.size() == batch)
         decide(d, edges);
 }
 
 void GaussArcMap::decide(const SbVec3f& d, std::vector<std::int32_t>& edges)
 {
-    for (std::int32_t e : proposed) {
-        EdgeNormals& n = edgeNormals[e];
-        if (n.stamp == stamp)
+    for (std::uint32_t x : proposed) {
+        const std::int32_t e = std::int32_t(x & ~wholeArc);
+        std::uint64_t& bits = decided[size_t(e) >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (e & 63);
+        if (bits & bit)
             continue;
-        n.stamp = stamp;
+        bits |= bit;
+        decidedList.push_back(e);
         ++lastWork.edgesTested;
+        if (x & wholeArc) {
+            edges.push_back(e);
+            continue;
+        }
+        const EdgeNormals& n = edgeNormals[e];
         if (opposite(n.a, n.b, d))
             edges.push_back(e);
     }
@@ -146,8 +162,10 @@ void GaussArcMap::testPieces(const Piece* begin, const Piece* end, const GaussCu
     lastWork.piecesTested += size_t(end - begin);
     for (const Piece* p = begin; p != end; ++p) {
         const float s0 = line.side(p->au, p->av), s1 = line.side(p->bu, p->bv);
-        if (std::min(s0, s1) <= margin && std::max(s0, s1) >= -margin)
-            propose(p->edge, d, edges);
+        const float lo = std::min(s0, s1), hi = std::max(s0, s1);
+        if (lo <= margin && hi >= -margin)
+            propose(std::int32_t(p->tag & ~wholeArc),
+                    (p->tag & wholeArc) && lo < -clearSide && hi > clearSide, d, edges);
     }
 }
 
@@ -156,12 +174,6 @@ void GaussArcMap::search(const View& view, std::vector<std::int32_t>& edges)
     lastWork = Work();
     edges.clear();
     proposed.clear();
-    if (stamp == INT_MAX) {
-        for (EdgeNormals& n : edgeNormals)
-            n.stamp = 0;
-        stamp = 0;
-    }
-    ++stamp;
     const SbVec3f& d = view.direction;
     for (int k = 0; k < GaussCube::faces; ++k) {
         const Face& f = faces[k];
@@ -189,8 +201,11 @@ void GaussArcMap::search(const View& view, std::vector<std::int32_t>& edges)
         }
     }
     for (std::int32_t e : undefined)
-        propose(e, d, edges);
+        propose(e, false, d, edges);
     decide(d, edges);
+    for (std::int32_t e : decidedList)
+        decided[size_t(e) >> 6] = 0;
+    decidedList.clear();
 }
 
 std::size_t GaussArcMap::pieceCount() const
@@ -203,7 +218,8 @@ std::size_t GaussArcMap::pieceCount() const
 
 std::size_t GaussArcMap::bytes() const
 {
-    std::size_t n = edgeNormals.capacity() * sizeof(EdgeNormals) + undefined.capacity() * 4;
+    std::size_t n = edgeNormals.capacity() * sizeof(EdgeNormals) + undefined.capacity() * 4 +
+                    decided.capacity() * 8;
     for (const Face& f : faces)
         n += f.pieces.capacity() * sizeof(Piece) +
              (f.cellIds.capacity() + f.cellStart.capacity() + f.denseStart.capacity()) * 4;

@@ -65,9 +65,12 @@ public:
     std::size_t bytes() const;
 
 private:
+    // A piece's tag is its edge number, with wholeArc set when the piece is the edge's whole arc
+    // (its ends are the projections of the two normals).
+    static constexpr std::uint32_t wholeArc = 0x80000000u;
     struct Piece {
         float au, av, bu, bv;
-        std::int32_t edge;
+        std::uint32_t tag;
     };
     // The pieces of one cube face, in one list (by edge number) or by cell: the cells that hold
     // pieces, increasing, with where their pieces start in `pieces`; large objects also keep a
@@ -79,25 +82,27 @@ private:
         HugeVector<std::int32_t> denseStart; // empty, or cellsPerFace + 1
     };
 
-    // Queues an edge for the exact test; decide() tests the queue in order, each edge once.
-    void propose(std::int32_t edge, const SbVec3f& d, std::vector<std::int32_t>& edges);
+    // Queues an edge for the exact test, or, when `clear`, as found; decide() goes through the
+    // queue in order, each edge once.
+    void propose(std::int32_t edge, bool clear, const SbVec3f& d, std::vector<std::int32_t>& edges);
     void decide(const SbVec3f& d, std::vector<std::int32_t>& edges);
     void testPieces(const Piece* begin, const Piece* end, const GaussCube::Line& line,
                     const SbVec3f& d, std::vector<std::int32_t>& edges);
 
-    // What deciding an edge reads, in one half cache line: its two face normals, and the stamp
-    // of the last search that decided it (each edge is decided at most once per search).
+    // What the exact test reads, in one half cache line: an edge's two face normals.
     struct alignas(32) EdgeNormals {
         SbVec3f a, b;
-        std::int32_t stamp;
     };
     HugeVector<EdgeNormals> edgeNormals; // by edge number
+    // The edges this search has decided, one bit each (a small array that stays in the caches,
+    // unlike the normals), and their numbers, to clear the bits after.
+    HugeVector<std::uint64_t> decided;
+    HugeVector<std::int32_t> decidedList;
     HugeVector<std::int32_t> undefined; // edges with no arc, tested every time
     Face faces[GaussCube::faces];
     bool withCells = false;
-    std::int32_t stamp = 0;
     HugeVector<std::pair<int, int>> scratch; // (rank, cell) of a small object's cells
     static const size_t batch = 64;
-    HugeVector<std::int32_t> proposed;
+    HugeVector<std::uint32_t> proposed; // edge numbers, tagged wholeArc when found already
     Work lastWork;
 };
