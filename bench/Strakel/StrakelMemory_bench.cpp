@@ -19,6 +19,8 @@
 //
 // Run under Xvfb (llvmpipe):
 //   scripts/with-display.sh build/bench/Strakel/strakel_memory_bench
+#include "ProcessStatus.h"
+#include "ProcessStatus.h"
 #include "QuietStdout.h"
 #include "StrakelApplication.h"
 
@@ -62,17 +64,6 @@ constexpr double triangles = 2.0 * around * along;
 
 StrakelApplication* window = nullptr;
 std::string modelPath;
-
-long statusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(key);
-    while (std::getline(in, line))
-        if (line.compare(0, n, key) == 0)
-            return std::stol(line.substr(n));
-    return -1;
-}
 
 double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
 

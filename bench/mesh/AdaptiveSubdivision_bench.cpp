@@ -19,6 +19,8 @@
 #include <Inventor/nodes/SoIndexedTriangleStripSet.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include "FastestRunReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -151,27 +153,9 @@ void BM_UniformLoop(benchmark::State& state)
 BENCHMARK(BM_AdaptiveLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 BENCHMARK(BM_UniformLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
-// Keeps the fastest repetition of every run, to print the per-face ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the per-face ratios of the fastest repetitions at the end.
+class RatioReporter : public FastestRunReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) {
-                std::string name = r.benchmark_name();
-                const std::size_t repeats = name.find("/repeats:");
-                if (repeats != std::string::npos)
-                    name.erase(repeats, name.find('/', repeats + 1) - repeats);
-                const double t = r.GetAdjustedRealTime();
-                const auto found = seconds.find(name);
-                if (found == seconds.end() || t < found->second) {
-                    seconds[name] = t;
-                    const auto faces = r.counters.find("out_faces");
-                    outFaces[name] = faces != r.counters.end() ? double(faces->second) : 0.0;
-                }
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void ratios() const
     {
         std::printf("\nAdaptive / uniform Loop, %d steps (ms; output faces; time per output face ratio, "
@@ -189,8 +173,6 @@ public:
                         modelNames[which], a->second, fa, u->second, fu, perFace);
         }
     }
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> outFaces;
 };
 
 } // namespace

@@ -26,6 +26,8 @@
 #include "PeerMeshes.h"
 #include "StripModel.h"
 
+#include "FastestRunReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -221,27 +223,9 @@ SUBDIVISION_BENCHMARK(BM_Butterfly);
 SUBDIVISION_BENCHMARK(BM_ButterflyCompact);
 SUBDIVISION_BENCHMARK(BM_OpenMeshButterfly);
 
-// Keeps every run's time per iteration, to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the ratios of the fastest repetitions at the end.
+class RatioReporter : public FastestRunReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) {
-                std::string name = r.benchmark_name();
-                const std::size_t repeats = name.find("/repeats:");
-                if (repeats != std::string::npos)
-                    name.erase(repeats, name.find('/', repeats + 1) - repeats);
-                const auto found = seconds.find(name);
-                const double t = r.GetAdjustedRealTime();
-                if (found == seconds.end() || t < found->second) {
-                    seconds[name] = t;
-                    const auto faces = r.counters.find("out_faces");
-                    outFaces[name] = faces != r.counters.end() ? double(faces->second) : 0.0;
-                }
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void ratio(const std::string& ours, const std::string& peer) const
     {
         for (int which = 0; which < 2; ++which) {
@@ -257,8 +241,6 @@ public:
                         inputName(which), a->second / b->second, throughput);
         }
     }
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> outFaces;
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "HeModel.h"
 #include "HeVertex.h"
 #include "Load3ds.h"
+#include "ProcessStatus.h"
 #include "StripModel.h"
 #include "buildStrips.h"
 
@@ -155,17 +156,6 @@ double buildOpenMesh(const Strips& s)
     mesh.update_normals();
     benchmark::DoNotOptimize(mesh.n_faces());
     return 0;
-}
-
-long statusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(key);
-    while (std::getline(in, line))
-        if (line.compare(0, n, key) == 0)
-            return std::stol(line.substr(n));
-    return -1;
 }
 
 struct Figures {

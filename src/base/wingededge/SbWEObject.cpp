@@ -10,6 +10,7 @@
 #include "base/wingededge/SbWESharpEdges.h"
 #include "base/wingededge/SbWESmoothing.h"
 #include "base/wingededge/SbWETriangulator.h"
+#include "base/wingededge/walkFaceRing.h"
 #include "base/wingededge/subdivision/SbWECatmullClark.h"
 #include "base/wingededge/subdivision/SbWEDooSabin.h"
 #include "base/wingededge/subdivision/SbWEAdaptive.h"
@@ -868,25 +869,9 @@ void SbWEObject::computeFaceNormals()
 {
     for (SbWEFace& f : faces) {
         // The face's ring walk, keeping only the last three vertices it visits.
-        const std::size_t n = f.edges.size();
         const SbWEVertex* last[3] = {nullptr, nullptr, nullptr};
         std::size_t k = 0;
-        if (n > 0) {
-            const SbWEEdge* first = f.edges.front();
-            const SbWEEdge* e = first;
-            const SbWEVertex* current = e->face1 == &f ? e->vertex1 : e->vertex2;
-            for (std::size_t steps = 0; steps < n; ++steps) {
-                last[k % 3] = current;
-                ++k;
-                const SbWEEdge* next = e->vertex1 == current ? e->next1 : e->next2;
-                if (!next)
-                    break;
-                e = next;
-                current = e->vertex1 == current ? e->vertex2 : e->vertex1;
-                if (e->id == first->id)
-                    break;
-            }
-        }
+        walkFaceRing(f, [&last, &k](const SbWEVertex* v) { last[k++ % 3] = v; });
         if (k < 3) {
             f.normal = SbVec3f(0, 0, 0);
             continue;
