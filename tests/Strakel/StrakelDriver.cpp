@@ -4,8 +4,11 @@
 #include "StrakelMain.h"
 
 #include "FloatingPointTraps.h"
+#include "OffscreenGL.h"
 
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
+#include <Inventor/SoOffscreenRenderer.h>
+#include <Inventor/SoSceneManager.h>
 
 #include <QApplication>
 #include <QGLWidget>
@@ -146,11 +149,35 @@ QImage grabViewer(StrakelApplication* window)
     return gl ? gl->grabFrameBuffer() : QImage();
 }
 
+// The viewer's whole scene (its camera and headlight included) drawn offscreen at the viewer's
+// viewport and background.  Unlike a read-back of the window, no other window on the screen can
+// show in it.
+QImage sceneImage(StrakelApplication* window)
+{
+    QApplication::processEvents();
+    SoQtExaminerViewer* viewer = window->getViewer();
+    if (!installCoinOffscreenContexts())
+        return QImage();
+    const SbViewportRegion& region = viewer->getViewportRegion();
+    SoOffscreenRenderer renderer(region);
+    renderer.setComponents(SoOffscreenRenderer::RGB);
+    renderer.setBackgroundColor(viewer->getBackgroundColor());
+    if (!renderer.render(viewer->getSceneManager()->getSceneGraph()))
+        return QImage();
+    const SbVec2s size = region.getViewportSizePixels();
+    QImage image(size[0], size[1], QImage::Format_RGB888);
+    const unsigned char* pixels = renderer.getBuffer();
+    for (int y = 0; y < size[1]; ++y) // the renderer's rows run bottom up
+        std::memcpy(image.scanLine(size[1] - 1 - y), pixels + std::size_t(y) * size[0] * 3,
+                    std::size_t(size[0]) * 3);
+    return image;
+}
+
 QImage settledViewer(StrakelApplication* window)
 {
-    QImage last = grabViewer(window);
+    QImage last = sceneImage(window);
     for (int frame = 0; frame < 8; ++frame) {
-        QImage next = grabViewer(window);
+        QImage next = sceneImage(window);
         if (next == last)
             break;
         last = std::move(next);
