@@ -149,16 +149,16 @@ QImage grabViewer(StrakelApplication* window)
     return gl ? gl->grabFrameBuffer() : QImage();
 }
 
-// The viewer's whole scene (its camera and headlight included) drawn offscreen at the viewer's
-// viewport and background.  Unlike a read-back of the window, no other window on the screen can
-// show in it.
+// The viewer's whole scene (its camera and headlight included) drawn offscreen on the viewer's
+// background at a fixed size.  The window may still be settling its size after labels changed
+// (a long file name widens them), which a read-back of the viewer would show as a new picture.
 QImage sceneImage(StrakelApplication* window)
 {
     QApplication::processEvents();
     SoQtExaminerViewer* viewer = window->getViewer();
     if (!installCoinOffscreenContexts())
         return QImage();
-    const SbViewportRegion& region = viewer->getViewportRegion();
+    const SbViewportRegion region(400, 300);
     SoOffscreenRenderer renderer(region);
     renderer.setComponents(SoOffscreenRenderer::RGB);
     renderer.setBackgroundColor(viewer->getBackgroundColor());

@@ -44,11 +44,11 @@ QAction* findItem(StrakelApplication* window, const std::vector<std::string>& pa
 
 // Renders the viewer and reads its picture back.
 QImage grabViewer(StrakelApplication* window);
-// The viewer's scene drawn offscreen (camera, viewport and background of the viewer) once it has
+// The viewer's scene (its camera, background) drawn offscreen at a fixed size once it has
 // settled: drawn until two pictures in a row agree (at most eight), since work started by a load
 // may finish over the next frames.  Picture comparisons across an action use it on both sides,
-// so they depend neither on how many frames the machine happened to draw in between nor on other
-// windows covering the viewer.
+// so they depend neither on how many frames the machine happened to draw in between nor on the
+// window's size still settling after its labels changed.
 QImage settledViewer(StrakelApplication* window);
 
 // Hands the next modal widget to answer once, from a timer that polls activeModalWidget(); the
