@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,6 +123,55 @@ TEST(SbHeModelVzBuild, IndicesRunOnAcrossObjects)
     for (const HeTriangle* t : model.triangles) // no triangle mixes the objects
         EXPECT_EQ(t->v[0]->index / 4, t->v[2]->index / 4);
     EXPECT_EQ(boundaryHalfEdges(model), 0);
+}
+
+TEST(SbHeModelVzBuild, VertexIdsMapToIndicesHoweverTheyAreNumbered)
+{
+    // Two objects with their vertex ids renumbered: the model must keep the list order and the
+    // same triangles, whether the ids run in list order from elsewhere, are dense but out of
+    // order, or are scattered.
+    struct Numbering {
+        const char* name;
+        std::int32_t (*id)(int k, int n);
+    };
+    const Numbering numberings[] = {
+        {"as built", [](int k, int) { return std::int32_t(k); }},
+        {"in order from 40", [](int k, int) { return std::int32_t(40 + k); }},
+        {"reversed", [](int k, int n) { return std::int32_t(n - 1 - k); }},
+        {"scattered", [](int k, int) { return std::int32_t(1000 * k + 7); }},
+    };
+    auto corners = [](const SbHeModelVz& model) {
+        std::vector<int> out;
+        for (const HeTriangle* t : model.triangles)
+            for (const HeVertex* v : t->v)
+                out.push_back(v->index);
+        return out;
+    };
+    std::vector<int> expected;
+    for (const Numbering& numbering : numberings) {
+        SCOPED_TRACE(numbering.name);
+        SbWingedEdge mesh;
+        StripModel::torus(6, 4).buildInto(mesh, 0);
+        tetrahedron().buildInto(mesh, 1);
+        for (SbWEObject& object : mesh.objects) {
+            const int n = int(object.vertices.size());
+            int k = 0;
+            for (SbWEVertex& v : object.vertices)
+                v.id = numbering.id(k++, n);
+        }
+        SbHeModelVz model;
+        model.build(mesh);
+        ASSERT_EQ(model.vertices.size(), 24u + 4u);
+        ASSERT_EQ(model.triangles.size(), 48u + 4u);
+        EXPECT_EQ(boundaryHalfEdges(model), 0);
+        int i = 0;
+        for (const SbWEObject& object : mesh.objects)
+            for (const SbWEVertex& v : object.vertices)
+                EXPECT_EQ(model.vertices[i++]->position, v.position);
+        if (expected.empty())
+            expected = corners(model);
+        EXPECT_EQ(corners(model), expected);
+    }
 }
 
 TEST(SbHeModelVzBuild, StampsOfEmptyAndRepeatedBuilds)
