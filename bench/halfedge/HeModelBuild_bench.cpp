@@ -24,7 +24,8 @@
 //   records          the pools' blocks (16 records each) at the records' sizes
 //   pool_heap        what the pools' blocks take from the heap beyond that (block lists, headers)
 //   vectors, map     the pointer vectors' capacity and the pair map's buckets (control byte and
-//                    slot each) with any side records
+//                    slot each), 0 while the map has given them back after the build
+//   held_after_lookup  held once a lookup has made the map take its buckets again
 //   map_buckets/entry  the pair map's buckets per entry after the build (8/7 when it was sized
 //                    once for its entries)
 #include "QuietStdout.h"
@@ -475,7 +476,7 @@ double mbOf(double bytes) { return bytes / (1024.0 * 1024.0); }
 
 // The parts of a cold build of the torus, its curvature and its flow field, in a fresh child.
 struct Parts {
-    double buildPeak = -1, buildHeld = 0, records = 0, poolHeap = 0, vectors = 0, map = 0;
+    double buildPeak = -1, buildHeld = 0, records = 0, poolHeap = 0, vectors = 0, map = 0, lookupHeld = 0;
     double mapLoad = 0, fitPeak = 0, fitHeld = 0, fitRecords = 0, flowPeak = 0, flowHeld = 0,
            flowRecords = 0;
 };
@@ -503,9 +504,13 @@ void BM_TorusMemoryParts(benchmark::State& state)
             p.records = poolBytes(SbHeModelVz::hePool) + poolBytes(SbHeModelVz::vtxPool) +
                         poolBytes(SbHeModelVz::triPool);
             p.vectors = double(model->vertices.capacity() + model->triangles.capacity()) * sizeof(void*);
-            p.map = double(model->halfEdges.bucket_count()) * (1 + sizeof(void*)) + 16;
+            p.map = model->halfEdges.bucketsReleased()
+                        ? 0.0
+                        : double(model->halfEdges.bucket_count()) * (1 + sizeof(void*)) + 16;
             p.poolHeap = p.buildHeld - p.records - p.vectors - p.map - double(sizeof(SbHeModelVz));
             p.mapLoad = double(model->halfEdges.bucket_count()) / double(model->halfEdges.size());
+            benchmark::DoNotOptimize(model->findEdge(model->vertices[0], model->vertices[1]));
+            p.lookupHeld = double(liveBytes - base);
             {
                 Quiet quiet; // progress lines
                 const std::size_t fitBase = liveBytes;
@@ -545,6 +550,7 @@ void BM_TorusMemoryParts(benchmark::State& state)
     state.counters["vectors"] = mbOf(parts.vectors);
     state.counters["map"] = mbOf(parts.map);
     state.counters["map_buckets/entry"] = parts.mapLoad;
+    state.counters["held_after_lookup"] = mbOf(parts.lookupHeld);
     state.counters["fit_peak"] = mbOf(parts.fitPeak);
     state.counters["fit_held"] = mbOf(parts.fitHeld);
     state.counters["fit_records"] = mbOf(parts.fitRecords);

@@ -82,11 +82,59 @@ HalfEdgeHash::value_type HalfEdgeHash::entryAt(std::size_t i) const
 
 void HalfEdgeHash::clear()
 {
-    if (count_ > 0)
+    if (count_ > 0 && control)
         std::fill(control.get(), control.get() + buckets + group, std::uint8_t(0));
     count_ = 0;
+    growths = 0;
     longRun = false;
+    releasedFrom = nullptr;
     keyedEntries.clear();
+}
+
+bool HalfEdgeHash::releaseBuckets(const std::vector<HeTriangle*>& triangles, const FillMark& beforeLinking)
+{
+    if (!control || !keyedEntries.empty() || beforeLinking.growths != 0 || growths != 0 ||
+        beforeLinking.entries != 3 * triangles.size() || count_ < beforeLinking.entries)
+        return false;
+    releasedFrom = &triangles;
+    releasedLongRun = longRun;
+    control.reset();
+    slots.reset();
+    return true;
+}
+
+void HalfEdgeHash::refill() const
+{
+    control.reset(new std::uint8_t[buckets + group]());
+    slots.reset(new Slot[buckets]);
+    const std::vector<HeTriangle*>* triangles = releasedFrom;
+    releasedFrom = nullptr;
+    if (!triangles || count_ == 0)
+        return;
+    // The triangles' half-edges as their adds entered them, then the boundary half-edges as the
+    // linking made them: for each triangle from the last, the one opposite the half-edge before
+    // each corner's own, where that half-edge lies on a border.
+    for (HeTriangle* t : *triangles) {
+        HalfEdge* h = t->first;
+        for (int c = 0; c < 3; ++c, h = h->next) {
+            Slot slot;
+            slot.edge = h;
+            enter(home(t->v[c], h->to), tagOf(t->v[c], h->to), slot);
+        }
+    }
+    for (auto it = triangles->rbegin(); it != triangles->rend(); ++it) {
+        const HeTriangle* t = *it;
+        const HalfEdge* own[3] = {t->first, t->first->next, t->first->next->next};
+        for (int i = 0; i < 3; ++i) {
+            HalfEdge* b = own[(i + 2) % 3]->partner;
+            if (b && !b->face) {
+                Slot slot;
+                slot.edge = b;
+                enter(home(t->v[i], b->to), tagOf(t->v[i], b->to), slot);
+            }
+        }
+    }
+    longRun = releasedLongRun;
 }
 
 void HalfEdgeHash::fit(size_type n, size_type vertexCount)
@@ -113,7 +161,7 @@ void HalfEdgeHash::grow(size_type n, size_type vertexCount)
         rehash(b, respread ? vertexCount : spread);
 }
 
-void HalfEdgeHash::enter(std::size_t from, std::uint8_t tag, Slot slot)
+void HalfEdgeHash::enter(std::size_t from, std::uint8_t tag, Slot slot) const
 {
     std::size_t i = from;
     while (control[i])
@@ -125,6 +173,9 @@ void HalfEdgeHash::enter(std::size_t from, std::uint8_t tag, Slot slot)
 
 void HalfEdgeHash::rehash(std::size_t bucketCount, size_type vertexCount)
 {
+    refillIfReleased();
+    if (count_ > 0)
+        ++growths;
     std::unique_ptr<std::uint8_t[]> oldControl = std::move(control);
     std::unique_ptr<Slot[]> oldSlots = std::move(slots);
     const std::size_t oldBuckets = buckets;

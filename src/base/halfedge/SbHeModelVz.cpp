@@ -44,7 +44,22 @@ void SbHeModelVz::clear()
         }
         return;
     }
-    halfEdges.forEachEdge([](HalfEdge* h) { hePool.release(h); });
+    if (halfEdges.bucketsReleased()) {
+        // The map's entries are the triangles' half-edges and their boundary partners.  A partner
+        // returned already keeps its face: the pool links free records through their first word.
+        for (HeTriangle* t : triangles) {
+            HalfEdge* h = t->first;
+            for (int c = 0; c < 3; ++c) {
+                HalfEdge* next = h->next;
+                if (h->partner && !h->partner->face)
+                    hePool.release(h->partner);
+                hePool.release(h);
+                h = next;
+            }
+        }
+    } else {
+        halfEdges.forEachEdge([](HalfEdge* h) { hePool.release(h); });
+    }
     for (HeVertex* v : vertices)
         vtxPool.release(v);
     for (HeTriangle* t : triangles)
@@ -178,7 +193,11 @@ void SbHeModelVz::build(const SbWingedEdge& mesh)
                     ++triangleIndex; // a skipped triangle takes no index
         }
     }
+    const HalfEdgeHash::FillMark mark = halfEdges.fillMark();
     finalize();
+    // Nothing in the pipeline looks half-edges up once they are linked, so the map gives its
+    // buckets back until something does.
+    halfEdges.releaseBuckets(triangles, mark);
 }
 
 HeVertex* SbHeModelVz::add(const SbVec3f& position, int index)
