@@ -15,6 +15,8 @@
 //
 // Memory is counted by replacing the global allocation functions: the peak of live heap bytes
 // (usable size of every block) during a cold build, above what was live before it, per vertex.
+// The model's pair map maps its large bucket arrays from the system instead; they live through
+// the whole build, so their pages are added to the model's peak.
 // The floor is what the model's own records need: its three record types at their sizes, its two
 // pointer vectors and one pointer per entry of its pair map.
 //
@@ -50,6 +52,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -277,6 +280,19 @@ void modelFromTriangles(SbHeModelVz& model, const Input& in)
 
 // Measurements ------------------------------------------------------------------------------------
 
+// Pages of the pair map's bucket arrays that are mapped rather than taken from the heap (the
+// counting allocator does not see them), whether or not the map holds them now.
+double mappedMapBytes(const SbHeModelVz& model)
+{
+    const double page = 4096;
+    double bytes = 0;
+    const std::size_t buckets = model.halfEdges.bucket_count();
+    for (std::size_t array : {buckets + 16, buckets * sizeof(void*)})
+        if (array >= HalfEdgeHash::mappedArrayBytes)
+            bytes += std::ceil(double(array) / page) * page;
+    return bytes;
+}
+
 struct Figures {
     double ms = -1;        // time of one build
     double bytes = -1;     // peak live heap bytes above the start (cold only)
@@ -352,7 +368,7 @@ Figures coldModel(const Input& in, Path path)
             SbHeModelVz model;
             buildModel(model, in, path);
             f.ms = msSince(start);
-            f.bytes = double(peakBytes - base);
+            f.bytes = double(peakBytes - base) + mappedMapBytes(model);
             f.faces = double(model.triangles.size());
             const double entries = double(model.halfEdges.size());
             f.floorBytes = double(sizeof(HalfEdge)) * entries +
@@ -499,8 +515,9 @@ void BM_TorusMemoryParts(benchmark::State& state)
             peakBytes = liveBytes;
             auto* model = new SbHeModelVz;
             model->build(in.mesh);
-            p.buildPeak = double(peakBytes - base);
-            p.buildHeld = double(liveBytes - base);
+            const double mapped = mappedMapBytes(*model);
+            p.buildPeak = double(peakBytes - base) + mapped;
+            p.buildHeld = double(liveBytes - base) + (model->halfEdges.bucketsReleased() ? 0.0 : mapped);
             p.records = poolBytes(SbHeModelVz::hePool) + poolBytes(SbHeModelVz::vtxPool) +
                         poolBytes(SbHeModelVz::triPool);
             p.vectors = double(model->vertices.capacity() + model->triangles.capacity()) * sizeof(void*);
@@ -510,7 +527,7 @@ void BM_TorusMemoryParts(benchmark::State& state)
             p.poolHeap = p.buildHeld - p.records - p.vectors - p.map - double(sizeof(SbHeModelVz));
             p.mapLoad = double(model->halfEdges.bucket_count()) / double(model->halfEdges.size());
             benchmark::DoNotOptimize(model->findEdge(model->vertices[0], model->vertices[1]));
-            p.lookupHeld = double(liveBytes - base);
+            p.lookupHeld = double(liveBytes - base) + mapped;
             {
                 Quiet quiet; // progress lines
                 const std::size_t fitBase = liveBytes;

@@ -1,8 +1,12 @@
 #include "base/halfedge/HalfEdgeHash.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <stdexcept>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -27,6 +31,28 @@ std::size_t bucketsFor(std::size_t n)
 }
 
 } // namespace
+
+void* HalfEdgeHash::zeroedBytes(std::size_t bytes)
+{
+    if (bytes >= mappedArrayBytes) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        return p;
+    }
+    void* p = std::calloc(bytes ? bytes : 1, 1);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void HalfEdgeHash::ArrayDeleter::operator()(void* p) const
+{
+    if (bytes >= mappedArrayBytes)
+        munmap(p, bytes);
+    else
+        std::free(p);
+}
 
 HalfEdgeHash::HalfEdgeHash(size_type sizeHint)
 {
@@ -105,8 +131,8 @@ bool HalfEdgeHash::releaseBuckets(const std::vector<HeTriangle*>& triangles, con
 
 void HalfEdgeHash::refill() const
 {
-    control.reset(new std::uint8_t[buckets + group]());
-    slots.reset(new Slot[buckets]);
+    control = zeroedArray<std::uint8_t>(buckets + group);
+    slots = zeroedArray<Slot>(buckets);
     const std::vector<HeTriangle*>* triangles = releasedFrom;
     releasedFrom = nullptr;
     if (!triangles || count_ == 0)
@@ -176,8 +202,8 @@ void HalfEdgeHash::rehash(std::size_t bucketCount, size_type vertexCount)
     refillIfReleased();
     if (count_ > 0)
         ++growths;
-    std::unique_ptr<std::uint8_t[]> oldControl = std::move(control);
-    std::unique_ptr<Slot[]> oldSlots = std::move(slots);
+    Array<std::uint8_t> oldControl = std::move(control);
+    Array<Slot> oldSlots = std::move(slots);
     const std::size_t oldBuckets = buckets;
     buckets = bucketCount;
     capacity = capacityOf(buckets);
@@ -195,8 +221,8 @@ void HalfEdgeHash::rehash(std::size_t bucketCount, size_type vertexCount)
         slots = std::move(oldSlots);
         return;
     }
-    control.reset(new std::uint8_t[buckets + group]());
-    slots.reset(new Slot[buckets]);
+    control = zeroedArray<std::uint8_t>(buckets + group);
+    slots = zeroedArray<Slot>(buckets);
     longRun = false;
     for (std::size_t i = 0; i < oldBuckets; ++i) {
         const std::uint8_t c = oldControl[i];

@@ -158,6 +158,10 @@ public:
         return edge->to == target && derivedOrigin(edge) == origin;
     }
 
+    // Bucket arrays of this size and more are mapped from the system rather than taken from the
+    // heap (see Array below).
+    static constexpr std::size_t mappedArrayBytes = std::size_t(1) << 20;
+
     size_type size() const { return count_; }
     bool empty() const { return count_ == 0; }
     size_type bucket_count() const { return buckets; }
@@ -332,8 +336,24 @@ private:
     mutable bool longRun = false;
     size_type count_ = 0;
     std::size_t growths = 0; // bucket arrays rebuilt holding entries since the map was last empty
-    mutable std::unique_ptr<std::uint8_t[]> control; // buckets + group bytes; null while given back
-    mutable std::unique_ptr<Slot[]> slots;           // read only where the control byte is set
+    // Zeroed arrays; large ones are mapped from the system and unmapped when freed, so that
+    // giving the buckets back returns their pages at once and leaves the heap's own sizing alone.
+    struct ArrayDeleter {
+        ArrayDeleter() noexcept : bytes(0) {}
+        explicit ArrayDeleter(std::size_t bytes) noexcept : bytes(bytes) {}
+        void operator()(void* p) const;
+        std::size_t bytes;
+    };
+    template <class T>
+    using Array = std::unique_ptr<T[], ArrayDeleter>;
+    template <class T>
+    static Array<T> zeroedArray(std::size_t n)
+    {
+        return Array<T>(static_cast<T*>(zeroedBytes(n * sizeof(T))), ArrayDeleter{n * sizeof(T)});
+    }
+    static void* zeroedBytes(std::size_t bytes);
+    mutable Array<std::uint8_t> control; // buckets + group bytes; null while given back
+    mutable Array<Slot> slots;           // read only where the control byte is set
     mutable const std::vector<HeTriangle*>* releasedFrom = nullptr;
     bool releasedLongRun = false;
     std::vector<std::unique_ptr<KeyedEntry>> keyedEntries;
