@@ -284,7 +284,7 @@ void modelFromTriangles(SbHeModelVz& model, const Input& in)
 // counting allocator does not see them), whether or not the map holds them now.
 double mappedMapBytes(const SbHeModelVz& model)
 {
-    const double page = 4096;
+    const double page = double(HalfEdgeHash::mappedArrayBytes); // mapped in whole huge pages
     double bytes = 0;
     const std::size_t buckets = model.halfEdges.bucket_count();
     for (std::size_t array : {buckets + 16, buckets * sizeof(void*)})

@@ -32,13 +32,37 @@ std::size_t bucketsFor(std::size_t n)
 
 } // namespace
 
+namespace {
+
+// A mapped array's length: whole huge pages.
+std::size_t mappedLength(std::size_t bytes)
+{
+    const std::size_t unit = HalfEdgeHash::mappedArrayBytes;
+    return (bytes + unit - 1) / unit * unit;
+}
+
+} // namespace
+
 void* HalfEdgeHash::zeroedBytes(std::size_t bytes)
 {
     if (bytes >= mappedArrayBytes) {
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // Aligned to a huge page and offered as huge pages: a rebuilt map then takes its pages
+        // back with a fault per 2 MB rather than one per 4 kB.
+        const std::size_t length = mappedLength(bytes);
+        const std::size_t unit = mappedArrayBytes;
+        void* p = mmap(nullptr, length + unit, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
-        return p;
+        const auto start = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t aligned = (start + unit - 1) / unit * unit;
+        if (aligned > start)
+            munmap(p, aligned - start);
+        if (aligned + length < start + length + unit)
+            munmap(reinterpret_cast<void*>(aligned + length), start + unit - aligned);
+#ifdef MADV_HUGEPAGE
+        madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+#endif
+        return reinterpret_cast<void*>(aligned);
     }
     void* p = std::calloc(bytes ? bytes : 1, 1);
     if (!p)
@@ -49,7 +73,7 @@ void* HalfEdgeHash::zeroedBytes(std::size_t bytes)
 void HalfEdgeHash::ArrayDeleter::operator()(void* p) const
 {
     if (bytes >= mappedArrayBytes)
-        munmap(p, bytes);
+        munmap(p, mappedLength(bytes));
     else
         std::free(p);
 }

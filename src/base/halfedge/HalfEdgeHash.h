@@ -158,9 +158,9 @@ public:
         return edge->to == target && derivedOrigin(edge) == origin;
     }
 
-    // Bucket arrays of this size and more are mapped from the system rather than taken from the
-    // heap (see Array below).
-    static constexpr std::size_t mappedArrayBytes = std::size_t(1) << 20;
+    // Bucket arrays of this size and more are mapped from the system in whole huge pages of this
+    // size rather than taken from the heap (see Array below).
+    static constexpr std::size_t mappedArrayBytes = std::size_t(2) << 20;
 
     size_type size() const { return count_; }
     bool empty() const { return count_ == 0; }
