@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // How far (in face coordinates) beyond its own cells a piece or the view's band is filed or
@@ -54,6 +58,7 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
         Piece piece;
     };
     HugeVector<Filed> filed[GaussCube::faces];
+    HugeVector<Piece> listed[GaussCube::faces];
     std::vector<GaussCube::ArcPiece> arc;
     std::vector<int> cellList;
     const std::int32_t faceCount = std::int32_t(normals.size());
@@ -83,7 +88,7 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
         for (const GaussCube::ArcPiece& a : arc) {
             const Piece piece{a.a[0], a.a[1], a.b[0], a.b[1], tag};
             if (!cells) {
-                faces[a.face].pieces.push_back(piece);
+                listed[a.face].push_back(piece);
                 continue;
             }
             GaussCube::segmentCells(a.a, a.b, cellMargin, cellList);
@@ -91,8 +96,11 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
                 filed[a.face].push_back({c, piece});
         }
     }
-    if (!cells)
+    if (!cells) {
+        for (int k = 0; k < GaussCube::faces; ++k)
+            faces[k].append(listed[k].data(), listed[k].data() + listed[k].size());
         return;
+    }
 
     // File the pieces by cell, keeping edge order within a cell.
     for (int k = 0; k < GaussCube::faces; ++k) {
@@ -106,19 +114,61 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
             ++count[x.cell + 1];
         for (int c = 0; c < GaussCube::cellsPerFace; ++c)
             count[c + 1] += count[c];
-        f.pieces.resize(filed[k].size());
+        HugeVector<Piece> byCell(filed[k].size());
         HugeVector<std::int32_t> fill(count.begin(), count.end() - 1);
         for (const Filed& x : filed[k])
-            f.pieces[fill[x.cell]++] = x.piece;
-        for (int c = 0; c < GaussCube::cellsPerFace; ++c)
-            if (count[c + 1] > count[c]) {
-                f.cellIds.push_back(c);
-                f.cellStart.push_back(count[c]);
-            }
-        f.cellStart.push_back(count[GaussCube::cellsPerFace]);
-        if (f.cellIds.size() > denseCells)
-            f.denseStart = count;
+            byCell[fill[x.cell]++] = x.piece;
         HugeVector<Filed>().swap(filed[k]);
+        size_t blockCount = 0;
+        for (int c = 0; c < GaussCube::cellsPerFace; ++c)
+            blockCount += size_t(count[c + 1] - count[c] + blockSize - 1) / blockSize;
+        f.blocks.reserve(blockCount);
+        f.boxes.reserve(blockCount);
+        HugeVector<std::int32_t> blockStart(GaussCube::cellsPerFace + 1, 0);
+        for (int c = 0; c < GaussCube::cellsPerFace; ++c) {
+            blockStart[c] = std::int32_t(f.blocks.size());
+            if (count[c + 1] == count[c])
+                continue;
+            f.cellIds.push_back(c);
+            f.cellStart.push_back(blockStart[c]);
+            f.append(byCell.data() + count[c], byCell.data() + count[c + 1]);
+        }
+        blockStart[GaussCube::cellsPerFace] = std::int32_t(f.blocks.size());
+        f.cellStart.push_back(blockStart[GaussCube::cellsPerFace]);
+        if (f.cellIds.size() > denseCells)
+            f.denseStart = std::move(blockStart);
+    }
+}
+
+void GaussArcMap::Face::append(const Piece* begin, const Piece* end)
+{
+    pieces += size_t(end - begin);
+    if (blocks.empty()) {
+        blocks.reserve(size_t(end - begin + blockSize - 1) / blockSize);
+        boxes.reserve(blocks.capacity());
+    }
+    for (const Piece* p = begin; p < end; p += blockSize) {
+        Block block;
+        Box box{{p->au, p->au}, {p->av, p->av}};
+        for (int i = 0; i < blockSize; ++i) {
+            // Lanes past the run repeat its first piece, so that they compute what a real
+            // piece does, and are marked as empty.
+            const Piece& q = p + i < end ? p[i] : p[0];
+            block.au[i] = q.au;
+            block.av[i] = q.av;
+            block.bu[i] = q.bu;
+            block.bv[i] = q.bv;
+            block.tag[i] = p + i < end ? q.tag : noPiece;
+            for (int j = 0; j < 2; ++j) {
+                const float u = j ? q.bu : q.au, v = j ? q.bv : q.av;
+                box.u[0] = std::min(box.u[0], u);
+                box.u[1] = std::max(box.u[1], u);
+                box.v[0] = std::min(box.v[0], v);
+                box.v[1] = std::max(box.v[1], v);
+            }
+        }
+        blocks.push_back(block);
+        boxes.push_back(box);
     }
 }
 
@@ -156,16 +206,65 @@ void GaussArcMap::decide(const SbVec3f& d, std::vector<std::int32_t>& edges)
     proposed.clear();
 }
 
-void GaussArcMap::testPieces(const Piece* begin, const Piece* end, const GaussCube::Line& line,
-                             const SbVec3f& d, std::vector<std::int32_t>& edges)
+namespace {
+
+// The lanes of a block whose pieces reach within the margin of the view line: a bit per lane.
+// The side values are computed as GaussCube::Line::side does, in the same order of operations.
+template <class Block>
+unsigned laneMask(const Block& b, const GaussCube::Line& line, float margin)
 {
-    lastWork.piecesTested += size_t(end - begin);
-    for (const Piece* p = begin; p != end; ++p) {
-        const float s0 = line.side(p->au, p->av), s1 = line.side(p->bu, p->bv);
-        const float lo = std::min(s0, s1), hi = std::max(s0, s1);
-        if (lo <= margin && hi >= -margin)
-            propose(std::int32_t(p->tag & ~wholeArc),
-                    (p->tag & wholeArc) && lo < -clearSide && hi > clearSide, d, edges);
+    unsigned mask = 0;
+#if defined(__SSE2__)
+    const __m128 du = _mm_set1_ps(line.du), dv = _mm_set1_ps(line.dv), c = _mm_set1_ps(line.c);
+    const __m128 hiLimit = _mm_set1_ps(margin), loLimit = _mm_set1_ps(-margin);
+    for (int h = 0; h < int(sizeof(b.au) / sizeof(float)); h += 4) {
+        const __m128 s0 = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(du, _mm_load_ps(b.au + h)), _mm_mul_ps(dv, _mm_load_ps(b.av + h))),
+            c);
+        const __m128 s1 = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(du, _mm_load_ps(b.bu + h)), _mm_mul_ps(dv, _mm_load_ps(b.bv + h))),
+            c);
+        const __m128 pass = _mm_and_ps(_mm_cmple_ps(_mm_min_ps(s0, s1), hiLimit),
+                                       _mm_cmpge_ps(_mm_max_ps(s0, s1), loLimit));
+        mask |= unsigned(_mm_movemask_ps(pass)) << h;
+    }
+#else
+    for (int i = 0; i < int(sizeof(b.au) / sizeof(float)); ++i) {
+        const float s0 = line.side(b.au[i], b.av[i]), s1 = line.side(b.bu[i], b.bv[i]);
+        mask |= unsigned(std::min(s0, s1) <= margin && std::max(s0, s1) >= -margin) << i;
+    }
+#endif
+    return mask;
+}
+
+} // namespace
+
+void GaussArcMap::testBlocks(const Face& face, std::int32_t begin, std::int32_t end,
+                             const GaussCube::Line& line, const SbVec3f& d,
+                             std::vector<std::int32_t>& edges)
+{
+    // A box's corner with the least side value, and the one with the largest: side values are
+    // rounded monotonically, so no piece end in the box has a smaller or larger one.
+    const int uLo = line.du >= 0.0f ? 0 : 1, vLo = line.dv >= 0.0f ? 0 : 1;
+    const GaussCube::Line l = line;
+    const Box* boxes = face.boxes.data();
+    lastWork.blocksTested += size_t(end - begin);
+    for (std::int32_t i = begin; i < end; ++i) {
+        const Box& box = boxes[i];
+        if (l.side(box.u[uLo], box.v[vLo]) > margin || l.side(box.u[1 - uLo], box.v[1 - vLo]) < -margin)
+            continue;
+        const Block& b = face.blocks[size_t(i)];
+        lastWork.piecesTested += blockSize;
+        for (unsigned mask = laneMask(b, l, margin); mask; mask &= mask - 1) {
+            const int lane = __builtin_ctz(mask);
+            const std::uint32_t tag = b.tag[lane];
+            if (tag == noPiece)
+                continue;
+            const float s0 = l.side(b.au[lane], b.av[lane]), s1 = l.side(b.bu[lane], b.bv[lane]);
+            const float lo = std::min(s0, s1), hi = std::max(s0, s1);
+            propose(std::int32_t(tag & ~wholeArc), (tag & wholeArc) && lo < -clearSide && hi > clearSide,
+                    d, edges);
+        }
     }
 }
 
@@ -177,15 +276,14 @@ void GaussArcMap::search(const View& view, std::vector<std::int32_t>& edges)
     const SbVec3f& d = view.direction;
     for (int k = 0; k < GaussCube::faces; ++k) {
         const Face& f = faces[k];
-        if (!view.meets[k] || f.pieces.empty())
+        if (!view.meets[k] || f.blocks.empty())
             continue;
-        const Piece* pieces = f.pieces.data();
         const GaussCube::Line& line = view.lines[k];
         if (!withCells) {
-            testPieces(pieces, pieces + f.pieces.size(), line, d, edges);
+            testBlocks(f, 0, std::int32_t(f.blocks.size()), line, d, edges);
         } else if (!f.denseStart.empty()) {
             for (int c : view.cells[k])
-                testPieces(pieces + f.denseStart[c], pieces + f.denseStart[c + 1], line, d, edges);
+                testBlocks(f, f.denseStart[c], f.denseStart[c + 1], line, d, edges);
         } else {
             // Few occupied cells: those along the view line, in the line's walk order.
             scratch.clear();
@@ -196,8 +294,7 @@ void GaussArcMap::search(const View& view, std::vector<std::int32_t>& edges)
             }
             std::sort(scratch.begin(), scratch.end());
             for (const auto& x : scratch)
-                testPieces(pieces + f.cellStart[x.second], pieces + f.cellStart[x.second + 1],
-                           line, d, edges);
+                testBlocks(f, f.cellStart[x.second], f.cellStart[x.second + 1], line, d, edges);
         }
     }
     for (std::int32_t e : undefined)
@@ -212,7 +309,7 @@ std::size_t GaussArcMap::pieceCount() const
 {
     std::size_t n = 0;
     for (const Face& f : faces)
-        n += f.pieces.size();
+        n += f.pieces;
     return n;
 }
 
@@ -221,7 +318,7 @@ std::size_t GaussArcMap::bytes() const
     std::size_t n = edgeNormals.capacity() * sizeof(EdgeNormals) + undefined.capacity() * 4 +
                     decided.capacity() * 8;
     for (const Face& f : faces)
-        n += f.pieces.capacity() * sizeof(Piece) +
+        n += f.blocks.capacity() * sizeof(Block) + f.boxes.capacity() * sizeof(Box) +
              (f.cellIds.capacity() + f.cellStart.capacity() + f.denseStart.capacity()) * 4;
     return n;
 }

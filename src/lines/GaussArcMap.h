@@ -54,9 +54,10 @@ public:
         return (a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f);
     }
 
-    // What the last search did: arc pieces looked at, edges given the exact test.
+    // What the last search did: blocks of pieces whose boxes were tested, arc pieces looked at
+    // (the lanes of the blocks whose boxes met the view band), edges given the exact test.
     struct Work {
-        std::size_t piecesTested = 0, edgesTested = 0;
+        std::size_t blocksTested = 0, piecesTested = 0, edgesTested = 0;
     };
     const Work& work() const { return lastWork; }
 
@@ -68,26 +69,44 @@ private:
     // A piece's tag is its edge number, with wholeArc set when the piece is the edge's whole arc
     // (its ends are the projections of the two normals).
     static constexpr std::uint32_t wholeArc = 0x80000000u;
+    // The tag of a lane that holds no piece (the end of a run); no edge has this number.
+    static constexpr std::uint32_t noPiece = 0xffffffffu;
     struct Piece {
         float au, av, bu, bv;
         std::uint32_t tag;
     };
-    // The pieces of one cube face, in one list (by edge number) or by cell: the cells that hold
-    // pieces, increasing, with where their pieces start in `pieces`; large objects also keep a
-    // start for every cell.
+    // Pieces are stored in blocks of consecutive ones, coordinate by coordinate so that one block
+    // is tested at once, each block with the bounding box of its pieces' ends.  Consecutive pieces
+    // follow the edge numbers and so the strips: their normals lie close together, and most boxes
+    // lie clear of the view line, so most blocks are passed over without reading their pieces.
+    static constexpr int blockSize = 8;
+    struct alignas(32) Block {
+        float au[blockSize], av[blockSize], bu[blockSize], bv[blockSize];
+        std::uint32_t tag[blockSize];
+    };
+    struct Box {
+        float u[2], v[2]; // smallest, largest
+    };
+    // The pieces of one cube face, in one run of blocks (by edge number) or by cell: the cells
+    // that hold pieces, increasing, with where their blocks start; large objects also keep a
+    // start for every cell.  A cell's pieces start a new block.
     struct Face {
-        HugeVector<Piece> pieces;
+        HugeVector<Block> blocks;
+        HugeVector<Box> boxes; // by block
+        std::size_t pieces = 0;
         HugeVector<std::int32_t> cellIds;
         HugeVector<std::int32_t> cellStart; // size cellIds + 1
         HugeVector<std::int32_t> denseStart; // empty, or cellsPerFace + 1
+        void append(const Piece* begin, const Piece* end);
     };
 
     // Queues an edge for the exact test, or, when `clear`, as found; decide() goes through the
     // queue in order, each edge once.
     void propose(std::int32_t edge, bool clear, const SbVec3f& d, std::vector<std::int32_t>& edges);
     void decide(const SbVec3f& d, std::vector<std::int32_t>& edges);
-    void testPieces(const Piece* begin, const Piece* end, const GaussCube::Line& line,
-                    const SbVec3f& d, std::vector<std::int32_t>& edges);
+    void testBlocks(const Face& face, std::int32_t begin, std::int32_t end,
+                    const GaussCube::Line& line, const SbVec3f& d,
+                    std::vector<std::int32_t>& edges);
 
     // What the exact test reads, in one half cache line: an edge's two face normals.
     struct alignas(32) EdgeNormals {
