@@ -239,22 +239,47 @@ unsigned laneMask(const Block& b, const GaussCube::Line& line, float margin)
 
 } // namespace
 
-void GaussArcMap::testBlocks(const Face& face, std::int32_t begin, std::int32_t end,
-                             const GaussCube::Line& line, const SbVec3f& d,
+void GaussArcMap::testBlocks(const Face& face, const GaussCube::Line& line, const SbVec3f& d,
                              std::vector<std::int32_t>& edges)
 {
-    // A box's corner with the least side value, and the one with the largest: side values are
-    // rounded monotonically, so no piece end in the box has a smaller or larger one.
+    // The runs lie apart in memory, and the blocks that meet the band lie apart within them: each
+    // is asked for a little ahead of its test, so that the memory reads overlap.
+    const int runsAhead = 2, hitsAhead = 8;
+    const Box* boxes = face.boxes.data();
+    const Block* blocks = face.blocks.data();
+    auto fetch = [](const void* begin, const void* end) {
+        for (const char* p = static_cast<const char*>(begin); p < end; p += 64)
+            __builtin_prefetch(p);
+        __builtin_prefetch(static_cast<const char*>(end) - 1);
+    };
+
+    // Find the blocks whose boxes meet the band.  A box's corner with the least side value, and
+    // the one with the largest: side values are rounded monotonically, so no piece end in the box
+    // has a smaller or larger one.
     const int uLo = line.du >= 0.0f ? 0 : 1, vLo = line.dv >= 0.0f ? 0 : 1;
     const GaussCube::Line l = line;
-    const Box* boxes = face.boxes.data();
-    lastWork.blocksTested += size_t(end - begin);
-    for (std::int32_t i = begin; i < end; ++i) {
-        const Box& box = boxes[i];
-        if (l.side(box.u[uLo], box.v[vLo]) > margin || l.side(box.u[1 - uLo], box.v[1 - vLo]) < -margin)
-            continue;
-        const Block& b = face.blocks[size_t(i)];
-        lastWork.piecesTested += blockSize;
+    hits.clear();
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (r + runsAhead < runs.size()) {
+            const Run& next = runs[r + runsAhead];
+            if (next.end > next.begin)
+                fetch(boxes + next.begin, boxes + next.end);
+        }
+        lastWork.blocksTested += size_t(runs[r].end - runs[r].begin);
+        for (std::int32_t i = runs[r].begin; i < runs[r].end; ++i) {
+            const Box& box = boxes[i];
+            if (l.side(box.u[uLo], box.v[vLo]) <= margin &&
+                l.side(box.u[1 - uLo], box.v[1 - vLo]) >= -margin)
+                hits.push_back(i);
+        }
+    }
+
+    // Test their pieces, proposing the edges of the pieces that reach the band, in block order.
+    lastWork.piecesTested += hits.size() * blockSize;
+    for (size_t h = 0; h < hits.size(); ++h) {
+        if (h + hitsAhead < hits.size())
+            fetch(blocks + hits[h + hitsAhead], blocks + hits[h + hitsAhead] + 1);
+        const Block& b = blocks[hits[h]];
         for (unsigned mask = laneMask(b, l, margin); mask; mask &= mask - 1) {
             const int lane = __builtin_ctz(mask);
             const std::uint32_t tag = b.tag[lane];
@@ -278,12 +303,12 @@ void GaussArcMap::search(const View& view, std::vector<std::int32_t>& edges)
         const Face& f = faces[k];
         if (!view.meets[k] || f.blocks.empty())
             continue;
-        const GaussCube::Line& line = view.lines[k];
+        runs.clear();
         if (!withCells) {
-            testBlocks(f, 0, std::int32_t(f.blocks.size()), line, d, edges);
+            runs.push_back({0, std::int32_t(f.blocks.size())});
         } else if (!f.denseStart.empty()) {
             for (int c : view.cells[k])
-                testBlocks(f, f.denseStart[c], f.denseStart[c + 1], line, d, edges);
+                runs.push_back({f.denseStart[c], f.denseStart[c + 1]});
         } else {
             // Few occupied cells: those along the view line, in the line's walk order.
             scratch.clear();
@@ -294,8 +319,9 @@ void GaussArcMap::search(const View& view, std::vector<std::int32_t>& edges)
             }
             std::sort(scratch.begin(), scratch.end());
             for (const auto& x : scratch)
-                testBlocks(f, f.cellStart[x.second], f.cellStart[x.second + 1], line, d, edges);
+                runs.push_back({f.cellStart[x.second], f.cellStart[x.second + 1]});
         }
+        testBlocks(f, view.lines[k], d, edges);
     }
     for (std::int32_t e : undefined)
         propose(e, false, d, edges);

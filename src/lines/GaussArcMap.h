@@ -104,8 +104,9 @@ private:
     // queue in order, each edge once.
     void propose(std::int32_t edge, bool clear, const SbVec3f& d, std::vector<std::int32_t>& edges);
     void decide(const SbVec3f& d, std::vector<std::int32_t>& edges);
-    void testBlocks(const Face& face, std::int32_t begin, std::int32_t end,
-                    const GaussCube::Line& line, const SbVec3f& d,
+    // Tests the blocks of `runs` on one cube face, in order: first their boxes, then the pieces
+    // of the blocks whose boxes meet the view band.
+    void testBlocks(const Face& face, const GaussCube::Line& line, const SbVec3f& d,
                     std::vector<std::int32_t>& edges);
 
     // What the exact test reads, in one half cache line: an edge's two face normals.
@@ -121,6 +122,11 @@ private:
     Face faces[GaussCube::faces];
     bool withCells = false;
     HugeVector<std::pair<int, int>> scratch; // (rank, cell) of a small object's cells
+    struct Run {
+        std::int32_t begin, end;
+    };
+    HugeVector<Run> runs;          // the runs of blocks of one cube face that a search looks at
+    HugeVector<std::int32_t> hits; // the blocks among them whose boxes meet the view band
     static const size_t batch = 64;
     HugeVector<std::uint32_t> proposed; // edge numbers, tagged wholeArc when found already
     Work lastWork;
