@@ -175,8 +175,9 @@ void GaussArcMap::Face::append(const Piece* begin, const Piece* end)
 void GaussArcMap::propose(std::int32_t edge, bool clear, const SbVec3f& d,
                           std::vector<std::int32_t>& edges)
 {
-    // The edge's normals lie anywhere in memory: proposals are decided in batches, the normals
-    // that will be read asked for ahead.
+    // The edge's normals and its decided bit lie anywhere in memory: proposals are decided in
+    // batches, what will be read asked for ahead.
+    __builtin_prefetch(&decided[size_t(edge) >> 6]);
     if (!clear)
         __builtin_prefetch(&edgeNormals[edge]);
     proposed.push_back(std::uint32_t(edge) | (clear ? wholeArc : 0u));
