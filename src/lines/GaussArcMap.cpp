@@ -19,6 +19,8 @@ const float cellMargin = 1e-5f;
 const float clearSide = 1e-4f;
 // Objects with more occupied cells than this on a cube face look cells up directly.
 const size_t denseCells = 64;
+// Lists of fewer pieces than this on a cube face are kept as they are, not in blocks.
+const size_t blockedList = 32;
 
 bool finite(const SbVec3f& v)
 {
@@ -58,7 +60,6 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
         Piece piece;
     };
     HugeVector<Filed> filed[GaussCube::faces];
-    HugeVector<Piece> listed[GaussCube::faces];
     std::vector<GaussCube::ArcPiece> arc;
     std::vector<int> cellList;
     const std::int32_t faceCount = std::int32_t(normals.size());
@@ -88,7 +89,7 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
         for (const GaussCube::ArcPiece& a : arc) {
             const Piece piece{a.a[0], a.a[1], a.b[0], a.b[1], tag};
             if (!cells) {
-                listed[a.face].push_back(piece);
+                faces[a.face].pieces.push_back(piece);
                 continue;
             }
             GaussCube::segmentCells(a.a, a.b, cellMargin, cellList);
@@ -97,18 +98,19 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
         }
     }
     if (!cells) {
-        for (int k = 0; k < GaussCube::faces; ++k)
-            faces[k].append(listed[k].data(), listed[k].data() + listed[k].size());
+        for (Face& f : faces)
+            if (f.pieces.size() >= blockedList) {
+                f.append(f.pieces.data(), f.pieces.data() + f.pieces.size());
+                HugeVector<Piece>().swap(f.pieces);
+            }
         return;
     }
 
     // File the pieces by cell, keeping edge order within a cell.
     for (int k = 0; k < GaussCube::faces; ++k) {
         Face& f = faces[k];
-        if (filed[k].empty()) {
-            f.cellStart.push_back(0);
+        if (filed[k].empty())
             continue;
-        }
         HugeVector<std::int32_t> count(GaussCube::cellsPerFace + 1, 0);
         for (const Filed& x : filed[k])
             ++count[x.cell + 1];
@@ -124,25 +126,29 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
             blockCount += size_t(count[c + 1] - count[c] + blockSize - 1) / blockSize;
         f.blocks.reserve(blockCount);
         f.boxes.reserve(blockCount);
-        HugeVector<std::int32_t> blockStart(GaussCube::cellsPerFace + 1, 0);
+        HugeVector<std::int32_t> blockStart(GaussCube::cellsPerFace + 1, 0), occupied;
         for (int c = 0; c < GaussCube::cellsPerFace; ++c) {
             blockStart[c] = std::int32_t(f.blocks.size());
             if (count[c + 1] == count[c])
                 continue;
-            f.cellIds.push_back(c);
-            f.cellStart.push_back(blockStart[c]);
+            occupied.push_back(c);
             f.append(byCell.data() + count[c], byCell.data() + count[c + 1]);
         }
         blockStart[GaussCube::cellsPerFace] = std::int32_t(f.blocks.size());
-        f.cellStart.push_back(blockStart[GaussCube::cellsPerFace]);
-        if (f.cellIds.size() > denseCells)
-            f.denseStart = std::move(blockStart);
+        if (occupied.size() > denseCells) {
+            f.cells = std::move(blockStart);
+        } else {
+            f.cells.reserve(2 * occupied.size() + 1);
+            f.cells = occupied;
+            for (int c : occupied)
+                f.cells.push_back(blockStart[c]);
+            f.cells.push_back(blockStart[GaussCube::cellsPerFace]);
+        }
     }
 }
 
 void GaussArcMap::Face::append(const Piece* begin, const Piece* end)
 {
-    pieces += size_t(end - begin);
     if (blocks.empty()) {
         blocks.reserve(size_t(end - begin + blockSize - 1) / blockSize);
         boxes.reserve(blocks.capacity());
@@ -240,6 +246,19 @@ unsigned laneMask(const Block& b, const GaussCube::Line& line, float margin)
 
 } // namespace
 
+void GaussArcMap::testPieces(const Piece* begin, const Piece* end, const GaussCube::Line& line,
+                             const SbVec3f& d, std::vector<std::int32_t>& edges)
+{
+    lastWork.piecesTested += size_t(end - begin);
+    for (const Piece* p = begin; p != end; ++p) {
+        const float s0 = line.side(p->au, p->av), s1 = line.side(p->bu, p->bv);
+        const float lo = std::min(s0, s1), hi = std::max(s0, s1);
+        if (lo <= margin && hi >= -margin)
+            propose(std::int32_t(p->tag & ~wholeArc),
+                    (p->tag & wholeArc) && lo < -clearSide && hi > clearSide, d, edges);
+    }
+}
+
 void GaussArcMap::testBlocks(const Face& face, const GaussCube::Line& line, const SbVec3f& d,
                              std::vector<std::int32_t>& edges)
 {
@@ -262,12 +281,12 @@ void GaussArcMap::testBlocks(const Face& face, const GaussCube::Line& line, cons
     hits.clear();
     for (size_t r = 0; r < runs.size(); ++r) {
         if (r + runsAhead < runs.size()) {
-            const Run& next = runs[r + runsAhead];
-            if (next.end > next.begin)
-                fetch(boxes + next.begin, boxes + next.end);
+            const auto& next = runs[r + runsAhead];
+            if (next.second > next.first)
+                fetch(boxes + next.first, boxes + next.second);
         }
-        lastWork.blocksTested += size_t(runs[r].end - runs[r].begin);
-        for (std::int32_t i = runs[r].begin; i < runs[r].end; ++i) {
+        lastWork.blocksTested += size_t(runs[r].second - runs[r].first);
+        for (std::int32_t i = runs[r].first; i < runs[r].second; ++i) {
             const Box& box = boxes[i];
             if (l.side(box.u[uLo], box.v[vLo]) <= margin &&
                 l.side(box.u[1 - uLo], box.v[1 - vLo]) >= -margin)
@@ -302,25 +321,31 @@ void GaussArcMap::search(const View& view, std::vector<std::int32_t>& edges)
     const SbVec3f& d = view.direction;
     for (int k = 0; k < GaussCube::faces; ++k) {
         const Face& f = faces[k];
-        if (!view.meets[k] || f.blocks.empty())
+        if (!view.meets[k])
+            continue;
+        if (!f.pieces.empty()) {
+            testPieces(f.pieces.data(), f.pieces.data() + f.pieces.size(), view.lines[k], d, edges);
+            continue;
+        }
+        if (f.blocks.empty())
             continue;
         runs.clear();
         if (!withCells) {
-            runs.push_back({0, std::int32_t(f.blocks.size())});
-        } else if (!f.denseStart.empty()) {
+            runs.emplace_back(0, std::int32_t(f.blocks.size()));
+        } else if (f.dense()) {
             for (int c : view.cells[k])
-                runs.push_back({f.denseStart[c], f.denseStart[c + 1]});
+                runs.emplace_back(f.cells[c], f.cells[c + 1]);
         } else {
             // Few occupied cells: those along the view line, in the line's walk order.
-            scratch.clear();
-            for (size_t i = 0; i < f.cellIds.size(); ++i) {
-                const int r = view.rank[k][f.cellIds[i]];
+            const std::int32_t n = std::int32_t(f.cells.size() / 2);
+            for (std::int32_t i = 0; i < n; ++i) {
+                const int r = view.rank[k][f.cells[i]];
                 if (r >= 0)
-                    scratch.emplace_back(r, int(i));
+                    runs.emplace_back(r, i);
             }
-            std::sort(scratch.begin(), scratch.end());
-            for (const auto& x : scratch)
-                runs.push_back({f.cellStart[x.second], f.cellStart[x.second + 1]});
+            std::sort(runs.begin(), runs.end());
+            for (auto& x : runs)
+                x = {f.cells[n + x.second], f.cells[n + x.second + 1]};
         }
         testBlocks(f, view.lines[k], d, edges);
     }
@@ -335,8 +360,12 @@ void GaussArcMap::search(const View& view, std::vector<std::int32_t>& edges)
 std::size_t GaussArcMap::pieceCount() const
 {
     std::size_t n = 0;
-    for (const Face& f : faces)
-        n += f.pieces;
+    for (const Face& f : faces) {
+        n += f.pieces.size();
+        for (const Block& b : f.blocks)
+            n += size_t(std::count_if(b.tag, b.tag + blockSize,
+                                      [](std::uint32_t t) { return t != noPiece; }));
+    }
     return n;
 }
 
@@ -345,7 +374,7 @@ std::size_t GaussArcMap::bytes() const
     std::size_t n = edgeNormals.capacity() * sizeof(EdgeNormals) + undefined.capacity() * 4 +
                     decided.capacity() * 8;
     for (const Face& f : faces)
-        n += f.blocks.capacity() * sizeof(Block) + f.boxes.capacity() * sizeof(Box) +
-             (f.cellIds.capacity() + f.cellStart.capacity() + f.denseStart.capacity()) * 4;
+        n += f.pieces.capacity() * sizeof(Piece) + f.blocks.capacity() * sizeof(Block) +
+             f.boxes.capacity() * sizeof(Box) + f.cells.capacity() * 4;
     return n;
 }

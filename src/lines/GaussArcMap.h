@@ -87,16 +87,17 @@ private:
     struct Box {
         float u[2], v[2]; // smallest, largest
     };
-    // The pieces of one cube face, in one run of blocks (by edge number) or by cell: the cells
-    // that hold pieces, increasing, with where their blocks start; large objects also keep a
-    // start for every cell.  A cell's pieces start a new block.
+    // The pieces of one cube face: a short list (by edge number) as it is; a longer one, or the
+    // pieces by cell, in blocks, a cell's pieces starting a new block.  The cell index holds,
+    // for objects with few occupied cells, the occupied cells, increasing, then where their
+    // blocks start (2n + 1 entries); for the others where every cell's blocks start
+    // (cellsPerFace + 1 entries, an even number).
     struct Face {
+        HugeVector<Piece> pieces;
         HugeVector<Block> blocks;
         HugeVector<Box> boxes; // by block
-        std::size_t pieces = 0;
-        HugeVector<std::int32_t> cellIds;
-        HugeVector<std::int32_t> cellStart; // size cellIds + 1
-        HugeVector<std::int32_t> denseStart; // empty, or cellsPerFace + 1
+        HugeVector<std::int32_t> cells;
+        bool dense() const { return cells.size() == size_t(GaussCube::cellsPerFace) + 1; }
         void append(const Piece* begin, const Piece* end);
     };
 
@@ -104,6 +105,8 @@ private:
     // queue in order, each edge once.
     void propose(std::int32_t edge, bool clear, const SbVec3f& d, std::vector<std::int32_t>& edges);
     void decide(const SbVec3f& d, std::vector<std::int32_t>& edges);
+    void testPieces(const Piece* begin, const Piece* end, const GaussCube::Line& line,
+                    const SbVec3f& d, std::vector<std::int32_t>& edges);
     // Tests the blocks of `runs` on one cube face, in order: first their boxes, then the pieces
     // of the blocks whose boxes meet the view band.
     void testBlocks(const Face& face, const GaussCube::Line& line, const SbVec3f& d,
@@ -121,11 +124,9 @@ private:
     HugeVector<std::int32_t> undefined; // edges with no arc, tested every time
     Face faces[GaussCube::faces];
     bool withCells = false;
-    HugeVector<std::pair<int, int>> scratch; // (rank, cell) of a small object's cells
-    struct Run {
-        std::int32_t begin, end;
-    };
-    HugeVector<Run> runs;          // the runs of blocks of one cube face that a search looks at
+    // The runs of blocks (first, end) of one cube face that a search looks at; for a small
+    // object first its cells along the view line as (rank, place in the cell index).
+    HugeVector<std::pair<std::int32_t, std::int32_t>> runs;
     HugeVector<std::int32_t> hits; // the blocks among them whose boxes meet the view band
     static const size_t batch = 64;
     HugeVector<std::uint32_t> proposed; // edge numbers, tagged wholeArc when found already
