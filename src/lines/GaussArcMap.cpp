@@ -139,7 +139,7 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
             f.cells = std::move(blockStart);
         } else {
             f.cells.reserve(2 * occupied.size() + 1);
-            f.cells = occupied;
+            f.cells.assign(occupied.begin(), occupied.end());
             for (int c : occupied)
                 f.cells.push_back(blockStart[c]);
             f.cells.push_back(blockStart[GaussCube::cellsPerFace]);

@@ -77,8 +77,9 @@ private:
     };
     // Pieces are stored in blocks of consecutive ones, coordinate by coordinate so that one block
     // is tested at once, each block with the bounding box of its pieces' ends.  Consecutive pieces
-    // follow the edge numbers and so the strips: their normals lie close together, and most boxes
-    // lie clear of the view line, so most blocks are passed over without reading their pieces.
+    // follow the edge numbers and so the strips: their normals lie close together, the boxes are
+    // small, and the blocks whose boxes lie clear of the view band (about half of those in the
+    // cells along it) are passed over without reading their pieces.
     static constexpr int blockSize = 8;
     struct alignas(32) Block {
         float au[blockSize], av[blockSize], bu[blockSize], bv[blockSize];
