@@ -7,8 +7,8 @@
 // is a result edge while it carries one of the SILHOUETTE_RESULT bits (SbWEEdgeFlags.h).  The set keeps
 // every edge whose flags it changed in the order it first touched them, so the result comes out in
 // a stable first-found order, and finish() can return every flag and counter it touched to 0.
-// Counters are arrays indexed by face and vertex id; edges found by a search bring their end ids
-// from the search's flat arrays, so counting them reads no other record.  Nothing is hashed.
+// Counters are arrays indexed by face and vertex id, read through the edges' records or from end
+// ids the caller has at hand.  Nothing is hashed.
 #include <Inventor/SbVec3f.h>
 
 #include <cstdint>

@@ -45,6 +45,7 @@
 #include <climits>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -282,18 +283,19 @@ void SoGenerateSilhouette::prepareObject(SbWEObject& object, ObjectPreparation& 
     prep.edgeCount = object.edges.size();
     SilhouetteObjectArrays& arrays = prep.arrays;
     arrays.build(object, cosSharp);
+    // Each build array goes as soon as the search's build no longer needs it.
     if (orthographic) {
         // In a large mesh, only objects with enough faces are searched by cells: a small
         // object's few arcs are tested faster from its lists than its cells are walked, and its
         // cells would cost more room than its arcs.
         const int cellFaces = std::min(largeMeshFaceLimit, smallObjectFaces);
         const bool cells = largeMesh && object.faces.size() > size_t(std::max(cellFaces, 0));
-        prep.gaussMap.build(arrays.normals(), arrays.pairs, arrays.directions(), cells);
+        const HugeVector<SbVec3f> normals = arrays.normals();
+        HugeVector<SbWEFace*>().swap(arrays.faces);
+        prep.gaussMap.build(normals, arrays.pairs, arrays.directions(), cells);
     } else {
-        HugeVector<FrontFaceClusters::Plane> planes;
-        HugeVector<SbVec3f> corners;
-        arrays.planes(planes, corners);
-        prep.clusters.build(arrays.faces, planes, corners, arrays.pairs);
+        // The clusters take the faces and pairs over and read the planes themselves.
+        prep.clusters.build(std::move(arrays.faces), std::move(arrays.pairs));
     }
     arrays.releaseBuildData();
     prep.done = true;
@@ -302,10 +304,10 @@ void SoGenerateSilhouette::prepareObject(SbWEObject& object, ObjectPreparation& 
 void SoGenerateSilhouette::insertFound(ObjectPreparation& prep, std::int32_t edge,
                                        std::uint32_t bits, bool counted)
 {
-    const SilhouetteEdgeSet::Ends& ends = prep.arrays.ends[edge];
-    edgeSet.insert(prep.arrays.edges[edge], bits, &ends);
+    SbWEEdge* e = prep.arrays.edges[edge];
+    edgeSet.insert(e, bits);
     if (counted)
-        edgeSet.count(ends);
+        edgeSet.count(e);
 }
 
 void SoGenerateSilhouette::perspectiveObject(ObjectPreparation& prep)
