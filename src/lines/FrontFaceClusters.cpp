@@ -145,6 +145,7 @@ struct GivenPlanes {
     const HugeVector<SbWEFace*>& faces;
     const HugeVector<FrontFaceClusters::Plane>& planes;
     const HugeVector<SbVec3f>& corners;
+    static const bool planesByFace = true;
 
     std::int32_t size() const { return std::int32_t(faces.size()); }
     SbVec3f normal(std::int32_t f) const
@@ -165,6 +166,7 @@ struct GivenPlanes {
 struct RecordPlanes {
     HugeVector<SbWEFace*> faces;
     HugeVector<std::uint64_t> planeless; // a bit per slot
+    static const bool planesByFace = false;
 
     explicit RecordPlanes(HugeVector<SbWEFace*> given) : faces(std::move(given))
     {
@@ -399,14 +401,16 @@ void FrontFaceClusters::buildFrom(Source& source, const HugeVector<FacePair>& in
     if (owned)
         release(*owned);
 
-    // The face planes in cluster order.
+    // The face planes in cluster order (from the records, or from given planes by face).
+    if (!Source::planesByFace)
+        release(order);
     HugeVector<SbVec3f> corners(n);
     planes.resize(n);
     front.assign(n, 0);
     for (std::int32_t s = 0; s < n; ++s) {
         Plane p;
         SbVec3f corner;
-        source.plane(order[s], records[s], p, corner);
+        source.plane(Source::planesByFace ? order[s] : -1, records[s], p, corner);
         if (!std::isfinite(p.nx) || !std::isfinite(p.ny) || !std::isfinite(p.nz) ||
             !std::isfinite(p.d) || !finite(corner)) {
             p = Plane{0, 0, 0, 1}; // faces no eye

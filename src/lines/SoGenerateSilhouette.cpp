@@ -550,11 +550,8 @@ void SoGenerateSilhouette::appendLines(SoState* state, const std::vector<SbWEEdg
 
     // Every mesh vertex becomes one coordinate, however many result edges use it: coordinates
     // by vertex id, one run per object (ids are unique within an object only).
-    if (coordinateOf.size() < size_t(vertexIdLimit)) {
-        coordinateOf.resize(vertexIdLimit, -1);
-        coordinateVertex.resize(vertexIdLimit, nullptr);
-        coordinateStamp.resize(vertexIdLimit, 0);
-    }
+    if (runEntryOf.size() < size_t(vertexIdLimit))
+        runEntryOf.resize(vertexIdLimit, -1);
     auto coordinate = [&](const SbWEVertex* v) {
         std::int32_t& slot = coordinateSlot(v);
         if (slot >= 0)
@@ -580,6 +577,7 @@ void SoGenerateSilhouette::appendLines(SoState* state, const std::vector<SbWEEdg
         indices.push_back(coordinate(e->vertex2));
         indices.push_back(-1);
     }
+    newRun();
     // New arrays, then swap: the incoming set may have been this node's own from an earlier
     // traversal in the same frame.
     lineCoords.swap(coords);
@@ -591,28 +589,26 @@ void SoGenerateSilhouette::appendLines(SoState* state, const std::vector<SbWEEdg
 
 void SoGenerateSilhouette::newRun()
 {
-    if (++runStamp == 0) {
-        std::fill(coordinateStamp.begin(), coordinateStamp.end(), 0);
-        runStamp = 1;
-    }
+    for (const RunEntry& entry : runEntries)
+        runEntryOf[entry.id] = -1;
+    runEntries.clear();
 }
 
 std::int32_t& SoGenerateSilhouette::coordinateSlot(const SbWEVertex* v)
 {
-    if (v->id < 0 || v->id >= std::int32_t(coordinateOf.size())) {
+    if (v->id < 0 || v->id >= std::int32_t(runEntryOf.size())) {
         spareSlot = -1; // outside the arrays: a coordinate of its own each time
         return spareSlot;
     }
-    const size_t id = size_t(v->id);
-    if (coordinateStamp[id] != runStamp) {
-        coordinateStamp[id] = runStamp;
-        coordinateVertex[id] = v;
-        coordinateOf[id] = -1;
-    } else if (coordinateVertex[id] != v) {
+    std::int32_t& k = runEntryOf[size_t(v->id)];
+    if (k < 0) {
+        k = std::int32_t(runEntries.size());
+        runEntries.push_back({v->id, v, -1});
+    } else if (runEntries[k].vertex != v) {
         spareSlot = -1; // another vertex with the same id: not shared
         return spareSlot;
     }
-    return coordinateOf[id];
+    return runEntries[k].coordinate;
 }
 
 void SoGenerateSilhouette::drawLines(const std::vector<SbWEEdge*>& result,
