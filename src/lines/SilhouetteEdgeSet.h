@@ -67,13 +67,15 @@ private:
     void uncount(const SbWEEdge* edge);
     void walkAroundChunk(SbWEEdge* start, SbWEVertex* startVertex, const SbVec3f& eye);
     int& counter(std::vector<int>& counters, std::int32_t id);
-    // Marks a face once per repair; false when it was marked already.
+    // Marks a face once per repair; false when it was marked already.  Every face marked is
+    // listed by the repair, which takes the marks off again through its list.
     bool markFace(const SbWEFace* face);
+    void unmarkFaces(const std::vector<SbWEFace*>& faces);
 
     std::vector<Touched> touched;
     std::vector<int> faceCounters, vertexCounters;
-    std::vector<unsigned> faceMarks; // by face id: the repair that last marked the face
-    unsigned repairStamp = 0;
+    std::vector<std::uint64_t> faceMarks; // a bit per face id: marked by the running repair
+    std::int32_t markLimit = 0;           // face ids below it have a bit
     std::vector<SbWEFace*> chunkTriangles;
     int spare = 0; // stands in for counters of ids outside the arrays
 };
