@@ -1,6 +1,7 @@
 // Memory of the silhouette preparation on the strip-built torus and sphere of a million faces:
 // the node's first frame (preparation and extraction) in a perspective and an orthographic view,
-// and the perspective preparation step by step (the object's flat arrays, then the clusters).
+// the perspective preparation step by step (the object's flat arrays, then the clusters), and the
+// clusters' build time from the records alone beside their build from given planes.
 //
 // Counters (MB):
 //   peak      rise of the resident-set high-water mark above the resident size before the step
@@ -21,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -145,6 +147,44 @@ void BM_SilhouettePreparationSteps(benchmark::State& state)
     state.SetLabel("torus, perspective preparation: arrays, clusters, build data released");
 }
 
+// The clusters' build time both ways, alternating, fastest of each: from the records alone (as
+// the node builds them) and from planes made beforehand (the planes' making included).
+// Argument: mesh (1 torus, 0 sphere).
+void BM_SilhouetteClusterBuildTime(benchmark::State& state)
+{
+    StripMesh& model = stripMesh(state.range(0) != 0, 1000000);
+    SbWEObject& object = model.mesh.objects.front();
+    double records = 1e30, given = 1e30;
+    for (auto _ : state) {
+        for (int run = 0; run < 3; ++run) {
+            {
+                SilhouetteObjectArrays a;
+                a.build(object, -1.0);
+                FrontFaceClusters c;
+                const double t0 = threadMs();
+                c.build(std::move(a.faces), std::move(a.pairs));
+                records = std::min(records, threadMs() - t0);
+            }
+            {
+                SilhouetteObjectArrays a;
+                a.build(object, -1.0);
+                FrontFaceClusters c;
+                const double t0 = threadMs();
+                HugeVector<FrontFaceClusters::Plane> planes;
+                HugeVector<SbVec3f> corners;
+                a.planes(planes, corners);
+                c.build(a.faces, planes, corners, a.pairs);
+                given = std::min(given, threadMs() - t0);
+            }
+        }
+    }
+    state.counters["from_records_ms"] = records;
+    state.counters["from_planes_ms"] = given;
+    state.counters["ratio"] = records / given;
+    state.SetLabel(std::string(state.range(0) ? "torus" : "sphere") +
+                   ", clusters built from the records / from given planes");
+}
+
 } // namespace
 
 BENCHMARK(BM_SilhouetteFirstFrameMemory)
@@ -152,6 +192,7 @@ BENCHMARK(BM_SilhouetteFirstFrameMemory)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SilhouettePreparationSteps)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SilhouetteClusterBuildTime)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

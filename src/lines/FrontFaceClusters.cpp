@@ -145,7 +145,6 @@ struct GivenPlanes {
     const HugeVector<SbWEFace*>& faces;
     const HugeVector<FrontFaceClusters::Plane>& planes;
     const HugeVector<SbVec3f>& corners;
-    static const bool planesByFace = true;
 
     std::int32_t size() const { return std::int32_t(faces.size()); }
     SbVec3f normal(std::int32_t f) const
@@ -166,7 +165,6 @@ struct GivenPlanes {
 struct RecordPlanes {
     HugeVector<SbWEFace*> faces;
     HugeVector<std::uint64_t> planeless; // a bit per slot
-    static const bool planesByFace = false;
 
     explicit RecordPlanes(HugeVector<SbWEFace*> given) : faces(std::move(given))
     {
@@ -367,6 +365,7 @@ void FrontFaceClusters::buildFrom(Source& source, const HugeVector<FacePair>& in
         records[s] = source.face(f);
     }
     source.releaseFaces();
+    release(order);
     clusters.resize(starts[0].size() - 1);
     HugeVector<std::int32_t> clusterOfSlot(n);
     for (size_t c = 0; c < clusters.size(); ++c)
@@ -397,20 +396,18 @@ void FrontFaceClusters::buildFrom(Source& source, const HugeVector<FacePair>& in
             ++cl.edgeEnd;
         }
     release(clusterOfSlot);
-    release(slotOf);
     if (owned)
         release(*owned);
 
-    // The face planes in cluster order (from the records, or from given planes by face).
-    if (!Source::planesByFace)
-        release(order);
+    // The face planes in cluster order, read face by face in the faces' own order (the order
+    // their records were made in).
     HugeVector<SbVec3f> corners(n);
     planes.resize(n);
-    front.assign(n, 0);
-    for (std::int32_t s = 0; s < n; ++s) {
+    for (std::int32_t f = 0; f < n; ++f) {
+        const std::int32_t s = slotOf[f];
         Plane p;
         SbVec3f corner;
-        source.plane(Source::planesByFace ? order[s] : -1, records[s], p, corner);
+        source.plane(f, records[s], p, corner);
         if (!std::isfinite(p.nx) || !std::isfinite(p.ny) || !std::isfinite(p.nz) ||
             !std::isfinite(p.d) || !finite(corner)) {
             p = Plane{0, 0, 0, 1}; // faces no eye
@@ -419,7 +416,8 @@ void FrontFaceClusters::buildFrom(Source& source, const HugeVector<FacePair>& in
         planes[s] = p;
         corners[s] = corner;
     }
-    release(order);
+    release(slotOf);
+    front.assign(n, 0);
 
     // Bounds: a cluster's faces and those across its edges; a region's, all its clusters'.
     HugeVector<std::int32_t> extra;
