@@ -1,7 +1,7 @@
 // Memory of the silhouette preparation on the strip-built torus and sphere of a million faces:
 // the node's first frame (preparation and extraction) in a perspective and an orthographic view,
-// the perspective preparation step by step (the object's flat arrays, then the clusters), and the
-// clusters' build time from the records alone beside their build from given planes.
+// both preparations step by step (the object's flat arrays, then the clusters or the Gauss map),
+// and the clusters' build time from the records alone beside their build from given planes.
 //
 // Counters (MB):
 //   peak      rise of the resident-set high-water mark above the resident size before the step
@@ -80,7 +80,8 @@ void BM_SilhouetteFirstFrameMemory(benchmark::State& state)
     for (auto _ : state) {
         ExtractionScene scene(model.mesh, orthographic, 64, 64);
         if (orthographic)
-            static_cast<SoOrthographicCamera*>(scene.camera)->height = 2.5f * model.orbitRadius / 3.5f;
+            static_cast<SoOrthographicCamera*>(scene.camera)->height =
+                2.5f * model.orbitRadius / 3.5f;
         // The GL surface and the traversal's own memory first, without the extraction.
         scene.node->doComputation = FALSE;
         scene.look(orbitEye(0, model.orbitRadius));
@@ -147,6 +148,36 @@ void BM_SilhouettePreparationSteps(benchmark::State& state)
     state.SetLabel("torus, perspective preparation: arrays, clusters, build data released");
 }
 
+// The orthographic preparation of the torus step by step, as the node makes it: the arrays, then
+// the Gauss map from the normals, the pairs and the edge directions.
+void BM_SilhouetteOrthographicSteps(benchmark::State& state)
+{
+    StripMesh& model = stripMesh(true, 1000000);
+    SbWEObject& object = model.mesh.objects.front();
+    Rise arrays, gauss;
+    double mapMB = 0, edgesMB = 0;
+    for (auto _ : state) {
+        SilhouetteObjectArrays a;
+        GaussArcMap map;
+        arrays = measure([&] { a.build(object, std::cos((180.0 - 115.0) * M_PI / 180.0)); });
+        gauss = measure([&] {
+            const HugeVector<SbVec3f> normals = a.normals();
+            HugeVector<SbWEFace*>().swap(a.faces);
+            map.build(normals, a.pairs, a.directions(), true);
+            a.releaseBuildData();
+        });
+        mapMB = mb(double(map.bytes()));
+        edgesMB = mb(capacityBytes(a.edges));
+    }
+    state.counters["arrays_peak_MB"] = mb(arrays.peak);
+    state.counters["arrays_held_MB"] = mb(arrays.held);
+    state.counters["gauss_peak_MB"] = mb(gauss.peak);
+    state.counters["gauss_held_MB"] = mb(gauss.held);
+    state.counters["gauss_map_MB"] = mapMB;
+    state.counters["edges_MB"] = edgesMB;
+    state.SetLabel("torus, orthographic preparation: arrays, then the Gauss map");
+}
+
 // The clusters' build time both ways, alternating, fastest of each: from the records alone (as
 // the node builds them) and from planes made beforehand (the planes' making included).
 // Argument: mesh (1 torus, 0 sphere).
@@ -192,7 +223,12 @@ BENCHMARK(BM_SilhouetteFirstFrameMemory)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SilhouettePreparationSteps)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SilhouetteClusterBuildTime)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SilhouetteOrthographicSteps)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SilhouetteClusterBuildTime)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
