@@ -45,9 +45,9 @@ public:
     // edge number.
     void build(const HugeVector<SbWEFace*>& faces, const HugeVector<Plane>& planes,
                const HugeVector<SbVec3f>& corners, const HugeVector<FacePair>& pairs);
-    // The same clusters from the face records alone, whose planes are read in cluster order as
-    // the face arrays are laid out; faces and pairs are taken over and given up as soon as they
-    // have been used, so that the build never holds a second copy of the face data.
+    // The same clusters from the face records alone: normals and planes are read from the
+    // records, the planes once the cluster order is known; faces and pairs are taken over and
+    // given up as soon as they have been used, so the build never holds the face data twice.
     void build(HugeVector<SbWEFace*> faces, HugeVector<FacePair> pairs);
     // The next search writes every face record's flags, as if none had been written before.
     void invalidate();
