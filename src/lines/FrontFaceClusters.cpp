@@ -151,6 +151,7 @@ struct GivenPlanes {
     {
         return SbVec3f(planes[f].nx, planes[f].ny, planes[f].nz);
     }
+    void grown() {}
     SbWEFace* face(std::int32_t f) const { return faces[f]; }
     void releaseFaces() {}
     void plane(std::int32_t f, const SbWEFace*, FrontFaceClusters::Plane& p, SbVec3f& corner) const
@@ -160,32 +161,26 @@ struct GivenPlanes {
     }
 };
 
-// The faces alone: normals and planes are read from the records.  A face that has no plane
-// (no first vertex) has a zero normal, as its made-up plane has.
+// The faces alone: normals and planes are read from the records.  The normals are read once,
+// in the records' own order, into a flat array kept while the regions grow; a face that has no
+// plane (no first vertex) has a zero normal there, as its made-up plane has.
 struct RecordPlanes {
     HugeVector<SbWEFace*> faces;
-    HugeVector<std::uint64_t> planeless; // a bit per slot
+    HugeVector<SbVec3f> normals;
 
     explicit RecordPlanes(HugeVector<SbWEFace*> given) : faces(std::move(given))
     {
-        planeless.assign((faces.size() + 63) / 64, 0);
+        normals.resize(faces.size());
         for (size_t f = 0; f < faces.size(); ++f)
-            if (faces[f]->edges.empty() || !faces[f]->edges.front()->vertex1)
-                planeless[f / 64] |= std::uint64_t(1) << (f % 64);
+            normals[f] = faces[f]->edges.empty() || !faces[f]->edges.front()->vertex1
+                             ? SbVec3f(0, 0, 0)
+                             : faces[f]->normal;
     }
     std::int32_t size() const { return std::int32_t(faces.size()); }
-    SbVec3f normal(std::int32_t f) const
-    {
-        if (planeless[size_t(f) / 64] >> (size_t(f) % 64) & 1)
-            return SbVec3f(0, 0, 0);
-        return faces[f]->normal;
-    }
+    SbVec3f normal(std::int32_t f) const { return normals[f]; }
+    void grown() { release(normals); }
     SbWEFace* face(std::int32_t f) const { return faces[f]; }
-    void releaseFaces()
-    {
-        release(faces);
-        release(planeless);
-    }
+    void releaseFaces() { release(faces); }
     void plane(std::int32_t, const SbWEFace* record, FrontFaceClusters::Plane& p,
                SbVec3f& corner) const
     {
@@ -350,6 +345,7 @@ void FrontFaceClusters::buildFrom(Source& source, const HugeVector<FacePair>& in
         childStarts[l + 1].push_back(std::int32_t(starts[l].size()));
     }
     starts[0].push_back(n);
+    source.grown();
     release(parentOrder);
     release(parentOf);
     release(regionOf);
