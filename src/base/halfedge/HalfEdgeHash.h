@@ -19,8 +19,8 @@
 // Iteration yields (pair, half-edge) values like a standard map's entries, in bucket order.
 //
 // A map filled the way a model's build fills it (the half-edges of its triangles in order, then
-// the boundary half-edges the linking makes, none replaced) can give its buckets back while its
-// model is built: the records alone then say what it holds.  The first use afterwards enters the
+// the boundary half-edges the linking makes, none replaced) can give its buckets back once the
+// model is linked: the records alone then say what it holds.  The first use afterwards enters the
 // same half-edges again in the same order, which puts every one into the bucket it had.
 #include "base/halfedge/HalfEdge.h"
 #include "base/halfedge/HeTriangle.h"
@@ -208,7 +208,8 @@ public:
     // must be linked and stay as they are until the map is next used or cleared.  Returns whether
     // the buckets were given back.
     bool releaseBuckets(const std::vector<HeTriangle*>& triangles, const FillMark& beforeLinking);
-    // True while the buckets are given back (the records hold the entries).
+    // True while the map keeps no buckets: from giving them back (the records then hold the
+    // entries) or clearing such a map, until its next use.
     bool bucketsReleased() const { return !control; }
 
 private:
