@@ -1,7 +1,7 @@
 #include "base/halfedge/HalfEdgeHash.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -64,9 +64,8 @@ void* HalfEdgeHash::zeroedBytes(std::size_t bytes)
 #endif
         return reinterpret_cast<void*>(aligned);
     }
-    void* p = std::calloc(bytes ? bytes : 1, 1);
-    if (!p)
-        throw std::bad_alloc();
+    void* p = ::operator new(bytes ? bytes : 1);
+    std::memset(p, 0, bytes);
     return p;
 }
 
@@ -75,7 +74,7 @@ void HalfEdgeHash::ArrayDeleter::operator()(void* p) const
     if (bytes >= mappedArrayBytes)
         munmap(p, mappedLength(bytes));
     else
-        std::free(p);
+        ::operator delete(p);
 }
 
 HalfEdgeHash::HalfEdgeHash(size_type sizeHint)
