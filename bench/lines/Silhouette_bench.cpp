@@ -70,7 +70,8 @@ void BM_SilhouetteSearchAgainstScan(benchmark::State& state)
     const int orbit = 360;
     std::vector<std::vector<std::int32_t>> oursEdges(orbit), scanEdges(orbit);
     GaussArcMap::View view;
-    // What our search looked at per frame: bounds, faces, edges (or arc pieces), records written.
+    // What our search looked at per frame: bounds (or blocks of arc pieces), faces (or arc pieces),
+    // edges, records written.
     double work[4] = {0, 0, 0, 0};
     auto runOurs = [&](int frame) {
         const SbVec3f eye = orbitEye(frame, model.orbitRadius);
@@ -79,6 +80,7 @@ void BM_SilhouetteSearchAgainstScan(benchmark::State& state)
             d.normalize();
             view.set(d);
             gaussMap.search(view, oursEdges[frame]);
+            work[0] += double(gaussMap.work().blocksTested);
             work[1] += double(gaussMap.work().piecesTested);
             work[2] += double(gaussMap.work().edgesTested);
         } else {
@@ -150,6 +152,7 @@ void BM_SilhouetteSearchAgainstScan(benchmark::State& state)
     // Per frame; the scan tests every face and interior edge.
     const double runs = 2.0 * double(frames);
     if (orthographic) {
+        state.counters["blocks_tested"] = work[0] / runs;
         state.counters["pieces_tested"] = work[1] / runs;
         state.counters["edges_tested"] = work[2] / runs;
     } else {

@@ -1,7 +1,9 @@
 #include "lines/FrontFaceClusters.h"
 
+#include "base/wingededge/SbWEEdge.h"
 #include "base/wingededge/SbWEFace.h"
 #include "base/wingededge/SbWEFaceFlags.h"
+#include "base/wingededge/SbWEVertex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +16,35 @@ bool finite(const SbVec3f& v)
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-// Grows regions of connected faces: from each face not yet taken (in slot order), breadth first
+// Seeds 0 .. count - 1, for the regions grown over all faces.
+struct AllFaces {
+    std::int32_t count;
+    struct iterator {
+        std::int32_t f;
+        std::int32_t operator*() const { return f; }
+        iterator& operator++()
+        {
+            ++f;
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return f != o.f; }
+    };
+    iterator begin() const { return {0}; }
+    iterator end() const { return {count}; }
+};
+
+// Seeds taken from a stretch of another array: the faces of one region of the level above.
+struct SeedRange {
+    const std::int32_t *first, *last;
+    const std::int32_t* begin() const { return first; }
+    const std::int32_t* end() const { return last; }
+};
+
+// Grows regions of connected faces: from each face not yet taken (in seed order), breadth first
 // over the adjacency, up to `size` faces, among the faces whose `allowed` entry equals `key`.
 // Appends the faces region by region to `order` and each region's start to `starts`.
-void growRegions(const HugeVector<std::int32_t>& seeds, const HugeVector<std::int32_t>& offsets,
+template <class Seeds>
+void growRegions(const Seeds& seeds, const HugeVector<std::int32_t>& offsets,
                  const HugeVector<std::int32_t>& neighbours, const HugeVector<std::int32_t>* allowed,
                  std::int32_t key, int size, HugeVector<std::int32_t>& regionOf,
                  HugeVector<std::int32_t>& order, HugeVector<std::int32_t>& starts)
@@ -55,12 +82,13 @@ void prefetchRange(const T* begin, const T* end)
         __builtin_prefetch(p);
 }
 
-// As growRegions, but each region grows by the neighbour whose normal is closest to the normal
-// of the region's first face: regions then stretch where the surface curves least, and their
-// normals stay close together.
-void growByNormal(const HugeVector<std::int32_t>& seeds, const HugeVector<std::int32_t>& offsets,
+// As growRegions, but each region grows by the neighbour whose normal (normal(f), the normal of
+// its plane) is closest to the normal of the region's first face: regions then stretch where the
+// surface curves least, and their normals stay close together.
+template <class Seeds, class Normal>
+void growByNormal(const Seeds& seeds, const HugeVector<std::int32_t>& offsets,
                   const HugeVector<std::int32_t>& neighbours, const HugeVector<std::int32_t>& allowed,
-                  std::int32_t key, int size, const HugeVector<FrontFaceClusters::Plane>& planes,
+                  std::int32_t key, int size, const Normal& normal,
                   HugeVector<std::int32_t>& regionOf, HugeVector<std::int32_t>& order,
                   HugeVector<std::int32_t>& starts)
 {
@@ -71,9 +99,10 @@ void growByNormal(const HugeVector<std::int32_t>& seeds, const HugeVector<std::i
             continue;
         const std::int32_t region = std::int32_t(starts.size());
         starts.push_back(std::int32_t(order.size()));
-        const FrontFaceClusters::Plane& n = planes[seed];
+        const SbVec3f n = normal(seed);
         auto closeness = [&](std::int32_t f) {
-            const float c = planes[f].nx * n.nx + planes[f].ny * n.ny + planes[f].nz * n.nz;
+            const SbVec3f m = normal(f);
+            const float c = m[0] * n[0] + m[1] * n[1] + m[2] * n[2];
             return std::isfinite(c) ? c : -3.0f;
         };
         heap.clear();
@@ -104,6 +133,60 @@ void growByNormal(const HugeVector<std::int32_t>& seeds, const HugeVector<std::i
                 regionOf[f] = -1; // not taken: free for the next region
     }
 }
+
+template <class T>
+void release(HugeVector<T>& v)
+{
+    HugeVector<T>().swap(v);
+}
+
+// The faces with their planes and corners made beforehand (by slot).
+struct GivenPlanes {
+    const HugeVector<SbWEFace*>& faces;
+    const HugeVector<FrontFaceClusters::Plane>& planes;
+    const HugeVector<SbVec3f>& corners;
+
+    std::int32_t size() const { return std::int32_t(faces.size()); }
+    SbVec3f normal(std::int32_t f) const
+    {
+        return SbVec3f(planes[f].nx, planes[f].ny, planes[f].nz);
+    }
+    void grown() {}
+    SbWEFace* face(std::int32_t f) const { return faces[f]; }
+    void releaseFaces() {}
+    void plane(std::int32_t f, const SbWEFace*, FrontFaceClusters::Plane& p, SbVec3f& corner) const
+    {
+        p = planes[f];
+        corner = corners[f];
+    }
+};
+
+// The faces alone: normals and planes are read from the records.  The normals are read once,
+// in the records' own order, into a flat array kept while the regions grow; a face that has no
+// plane (no first vertex) has a zero normal there, as its made-up plane has.
+struct RecordPlanes {
+    HugeVector<SbWEFace*> faces;
+    HugeVector<SbVec3f> normals;
+
+    explicit RecordPlanes(HugeVector<SbWEFace*> given) : faces(std::move(given))
+    {
+        normals.resize(faces.size());
+        for (size_t f = 0; f < faces.size(); ++f)
+            normals[f] = faces[f]->edges.empty() || !faces[f]->edges.front()->vertex1
+                             ? SbVec3f(0, 0, 0)
+                             : faces[f]->normal;
+    }
+    std::int32_t size() const { return std::int32_t(faces.size()); }
+    SbVec3f normal(std::int32_t f) const { return normals[f]; }
+    void grown() { release(normals); }
+    SbWEFace* face(std::int32_t f) const { return faces[f]; }
+    void releaseFaces() { release(faces); }
+    void plane(std::int32_t, const SbWEFace* record, FrontFaceClusters::Plane& p,
+               SbVec3f& corner) const
+    {
+        FrontFaceClusters::planeOf(*record, p, corner);
+    }
+};
 
 } // namespace
 
@@ -181,11 +264,25 @@ void FrontFaceClusters::outsideFaces(std::int32_t first, std::int32_t last, std:
     extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
 }
 
-void FrontFaceClusters::build(const HugeVector<SbWEFace*>& faces, const HugeVector<Plane>& inPlanes,
-                              const HugeVector<SbVec3f>& inCorners,
-                              const HugeVector<FacePair>& inPairs)
+void FrontFaceClusters::planeOf(const SbWEFace& f, Plane& plane, SbVec3f& corner)
 {
-    const std::int32_t n = std::int32_t(faces.size());
+    if (f.edges.empty() || !f.edges.front()->vertex1) {
+        plane = Plane{0, 0, 0, 1};
+        corner = SbVec3f(0, 0, 0);
+        return;
+    }
+    const SbVec3f& p = f.edges.front()->vertex1->position;
+    const SbVec3f& n = f.normal;
+    corner = p;
+    plane = Plane{n[0], n[1], n[2],
+                  float(double(n[0]) * p[0] + double(n[1]) * p[1] + double(n[2]) * p[2])};
+}
+
+template <class Source>
+void FrontFaceClusters::buildFrom(Source& source, const HugeVector<FacePair>& inPairs,
+                                  HugeVector<FacePair>* owned)
+{
+    const std::int32_t n = source.size();
     *this = FrontFaceClusters();
 
     // Face adjacency across interior edges.
@@ -220,25 +317,27 @@ void FrontFaceClusters::build(const HugeVector<SbWEFace*>& faces, const HugeVect
     // in their order, childStarts[l] where the regions of size l - 1 inside each begin.
     const int top = int(sizes.size()) - 1;
     HugeVector<HugeVector<std::int32_t>> starts(sizes.size()), childStarts(sizes.size());
-    HugeVector<std::int32_t> order, regionOf(n, -1), seeds(n);
-    for (std::int32_t f = 0; f < n; ++f)
-        seeds[f] = f;
-    growRegions(seeds, offsets, neighbours, nullptr, 0, sizes[top], regionOf, order, starts[top]);
-    HugeVector<std::int32_t> parentOrder, parentOf, inside;
+    HugeVector<std::int32_t> order, regionOf(n, -1);
+    order.reserve(size_t(n));
+    growRegions(AllFaces{n}, offsets, neighbours, nullptr, 0, sizes[top], regionOf, order,
+                starts[top]);
+    const auto normal = [&](std::int32_t f) { return source.normal(f); };
+    HugeVector<std::int32_t> parentOrder, parentOf;
     for (int l = top - 1; l >= 0; --l) {
         parentOrder.swap(order);
         parentOf.swap(regionOf);
         order.clear();
+        order.reserve(size_t(n));
         regionOf.assign(n, -1);
         const HugeVector<std::int32_t>& parentStarts = starts[l + 1];
         for (size_t r = 0; r < parentStarts.size(); ++r) {
             childStarts[l + 1].push_back(std::int32_t(starts[l].size()));
             const std::int32_t end =
                 r + 1 < parentStarts.size() ? parentStarts[r + 1] : std::int32_t(parentOrder.size());
-            inside.assign(parentOrder.begin() + parentStarts[r], parentOrder.begin() + end);
+            const SeedRange inside{parentOrder.data() + parentStarts[r], parentOrder.data() + end};
             if (l <= 2)
                 growByNormal(inside, offsets, neighbours, parentOf, std::int32_t(r), sizes[l],
-                             inPlanes, regionOf, order, starts[l]);
+                             normal, regionOf, order, starts[l]);
             else
                 growRegions(inside, offsets, neighbours, &parentOf, std::int32_t(r), sizes[l],
                             regionOf, order, starts[l]);
@@ -246,27 +345,23 @@ void FrontFaceClusters::build(const HugeVector<SbWEFace*>& faces, const HugeVect
         childStarts[l + 1].push_back(std::int32_t(starts[l].size()));
     }
     starts[0].push_back(n);
+    source.grown();
+    release(parentOrder);
+    release(parentOf);
+    release(regionOf);
+    release(offsets);
+    release(neighbours);
 
-    // The face arrays in cluster order.
+    // The face records in cluster order.
     HugeVector<std::int32_t> slotOf(n);
-    HugeVector<SbVec3f> corners(n);
-    planes.resize(n);
     records.resize(n);
-    front.assign(n, 0);
     for (std::int32_t s = 0; s < n; ++s) {
         const std::int32_t f = order[s];
         slotOf[f] = s;
-        Plane p = inPlanes[f];
-        SbVec3f corner = inCorners[f];
-        if (!std::isfinite(p.nx) || !std::isfinite(p.ny) || !std::isfinite(p.nz) ||
-            !std::isfinite(p.d) || !finite(corner)) {
-            p = Plane{0, 0, 0, 1}; // faces no eye
-            corner = SbVec3f(0, 0, 0);
-        }
-        planes[s] = p;
-        corners[s] = corner;
-        records[s] = faces[f];
+        records[s] = source.face(f);
     }
+    source.releaseFaces();
+    release(order);
     clusters.resize(starts[0].size() - 1);
     HugeVector<std::int32_t> clusterOfSlot(n);
     for (size_t c = 0; c < clusters.size(); ++c)
@@ -274,13 +369,11 @@ void FrontFaceClusters::build(const HugeVector<SbWEFace*>& faces, const HugeVect
             clusterOfSlot[s] = std::int32_t(c);
 
     // Every interior edge goes to the cluster of its first face, in edge order within a cluster.
-    HugeVector<std::int32_t> home(inPairs.size(), -1);
     HugeVector<std::int32_t> firstPair(clusters.size() + 1, 0);
-    for (size_t e = 0; e < inPairs.size(); ++e)
-        if (valid(inPairs[e])) {
-            home[e] = clusterOfSlot[slotOf[inPairs[e].a]];
-            ++firstPair[home[e] + 1];
-        }
+    auto home = [&](const FacePair& p) { return clusterOfSlot[slotOf[p.a]]; };
+    for (const FacePair& p : inPairs)
+        if (valid(p))
+            ++firstPair[home(p) + 1];
     for (size_t c = 0; c < clusters.size(); ++c)
         firstPair[c + 1] += firstPair[c];
     pairs.resize(firstPair.back());
@@ -293,11 +386,34 @@ void FrontFaceClusters::build(const HugeVector<SbWEFace*>& faces, const HugeVect
         cl.state = UNKNOWN;
     }
     for (size_t e = 0; e < inPairs.size(); ++e)
-        if (home[e] >= 0) {
-            Cluster& cl = clusters[home[e]];
+        if (valid(inPairs[e])) {
+            Cluster& cl = clusters[home(inPairs[e])];
             pairs[cl.edgeEnd] = Pair{slotOf[inPairs[e].a], slotOf[inPairs[e].b], std::int32_t(e)};
             ++cl.edgeEnd;
         }
+    release(clusterOfSlot);
+    if (owned)
+        release(*owned);
+
+    // The face planes in cluster order, read face by face in the faces' own order (the order
+    // their records were made in).
+    HugeVector<SbVec3f> corners(n);
+    planes.resize(n);
+    for (std::int32_t f = 0; f < n; ++f) {
+        const std::int32_t s = slotOf[f];
+        Plane p;
+        SbVec3f corner;
+        source.plane(f, records[s], p, corner);
+        if (!std::isfinite(p.nx) || !std::isfinite(p.ny) || !std::isfinite(p.nz) ||
+            !std::isfinite(p.d) || !finite(corner)) {
+            p = Plane{0, 0, 0, 1}; // faces no eye
+            corner = SbVec3f(0, 0, 0);
+        }
+        planes[s] = p;
+        corners[s] = corner;
+    }
+    release(slotOf);
+    front.assign(n, 0);
 
     // Bounds: a cluster's faces and those across its edges; a region's, all its clusters'.
     HugeVector<std::int32_t> extra;
@@ -335,6 +451,20 @@ void FrontFaceClusters::build(const HugeVector<SbWEFace*>& faces, const HugeVect
         below.swap(ranges);
     }
     writeAll = true;
+}
+
+void FrontFaceClusters::build(const HugeVector<SbWEFace*>& faces, const HugeVector<Plane>& inPlanes,
+                              const HugeVector<SbVec3f>& inCorners,
+                              const HugeVector<FacePair>& inPairs)
+{
+    GivenPlanes source{faces, inPlanes, inCorners};
+    buildFrom(source, inPairs, nullptr);
+}
+
+void FrontFaceClusters::build(HugeVector<SbWEFace*> faces, HugeVector<FacePair> pairs)
+{
+    RecordPlanes source(std::move(faces));
+    buildFrom(source, pairs, &pairs);
 }
 
 void FrontFaceClusters::invalidate()
@@ -397,6 +527,7 @@ void FrontFaceClusters::testFaces(Cluster& c, const SbVec3f& eye)
 void FrontFaceClusters::writeChanged()
 {
     // The records lie elsewhere in memory: ask for each well ahead of its write.
+    lastWork.flagsWritten += changed.size();
     const size_t ahead = 32;
     for (size_t i = 0; i < changed.size(); ++i) {
         if (i + ahead < changed.size())
@@ -458,6 +589,8 @@ void FrontFaceClusters::visit(int level, std::int32_t index, State inherited, co
         lastWork.facesTested += size_t(c.faceEnd - c.faceBegin);
         c.state = MIXED;
     }
+    if (changed.size() >= changedBatch)
+        writeChanged();
 }
 
 void FrontFaceClusters::search(const SbVec3f& eye, std::vector<std::int32_t>& edges)
@@ -482,7 +615,6 @@ void FrontFaceClusters::search(const SbVec3f& eye, std::vector<std::int32_t>& ed
             visit(top, r, MIXED, e, eyeSize, eye);
     }
     writeAll = false;
-    lastWork.flagsWritten = changed.size();
     writeChanged();
 
     // Silhouette edges: only in clusters that are not all one way, with the faces across them.

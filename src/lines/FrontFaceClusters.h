@@ -37,10 +37,18 @@ public:
         return p.nx * eye[0] + p.ny * eye[1] + p.nz * eye[2] - p.d > 0.0f;
     }
 
+    // The plane of a face through the first vertex of its first listed edge, and that vertex; a
+    // face without one faces no eye: plane (0, 0, 0, 1) at the origin.
+    static void planeOf(const SbWEFace& face, Plane& plane, SbVec3f& corner);
+
     // faces, planes and each plane's corner (the point it was made from) by face slot; pairs by
     // edge number.
     void build(const HugeVector<SbWEFace*>& faces, const HugeVector<Plane>& planes,
                const HugeVector<SbVec3f>& corners, const HugeVector<FacePair>& pairs);
+    // The same clusters from the face records alone: normals and planes are read from the
+    // records, the planes once the cluster order is known; faces and pairs are taken over and
+    // given up as soon as they have been used, so the build never holds the face data twice.
+    void build(HugeVector<SbWEFace*> faces, HugeVector<FacePair> pairs);
     // The next search writes every face record's flags, as if none had been written before.
     void invalidate();
     // Brings the front flags up to date for the eye (in the faces' space) and replaces `edges`
@@ -89,6 +97,11 @@ private:
         State state;
     };
 
+    // The build behind both build calls; Source gives the faces, their normals while regions
+    // grow, and their planes.  owned, when given, is inPairs, given up once the pairs are made.
+    template <class Source>
+    void buildFrom(Source& source, const HugeVector<FacePair>& inPairs,
+                   HugeVector<FacePair>* owned);
     // The bound of the faces at slots [begin, end) and at the extra slots.
     Bound makeBound(std::int32_t begin, std::int32_t end, const HugeVector<std::int32_t>& extra,
                     const HugeVector<SbVec3f>& corners) const;
@@ -102,6 +115,9 @@ private:
     void testFaces(Cluster& c, const SbVec3f& eye);
     void testPairs(const Cluster& c, std::vector<std::int32_t>& edges) const;
     void writeChanged();
+    // Records waiting to be written are written once this many have gathered: the batch is
+    // long enough for the writes to be fetched ahead, and its buffer stays small.
+    static const std::size_t changedBatch = 16384;
     void sortEdges(std::vector<std::int32_t>& edges);
 
     HugeVector<Plane> planes;          // by slot, in cluster order
@@ -115,7 +131,7 @@ private:
         std::int32_t a, b, edge;
     };
     HugeVector<Pair> pairs;
-    HugeVector<std::int32_t> changed;  // slots whose record is to be written
+    HugeVector<std::int32_t> changed;  // slots whose record is to be written, in batches
     HugeVector<std::int32_t> mixed;    // clusters that are not all one way, this search
     std::vector<std::int32_t> sorted;  // sorting scratch
     bool writeAll = true;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // How far (in face coordinates) beyond its own cells a piece or the view's band is filed or
@@ -15,6 +19,8 @@ const float cellMargin = 1e-5f;
 const float clearSide = 1e-4f;
 // Objects with more occupied cells than this on a cube face look cells up directly.
 const size_t denseCells = 64;
+// Lists of fewer pieces than this on a cube face are kept as they are, not in blocks.
+const size_t blockedList = 32;
 
 bool finite(const SbVec3f& v)
 {
@@ -91,42 +97,93 @@ void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<F
                 filed[a.face].push_back({c, piece});
         }
     }
-    if (!cells)
+    if (!cells) {
+        for (Face& f : faces)
+            if (f.pieces.size() >= blockedList) {
+                f.append(f.pieces.data(), f.pieces.data() + f.pieces.size());
+                HugeVector<Piece>().swap(f.pieces);
+            }
         return;
+    }
 
     // File the pieces by cell, keeping edge order within a cell.
     for (int k = 0; k < GaussCube::faces; ++k) {
         Face& f = faces[k];
-        if (filed[k].empty()) {
-            f.cellStart.push_back(0);
+        if (filed[k].empty())
             continue;
-        }
         HugeVector<std::int32_t> count(GaussCube::cellsPerFace + 1, 0);
         for (const Filed& x : filed[k])
             ++count[x.cell + 1];
         for (int c = 0; c < GaussCube::cellsPerFace; ++c)
             count[c + 1] += count[c];
-        f.pieces.resize(filed[k].size());
+        HugeVector<Piece> byCell(filed[k].size());
         HugeVector<std::int32_t> fill(count.begin(), count.end() - 1);
         for (const Filed& x : filed[k])
-            f.pieces[fill[x.cell]++] = x.piece;
-        for (int c = 0; c < GaussCube::cellsPerFace; ++c)
-            if (count[c + 1] > count[c]) {
-                f.cellIds.push_back(c);
-                f.cellStart.push_back(count[c]);
-            }
-        f.cellStart.push_back(count[GaussCube::cellsPerFace]);
-        if (f.cellIds.size() > denseCells)
-            f.denseStart = count;
+            byCell[fill[x.cell]++] = x.piece;
         HugeVector<Filed>().swap(filed[k]);
+        size_t blockCount = 0;
+        for (int c = 0; c < GaussCube::cellsPerFace; ++c)
+            blockCount += size_t(count[c + 1] - count[c] + blockSize - 1) / blockSize;
+        f.blocks.reserve(blockCount);
+        f.boxes.reserve(blockCount);
+        HugeVector<std::int32_t> blockStart(GaussCube::cellsPerFace + 1, 0), occupied;
+        for (int c = 0; c < GaussCube::cellsPerFace; ++c) {
+            blockStart[c] = std::int32_t(f.blocks.size());
+            if (count[c + 1] == count[c])
+                continue;
+            occupied.push_back(c);
+            f.append(byCell.data() + count[c], byCell.data() + count[c + 1]);
+        }
+        blockStart[GaussCube::cellsPerFace] = std::int32_t(f.blocks.size());
+        if (occupied.size() > denseCells) {
+            f.cells = std::move(blockStart);
+        } else {
+            f.cells.reserve(2 * occupied.size() + 1);
+            f.cells.assign(occupied.begin(), occupied.end());
+            for (int c : occupied)
+                f.cells.push_back(blockStart[c]);
+            f.cells.push_back(blockStart[GaussCube::cellsPerFace]);
+        }
+    }
+}
+
+void GaussArcMap::Face::append(const Piece* begin, const Piece* end)
+{
+    if (blocks.empty()) {
+        blocks.reserve(size_t(end - begin + blockSize - 1) / blockSize);
+        boxes.reserve(blocks.capacity());
+    }
+    for (const Piece* p = begin; p < end; p += blockSize) {
+        Block block;
+        Box box{{p->au, p->au}, {p->av, p->av}};
+        for (int i = 0; i < blockSize; ++i) {
+            // Lanes past the run repeat its first piece, so that they compute what a real
+            // piece does, and are marked as empty.
+            const Piece& q = p + i < end ? p[i] : p[0];
+            block.au[i] = q.au;
+            block.av[i] = q.av;
+            block.bu[i] = q.bu;
+            block.bv[i] = q.bv;
+            block.tag[i] = p + i < end ? q.tag : noPiece;
+            for (int j = 0; j < 2; ++j) {
+                const float u = j ? q.bu : q.au, v = j ? q.bv : q.av;
+                box.u[0] = std::min(box.u[0], u);
+                box.u[1] = std::max(box.u[1], u);
+                box.v[0] = std::min(box.v[0], v);
+                box.v[1] = std::max(box.v[1], v);
+            }
+        }
+        blocks.push_back(block);
+        boxes.push_back(box);
     }
 }
 
 void GaussArcMap::propose(std::int32_t edge, bool clear, const SbVec3f& d,
                           std::vector<std::int32_t>& edges)
 {
-    // The edge's normals lie anywhere in memory: proposals are decided in batches, the normals
-    // that will be read asked for ahead.
+    // The edge's normals and its decided bit lie anywhere in memory: proposals are decided in
+    // batches, what will be read asked for ahead.
+    __builtin_prefetch(&decided[size_t(edge) >> 6]);
     if (!clear)
         __builtin_prefetch(&edgeNormals[edge]);
     proposed.push_back(std::uint32_t(edge) | (clear ? wholeArc : 0u));
@@ -156,6 +213,39 @@ void GaussArcMap::decide(const SbVec3f& d, std::vector<std::int32_t>& edges)
     proposed.clear();
 }
 
+namespace {
+
+// The lanes of a block whose pieces reach within the margin of the view line: a bit per lane.
+// The side values are computed as GaussCube::Line::side does, in the same order of operations.
+template <class Block>
+unsigned laneMask(const Block& b, const GaussCube::Line& line, float margin)
+{
+    unsigned mask = 0;
+#if defined(__SSE2__)
+    const __m128 du = _mm_set1_ps(line.du), dv = _mm_set1_ps(line.dv), c = _mm_set1_ps(line.c);
+    const __m128 hiLimit = _mm_set1_ps(margin), loLimit = _mm_set1_ps(-margin);
+    for (int h = 0; h < int(sizeof(b.au) / sizeof(float)); h += 4) {
+        const __m128 s0 = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(du, _mm_load_ps(b.au + h)), _mm_mul_ps(dv, _mm_load_ps(b.av + h))),
+            c);
+        const __m128 s1 = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(du, _mm_load_ps(b.bu + h)), _mm_mul_ps(dv, _mm_load_ps(b.bv + h))),
+            c);
+        const __m128 pass = _mm_and_ps(_mm_cmple_ps(_mm_min_ps(s0, s1), hiLimit),
+                                       _mm_cmpge_ps(_mm_max_ps(s0, s1), loLimit));
+        mask |= unsigned(_mm_movemask_ps(pass)) << h;
+    }
+#else
+    for (int i = 0; i < int(sizeof(b.au) / sizeof(float)); ++i) {
+        const float s0 = line.side(b.au[i], b.av[i]), s1 = line.side(b.bu[i], b.bv[i]);
+        mask |= unsigned(std::min(s0, s1) <= margin && std::max(s0, s1) >= -margin) << i;
+    }
+#endif
+    return mask;
+}
+
+} // namespace
+
 void GaussArcMap::testPieces(const Piece* begin, const Piece* end, const GaussCube::Line& line,
                              const SbVec3f& d, std::vector<std::int32_t>& edges)
 {
@@ -169,6 +259,60 @@ void GaussArcMap::testPieces(const Piece* begin, const Piece* end, const GaussCu
     }
 }
 
+void GaussArcMap::testBlocks(const Face& face, const GaussCube::Line& line, const SbVec3f& d,
+                             std::vector<std::int32_t>& edges)
+{
+    // The runs lie apart in memory, and the blocks that meet the band lie apart within them: each
+    // is asked for a little ahead of its test, so that the memory reads overlap.
+    const int runsAhead = 2, hitsAhead = 8;
+    const Box* boxes = face.boxes.data();
+    const Block* blocks = face.blocks.data();
+    auto fetch = [](const void* begin, const void* end) {
+        for (const char* p = static_cast<const char*>(begin); p < end; p += 64)
+            __builtin_prefetch(p);
+        __builtin_prefetch(static_cast<const char*>(end) - 1);
+    };
+
+    // Find the blocks whose boxes meet the band.  A box's corner with the least side value, and
+    // the one with the largest: side values are rounded monotonically, so no piece end in the box
+    // has a smaller or larger one.
+    const int uLo = line.du >= 0.0f ? 0 : 1, vLo = line.dv >= 0.0f ? 0 : 1;
+    const GaussCube::Line l = line;
+    hits.clear();
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (r + runsAhead < runs.size()) {
+            const auto& next = runs[r + runsAhead];
+            if (next.second > next.first)
+                fetch(boxes + next.first, boxes + next.second);
+        }
+        lastWork.blocksTested += size_t(runs[r].second - runs[r].first);
+        for (std::int32_t i = runs[r].first; i < runs[r].second; ++i) {
+            const Box& box = boxes[i];
+            if (l.side(box.u[uLo], box.v[vLo]) <= margin &&
+                l.side(box.u[1 - uLo], box.v[1 - vLo]) >= -margin)
+                hits.push_back(i);
+        }
+    }
+
+    // Test their pieces, proposing the edges of the pieces that reach the band, in block order.
+    lastWork.piecesTested += hits.size() * blockSize;
+    for (size_t h = 0; h < hits.size(); ++h) {
+        if (h + hitsAhead < hits.size())
+            fetch(blocks + hits[h + hitsAhead], blocks + hits[h + hitsAhead] + 1);
+        const Block& b = blocks[hits[h]];
+        for (unsigned mask = laneMask(b, l, margin); mask; mask &= mask - 1) {
+            const int lane = __builtin_ctz(mask);
+            const std::uint32_t tag = b.tag[lane];
+            if (tag == noPiece)
+                continue;
+            const float s0 = l.side(b.au[lane], b.av[lane]), s1 = l.side(b.bu[lane], b.bv[lane]);
+            const float lo = std::min(s0, s1), hi = std::max(s0, s1);
+            propose(std::int32_t(tag & ~wholeArc), (tag & wholeArc) && lo < -clearSide && hi > clearSide,
+                    d, edges);
+        }
+    }
+}
+
 void GaussArcMap::search(const View& view, std::vector<std::int32_t>& edges)
 {
     lastWork = Work();
@@ -177,28 +321,33 @@ void GaussArcMap::search(const View& view, std::vector<std::int32_t>& edges)
     const SbVec3f& d = view.direction;
     for (int k = 0; k < GaussCube::faces; ++k) {
         const Face& f = faces[k];
-        if (!view.meets[k] || f.pieces.empty())
+        if (!view.meets[k])
             continue;
-        const Piece* pieces = f.pieces.data();
-        const GaussCube::Line& line = view.lines[k];
+        if (!f.pieces.empty()) {
+            testPieces(f.pieces.data(), f.pieces.data() + f.pieces.size(), view.lines[k], d, edges);
+            continue;
+        }
+        if (f.blocks.empty())
+            continue;
+        runs.clear();
         if (!withCells) {
-            testPieces(pieces, pieces + f.pieces.size(), line, d, edges);
-        } else if (!f.denseStart.empty()) {
+            runs.emplace_back(0, std::int32_t(f.blocks.size()));
+        } else if (f.dense()) {
             for (int c : view.cells[k])
-                testPieces(pieces + f.denseStart[c], pieces + f.denseStart[c + 1], line, d, edges);
+                runs.emplace_back(f.cells[c], f.cells[c + 1]);
         } else {
             // Few occupied cells: those along the view line, in the line's walk order.
-            scratch.clear();
-            for (size_t i = 0; i < f.cellIds.size(); ++i) {
-                const int r = view.rank[k][f.cellIds[i]];
+            const std::int32_t n = std::int32_t(f.cells.size() / 2);
+            for (std::int32_t i = 0; i < n; ++i) {
+                const int r = view.rank[k][f.cells[i]];
                 if (r >= 0)
-                    scratch.emplace_back(r, int(i));
+                    runs.emplace_back(r, i);
             }
-            std::sort(scratch.begin(), scratch.end());
-            for (const auto& x : scratch)
-                testPieces(pieces + f.cellStart[x.second], pieces + f.cellStart[x.second + 1],
-                           line, d, edges);
+            std::sort(runs.begin(), runs.end());
+            for (auto& x : runs)
+                x = {f.cells[n + x.second], f.cells[n + x.second + 1]};
         }
+        testBlocks(f, view.lines[k], d, edges);
     }
     for (std::int32_t e : undefined)
         propose(e, false, d, edges);
@@ -211,8 +360,12 @@ void GaussArcMap::search(const View& view, std::vector<std::int32_t>& edges)
 std::size_t GaussArcMap::pieceCount() const
 {
     std::size_t n = 0;
-    for (const Face& f : faces)
+    for (const Face& f : faces) {
         n += f.pieces.size();
+        for (const Block& b : f.blocks)
+            n += size_t(std::count_if(b.tag, b.tag + blockSize,
+                                      [](std::uint32_t t) { return t != noPiece; }));
+    }
     return n;
 }
 
@@ -221,7 +374,7 @@ std::size_t GaussArcMap::bytes() const
     std::size_t n = edgeNormals.capacity() * sizeof(EdgeNormals) + undefined.capacity() * 4 +
                     decided.capacity() * 8;
     for (const Face& f : faces)
-        n += f.pieces.capacity() * sizeof(Piece) +
-             (f.cellIds.capacity() + f.cellStart.capacity() + f.denseStart.capacity()) * 4;
+        n += f.pieces.capacity() * sizeof(Piece) + f.blocks.capacity() * sizeof(Block) +
+             f.boxes.capacity() * sizeof(Box) + f.cells.capacity() * 4;
     return n;
 }

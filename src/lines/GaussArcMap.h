@@ -54,9 +54,10 @@ public:
         return (a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f);
     }
 
-    // What the last search did: arc pieces looked at, edges given the exact test.
+    // What the last search did: blocks of pieces whose boxes were tested, arc pieces looked at
+    // (the lanes of the blocks whose boxes met the view band), edges given the exact test.
     struct Work {
-        std::size_t piecesTested = 0, edgesTested = 0;
+        std::size_t blocksTested = 0, piecesTested = 0, edgesTested = 0;
     };
     const Work& work() const { return lastWork; }
 
@@ -68,18 +69,37 @@ private:
     // A piece's tag is its edge number, with wholeArc set when the piece is the edge's whole arc
     // (its ends are the projections of the two normals).
     static constexpr std::uint32_t wholeArc = 0x80000000u;
+    // The tag of a lane that holds no piece (the end of a run); no edge has this number.
+    static constexpr std::uint32_t noPiece = 0xffffffffu;
     struct Piece {
         float au, av, bu, bv;
         std::uint32_t tag;
     };
-    // The pieces of one cube face, in one list (by edge number) or by cell: the cells that hold
-    // pieces, increasing, with where their pieces start in `pieces`; large objects also keep a
-    // start for every cell.
+    // Pieces are stored in blocks of consecutive ones, coordinate by coordinate so that one block
+    // is tested at once, each block with the bounding box of its pieces' ends.  Consecutive pieces
+    // follow the edge numbers and so the strips: their normals lie close together, the boxes are
+    // small, and the blocks whose boxes lie clear of the view band (about half of those in the
+    // cells along it) are passed over without reading their pieces.
+    static constexpr int blockSize = 8;
+    struct alignas(32) Block {
+        float au[blockSize], av[blockSize], bu[blockSize], bv[blockSize];
+        std::uint32_t tag[blockSize];
+    };
+    struct Box {
+        float u[2], v[2]; // smallest, largest
+    };
+    // The pieces of one cube face: a short list (by edge number) as it is; a longer one, or the
+    // pieces by cell, in blocks, a cell's pieces starting a new block.  The cell index holds,
+    // for objects with few occupied cells, the occupied cells, increasing, then where their
+    // blocks start (2n + 1 entries); for the others where every cell's blocks start
+    // (cellsPerFace + 1 entries, an even number).
     struct Face {
         HugeVector<Piece> pieces;
-        HugeVector<std::int32_t> cellIds;
-        HugeVector<std::int32_t> cellStart; // size cellIds + 1
-        HugeVector<std::int32_t> denseStart; // empty, or cellsPerFace + 1
+        HugeVector<Block> blocks;
+        HugeVector<Box> boxes; // by block
+        HugeVector<std::int32_t> cells;
+        bool dense() const { return cells.size() == size_t(GaussCube::cellsPerFace) + 1; }
+        void append(const Piece* begin, const Piece* end);
     };
 
     // Queues an edge for the exact test, or, when `clear`, as found; decide() goes through the
@@ -88,6 +108,10 @@ private:
     void decide(const SbVec3f& d, std::vector<std::int32_t>& edges);
     void testPieces(const Piece* begin, const Piece* end, const GaussCube::Line& line,
                     const SbVec3f& d, std::vector<std::int32_t>& edges);
+    // Tests the blocks of `runs` on one cube face, in order: first their boxes, then the pieces
+    // of the blocks whose boxes meet the view band.
+    void testBlocks(const Face& face, const GaussCube::Line& line, const SbVec3f& d,
+                    std::vector<std::int32_t>& edges);
 
     // What the exact test reads, in one half cache line: an edge's two face normals.
     struct alignas(32) EdgeNormals {
@@ -101,7 +125,10 @@ private:
     HugeVector<std::int32_t> undefined; // edges with no arc, tested every time
     Face faces[GaussCube::faces];
     bool withCells = false;
-    HugeVector<std::pair<int, int>> scratch; // (rank, cell) of a small object's cells
+    // The runs of blocks (first, end) of one cube face that a search looks at; for a small
+    // object first its cells along the view line as (rank, place in the cell index).
+    HugeVector<std::pair<std::int32_t, std::int32_t>> runs;
+    HugeVector<std::int32_t> hits; // the blocks among them whose boxes meet the view band
     static const size_t batch = 64;
     HugeVector<std::uint32_t> proposed; // edge numbers, tagged wholeArc when found already
     Work lastWork;

@@ -53,8 +53,8 @@ void SilhouetteEdgeSet::allocate(int faceIds, int vertexIds)
 {
     faceCounters.assign(std::max(faceIds, 0), 0);
     vertexCounters.assign(std::max(vertexIds, 0), 0);
-    faceMarks.assign(std::max(faceIds, 0), 0);
-    repairStamp = 0;
+    faceMarks.assign((size_t(std::max(faceIds, 0)) + 63) / 64, 0);
+    markLimit = std::max(faceIds, 0);
     touched.clear();
     chunkTriangles.clear();
 }
@@ -81,12 +81,21 @@ int& SilhouetteEdgeSet::counter(std::vector<int>& counters, std::int32_t id)
 
 bool SilhouetteEdgeSet::markFace(const SbWEFace* face)
 {
-    if (face->id < 0 || face->id >= std::int32_t(faceMarks.size()))
+    if (face->id < 0 || face->id >= markLimit)
         return true; // no counter either: the repairs never pick it
-    if (faceMarks[face->id] == repairStamp)
+    std::uint64_t& word = faceMarks[size_t(face->id) / 64];
+    const std::uint64_t bit = std::uint64_t(1) << (size_t(face->id) % 64);
+    if (word & bit)
         return false;
-    faceMarks[face->id] = repairStamp;
+    word |= bit;
     return true;
+}
+
+void SilhouetteEdgeSet::unmarkFaces(const std::vector<SbWEFace*>& faces)
+{
+    for (const SbWEFace* f : faces)
+        if (f->id >= 0 && f->id < markLimit)
+            faceMarks[size_t(f->id) / 64] &= ~(std::uint64_t(1) << (size_t(f->id) % 64));
 }
 
 bool SilhouetteEdgeSet::isResult(const SbWEEdge* edge)
@@ -158,7 +167,6 @@ void SilhouetteEdgeSet::repairTriangleChunks(const SbVec3f& eye)
     // Find the chunk triangles: three edges, all three of them result edges.
     std::vector<SbWEFace*>& chunkFaces = chunkTriangles;
     chunkFaces.clear();
-    ++repairStamp;
     std::vector<SbWEEdge*> chunkEdges;
     for (SbWEEdge* e : members()) {
         for (SbWEFace* f : {e->face1, e->face2}) {
@@ -175,6 +183,7 @@ void SilhouetteEdgeSet::repairTriangleChunks(const SbVec3f& eye)
                 }
         }
     }
+    unmarkFaces(chunkFaces);
     if (chunkFaces.empty())
         return;
 
@@ -266,12 +275,12 @@ void SilhouetteEdgeSet::repairZigZags(bool perspective, const SbVec3f& eye,
                                       const SbVec3f& viewDirection)
 {
     std::vector<SbWEFace*> candidates;
-    ++repairStamp;
     for (SbWEEdge* e : members())
         for (SbWEFace* f : {e->face1, e->face2})
             if (f && faceCount(f) >= 2 && f->edges.size() == 3 && faceCount(f) == 2 &&
                 markFace(f))
                 candidates.push_back(f);
+    unmarkFaces(candidates);
 
     for (SbWEFace* f : candidates) {
         if (faceCount(f) != 2)

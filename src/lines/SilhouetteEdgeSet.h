@@ -7,8 +7,8 @@
 // is a result edge while it carries one of the SILHOUETTE_RESULT bits (SbWEEdgeFlags.h).  The set keeps
 // every edge whose flags it changed in the order it first touched them, so the result comes out in
 // a stable first-found order, and finish() can return every flag and counter it touched to 0.
-// Counters are arrays indexed by face and vertex id; edges found by a search bring their end ids
-// from the search's flat arrays, so counting them reads no other record.  Nothing is hashed.
+// Counters are arrays indexed by face and vertex id, read through the edges' records or from end
+// ids the caller has at hand.  Nothing is hashed.
 #include <Inventor/SbVec3f.h>
 
 #include <cstdint>
@@ -67,13 +67,15 @@ private:
     void uncount(const SbWEEdge* edge);
     void walkAroundChunk(SbWEEdge* start, SbWEVertex* startVertex, const SbVec3f& eye);
     int& counter(std::vector<int>& counters, std::int32_t id);
-    // Marks a face once per repair; false when it was marked already.
+    // Marks a face once per repair; false when it was marked already.  Every face marked is
+    // listed by the repair, which takes the marks off again through its list.
     bool markFace(const SbWEFace* face);
+    void unmarkFaces(const std::vector<SbWEFace*>& faces);
 
     std::vector<Touched> touched;
     std::vector<int> faceCounters, vertexCounters;
-    std::vector<unsigned> faceMarks; // by face id: the repair that last marked the face
-    unsigned repairStamp = 0;
+    std::vector<std::uint64_t> faceMarks; // a bit per face id: marked by the running repair
+    std::int32_t markLimit = 0;           // face ids below it have a bit
     std::vector<SbWEFace*> chunkTriangles;
     int spare = 0; // stands in for counters of ids outside the arrays
 };

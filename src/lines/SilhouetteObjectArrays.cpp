@@ -19,12 +19,10 @@ void SilhouetteObjectArrays::build(SbWEObject& object, double cosSharp)
     };
     const size_t count = object.edges.size();
     edges.reserve(count);
-    ends.reserve(count);
     pairs.assign(count, FacePair());
     for (SbWEEdge& e : object.edges) {
         const std::int32_t number = std::int32_t(edges.size());
         edges.push_back(&e);
-        ends.push_back(SilhouetteEdgeSet::endsOf(&e));
         if (!e.face1 || !e.face2) {
             border.push_back(number);
             continue;
@@ -35,24 +33,18 @@ void SilhouetteObjectArrays::build(SbWEObject& object, double cosSharp)
     }
     for (size_t i = 0; i < faces.size(); ++i)
         faces[i]->flags = savedFlags[i];
+    // The lists are kept for every extraction: no room left over from their growth.
+    border.shrink_to_fit();
+    sharp.shrink_to_fit();
 }
 
 void SilhouetteObjectArrays::planes(HugeVector<FrontFaceClusters::Plane>& out,
                                     HugeVector<SbVec3f>& corners) const
 {
-    out.assign(faces.size(), FrontFaceClusters::Plane{0, 0, 0, 1});
-    corners.assign(faces.size(), SbVec3f(0, 0, 0));
-    for (size_t i = 0; i < faces.size(); ++i) {
-        const SbWEFace& f = *faces[i];
-        if (f.edges.empty() || !f.edges.front()->vertex1)
-            continue;
-        const SbVec3f& p = f.edges.front()->vertex1->position;
-        const SbVec3f& n = f.normal;
-        corners[i] = p;
-        out[i] = FrontFaceClusters::Plane{
-            n[0], n[1], n[2],
-            float(double(n[0]) * p[0] + double(n[1]) * p[1] + double(n[2]) * p[2])};
-    }
+    out.resize(faces.size());
+    corners.resize(faces.size());
+    for (size_t i = 0; i < faces.size(); ++i)
+        FrontFaceClusters::planeOf(*faces[i], out[i], corners[i]);
 }
 
 HugeVector<SbVec3f> SilhouetteObjectArrays::normals() const
@@ -76,4 +68,11 @@ void SilhouetteObjectArrays::releaseBuildData()
 {
     HugeVector<SbWEFace*>().swap(faces);
     HugeVector<FacePair>().swap(pairs);
+}
+
+std::size_t SilhouetteObjectArrays::bytes() const
+{
+    return faces.capacity() * sizeof(SbWEFace*) + edges.capacity() * sizeof(SbWEEdge*) +
+           pairs.capacity() * sizeof(FacePair) +
+           (border.capacity() + sharp.capacity()) * sizeof(std::int32_t);
 }

@@ -1,16 +1,19 @@
 #pragma once
 // Flat arrays of one winged-edge object for the silhouette searches, read from the records once
-// per preparation: faces by slot (their list position), edges by number (theirs), each edge's end
-// ids and face slots, the border and sharp edges, and what the two searches are built from (face
+// per preparation: faces by slot (their list position), edges by number (theirs), each interior
+// edge's face slots, the border and sharp edges, and what the two searches are built from (face
 // planes for the perspective search, normals and edge directions for the Gauss map).
+//
+// Only the edges and the border and sharp lists are kept for the extractions; the faces and the
+// pairs are build data, handed to a search's build or given up once it is made.
 #include "lines/FacePair.h"
 #include "lines/FrontFaceClusters.h"
-#include "lines/SilhouetteEdgeSet.h"
 
 #include "base/support/HugePageAllocator.h"
 
 #include <Inventor/SbVec3f.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,7 +25,6 @@ class SilhouetteObjectArrays {
 public:
     HugeVector<SbWEFace*> faces;                 // by slot
     HugeVector<SbWEEdge*> edges;                 // by edge number
-    HugeVector<SilhouetteEdgeSet::Ends> ends;    // by edge number
     HugeVector<FacePair> pairs;                  // by edge number; -1 at border edges
     HugeVector<std::int32_t> border, sharp;      // edge numbers, in list order
 
@@ -40,4 +42,6 @@ public:
 
     // Gives up what only the searches' builds need.
     void releaseBuildData();
+    // Bytes held by the arrays.
+    std::size_t bytes() const;
 };

@@ -45,6 +45,7 @@
 #include <climits>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -282,18 +283,19 @@ void SoGenerateSilhouette::prepareObject(SbWEObject& object, ObjectPreparation& 
     prep.edgeCount = object.edges.size();
     SilhouetteObjectArrays& arrays = prep.arrays;
     arrays.build(object, cosSharp);
+    // Each build array goes as soon as the search's build no longer needs it.
     if (orthographic) {
         // In a large mesh, only objects with enough faces are searched by cells: a small
         // object's few arcs are tested faster from its lists than its cells are walked, and its
         // cells would cost more room than its arcs.
         const int cellFaces = std::min(largeMeshFaceLimit, smallObjectFaces);
         const bool cells = largeMesh && object.faces.size() > size_t(std::max(cellFaces, 0));
-        prep.gaussMap.build(arrays.normals(), arrays.pairs, arrays.directions(), cells);
+        const HugeVector<SbVec3f> normals = arrays.normals();
+        HugeVector<SbWEFace*>().swap(arrays.faces);
+        prep.gaussMap.build(normals, arrays.pairs, arrays.directions(), cells);
     } else {
-        HugeVector<FrontFaceClusters::Plane> planes;
-        HugeVector<SbVec3f> corners;
-        arrays.planes(planes, corners);
-        prep.clusters.build(arrays.faces, planes, corners, arrays.pairs);
+        // The clusters take the faces and pairs over and read the planes themselves.
+        prep.clusters.build(std::move(arrays.faces), std::move(arrays.pairs));
     }
     arrays.releaseBuildData();
     prep.done = true;
@@ -302,10 +304,10 @@ void SoGenerateSilhouette::prepareObject(SbWEObject& object, ObjectPreparation& 
 void SoGenerateSilhouette::insertFound(ObjectPreparation& prep, std::int32_t edge,
                                        std::uint32_t bits, bool counted)
 {
-    const SilhouetteEdgeSet::Ends& ends = prep.arrays.ends[edge];
-    edgeSet.insert(prep.arrays.edges[edge], bits, &ends);
+    SbWEEdge* e = prep.arrays.edges[edge];
+    edgeSet.insert(e, bits);
     if (counted)
-        edgeSet.count(ends);
+        edgeSet.count(e);
 }
 
 void SoGenerateSilhouette::perspectiveObject(ObjectPreparation& prep)
@@ -548,11 +550,8 @@ void SoGenerateSilhouette::appendLines(SoState* state, const std::vector<SbWEEdg
 
     // Every mesh vertex becomes one coordinate, however many result edges use it: coordinates
     // by vertex id, one run per object (ids are unique within an object only).
-    if (coordinateOf.size() < size_t(vertexIdLimit)) {
-        coordinateOf.resize(vertexIdLimit, -1);
-        coordinateVertex.resize(vertexIdLimit, nullptr);
-        coordinateStamp.resize(vertexIdLimit, 0);
-    }
+    if (runEntryOf.size() < size_t(vertexIdLimit))
+        runEntryOf.resize(vertexIdLimit, -1);
     auto coordinate = [&](const SbWEVertex* v) {
         std::int32_t& slot = coordinateSlot(v);
         if (slot >= 0)
@@ -578,6 +577,7 @@ void SoGenerateSilhouette::appendLines(SoState* state, const std::vector<SbWEEdg
         indices.push_back(coordinate(e->vertex2));
         indices.push_back(-1);
     }
+    newRun();
     // New arrays, then swap: the incoming set may have been this node's own from an earlier
     // traversal in the same frame.
     lineCoords.swap(coords);
@@ -589,28 +589,26 @@ void SoGenerateSilhouette::appendLines(SoState* state, const std::vector<SbWEEdg
 
 void SoGenerateSilhouette::newRun()
 {
-    if (++runStamp == 0) {
-        std::fill(coordinateStamp.begin(), coordinateStamp.end(), 0);
-        runStamp = 1;
-    }
+    for (const RunEntry& entry : runEntries)
+        runEntryOf[entry.id] = -1;
+    runEntries.clear();
 }
 
 std::int32_t& SoGenerateSilhouette::coordinateSlot(const SbWEVertex* v)
 {
-    if (v->id < 0 || v->id >= std::int32_t(coordinateOf.size())) {
+    if (v->id < 0 || v->id >= std::int32_t(runEntryOf.size())) {
         spareSlot = -1; // outside the arrays: a coordinate of its own each time
         return spareSlot;
     }
-    const size_t id = size_t(v->id);
-    if (coordinateStamp[id] != runStamp) {
-        coordinateStamp[id] = runStamp;
-        coordinateVertex[id] = v;
-        coordinateOf[id] = -1;
-    } else if (coordinateVertex[id] != v) {
+    std::int32_t& k = runEntryOf[size_t(v->id)];
+    if (k < 0) {
+        k = std::int32_t(runEntries.size());
+        runEntries.push_back({v->id, v, -1});
+    } else if (runEntries[k].vertex != v) {
         spareSlot = -1; // another vertex with the same id: not shared
         return spareSlot;
     }
-    return coordinateOf[id];
+    return runEntries[k].coordinate;
 }
 
 void SoGenerateSilhouette::drawLines(const std::vector<SbWEEdge*>& result,

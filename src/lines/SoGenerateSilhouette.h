@@ -145,10 +145,14 @@ private:
     // The produced line set, valid until the next traversal.
     std::vector<SbVec3f> lineCoords;
     std::vector<int32_t> lineIndices;
-    // Appending: coordinate indices by vertex id, valid where the stamp is the run's.
-    std::vector<std::int32_t> coordinateOf;
-    std::vector<const SbWEVertex*> coordinateVertex;
-    std::vector<std::uint32_t> coordinateStamp;
-    std::uint32_t runStamp = 0;
+    // Appending: the vertices given a coordinate in the current run, and by vertex id the
+    // position of its entry there (-1 for none; only the run's own entries are set).
+    struct RunEntry {
+        std::int32_t id;
+        const SbWEVertex* vertex;
+        std::int32_t coordinate;
+    };
+    std::vector<RunEntry> runEntries;
+    std::vector<std::int32_t> runEntryOf;
     std::int32_t spareSlot = -1;
 };

@@ -140,3 +140,75 @@ TEST(FrontFaceClusters, WritesEveryRecordAgainAfterInvalidate)
     for (SbWEFace* f : p.arrays.faces)
         EXPECT_EQ(f->flags & SbWEFaceFlags::CHUNK_TRIANGLE, 0u);
 }
+
+// Faces whose record's front flag disagrees with the plane test from the eye, leaving out those
+// within rounding of facing it edge-on.
+int wrongFrontFlags(const HugeVector<SbWEFace*>& faces, const SbVec3f& eye)
+{
+    int wrong = 0;
+    for (const SbWEFace* f : faces) {
+        FrontFaceClusters::Plane plane;
+        SbVec3f corner;
+        FrontFaceClusters::planeOf(*f, plane, corner);
+        SbVec3f toEye = eye - corner;
+        const float distance = toEye.length();
+        toEye.normalize();
+        const float s = f->normal.dot(toEye);
+        if (std::fabs(s) < 1e-5f * (1.0f + eye.length() / std::max(distance, 1e-6f)))
+            continue;
+        wrong += ((f->flags & SbWEFaceFlags::FRONT) != 0) != (s > 0.0f);
+    }
+    return wrong;
+}
+
+// The build from the face records alone (as the silhouette node makes it) lays out the same
+// clusters as the build from planes made beforehand: every search tests and writes the same, and
+// finds the same edges.  The meshes have more faces than one batch of record writes, so the first
+// search and the jumps write their flags in several batches.
+TEST(FrontFaceClusters, BuildsTheSameClustersFromTheRecordsAlone)
+{
+    struct Case {
+        const char* name;
+        StripModel model;
+        float radius;
+    };
+    const Case cases[] = {{"torus", StripModel::torus(100, 200), 7.0f},
+                          {"sphere", StripModel::sphere(200, 100), 3.5f}};
+    for (const Case& c : cases) {
+        Prepared given(c.model);
+        SbWingedEdge mesh;
+        c.model.buildInto(mesh);
+        SilhouetteObjectArrays arrays;
+        arrays.build(mesh.objects.front(), -1.0);
+        const HugeVector<SbWEFace*> faces = arrays.faces;
+        FrontFaceClusters fromRecords;
+        fromRecords.build(std::move(arrays.faces), std::move(arrays.pairs));
+        ASSERT_GT(fromRecords.faceCount(), 2u * 16384u) << c.name;
+        EXPECT_EQ(fromRecords.clusterCount(), given.clusters.clusterCount()) << c.name;
+        EXPECT_EQ(fromRecords.regionCount(), given.clusters.regionCount()) << c.name;
+
+        std::vector<SbVec3f> eyes;
+        for (int frame = 0; frame < 20; ++frame)
+            eyes.push_back(orbit(frame, c.radius));
+        eyes.push_back(-orbit(19, c.radius)); // most faces turn
+        eyes.push_back(SbVec3f(0, 0, 0.1f));
+        eyes.push_back(orbit(0, c.radius));
+        for (size_t i = 0; i < eyes.size(); ++i) {
+            const std::string what = std::string(c.name) + " eye " + std::to_string(i);
+            std::vector<std::int32_t> ours, expected;
+            fromRecords.search(eyes[i], ours);
+            given.clusters.search(eyes[i], expected);
+            EXPECT_EQ(ours, expected) << what;
+            const FrontFaceClusters::Work& a = fromRecords.work();
+            const FrontFaceClusters::Work& b = given.clusters.work();
+            EXPECT_EQ(a.boundsTested, b.boundsTested) << what;
+            EXPECT_EQ(a.facesTested, b.facesTested) << what;
+            EXPECT_EQ(a.edgesTested, b.edgesTested) << what;
+            EXPECT_EQ(a.flagsWritten, b.flagsWritten) << what;
+            if (i == 0) {
+                EXPECT_EQ(a.flagsWritten, fromRecords.faceCount()) << what;
+            }
+            EXPECT_EQ(wrongFrontFlags(faces, eyes[i]), 0) << what;
+        }
+    }
+}

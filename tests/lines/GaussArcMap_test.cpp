@@ -57,7 +57,10 @@ TEST(GaussArcMap, ListsAndCellsFindExactlyTheEdgesOfTheFacingTest)
     };
     const Case cases[] = {{"torus", StripModel::torus(90, 120)},
                           {"sphere", StripModel::sphere(120, 60)},
-                          {"icosphere", StripModel::icosphere(1.0f, 4)}};
+                          {"icosphere", StripModel::icosphere(1.0f, 4)},
+                          // Many zero-length arcs (faces of one column share their normal), all
+                          // of them on the midlines of four cube faces.
+                          {"cylinder", StripModel::cylinder(1.0f, 96, 30, 3.0f)}};
     const std::vector<SbVec3f> directions = views();
     for (const Case& c : cases) {
         SbWingedEdge mesh;
