@@ -12,7 +12,8 @@ packages=(
   libcoin-dev libsoqt520-dev qtbase5-dev
   libgl1-mesa-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri libx11-dev
   libart-2.0-dev liblbfgsb-dev libeigen3-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # locales: the sources from which the tests build a German locale (decimal commas)
+  libgtest-dev libgmock-dev libbenchmark-dev locales
   xvfb xauth x11-apps poppler-utils qpdf imagemagick
   clang libclang-rt-14-dev
   libopenmesh-dev libcgal-dev libmeshoptimizer-dev libhpdf-dev libcairo2-dev
