@@ -20,7 +20,6 @@
 // Run under Xvfb (llvmpipe):
 //   scripts/with-display.sh build/bench/Strakel/strakel_memory_bench
 #include "ProcessStatus.h"
-#include "ProcessStatus.h"
 #include "QuietStdout.h"
 #include "StrakelApplication.h"
 

@@ -15,8 +15,24 @@
 //
 // Memory is counted by replacing the global allocation functions: the peak of live heap bytes
 // (usable size of every block) during a cold build, above what was live before it, per vertex.
+// The model's pair map maps its large bucket arrays from the system instead; they live through
+// the whole build, so their pages are added to the model's peak.
 // The floor is what the model's own records need: its three record types at their sizes, its two
 // pointer vectors and one pointer per entry of its pair map.
+//
+// TorusMemoryParts splits a cold build's memory (MB) into what the model holds and what its build
+// only passes through, and does the same for the curvature fit and the flow field made from it:
+//   *_peak, *_held   rise of live heap bytes at the top of the step and after it
+//   records          the pools' blocks (16 records each) at the records' sizes
+//   pool_heap        what the pools' blocks take from the heap beyond that (block lists, headers)
+//   vectors, map     the pointer vectors' capacity and the pair map's buckets (control byte and
+//                    slot each), 0 while the map has given them back after the build
+//   held_after_lookup  held once a lookup has made the map take its buckets again
+//   map_buckets/entry  the pair map's buckets per entry after the build (8/7 when it was sized
+//                    once for its entries)
+#include "QuietStdout.h"
+#include "base/fields/SbCurvatureVz.h"
+#include "base/fields/SbFlowFieldVz.h"
 #include "base/halfedge/SbHeModelVz.h"
 #include "base/wingededge/SbWingedEdge.h"
 
@@ -36,6 +52,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -263,6 +280,19 @@ void modelFromTriangles(SbHeModelVz& model, const Input& in)
 
 // Measurements ------------------------------------------------------------------------------------
 
+// Pages of the pair map's bucket arrays that are mapped rather than taken from the heap (the
+// counting allocator does not see them), whether or not the map holds them now.
+double mappedMapBytes(const SbHeModelVz& model)
+{
+    const double page = double(HalfEdgeHash::mappedArrayBytes); // mapped in whole huge pages
+    double bytes = 0;
+    const std::size_t buckets = model.halfEdges.bucket_count();
+    for (std::size_t array : {buckets + 16, buckets * sizeof(void*)})
+        if (array >= HalfEdgeHash::mappedArrayBytes)
+            bytes += std::ceil(double(array) / page) * page;
+    return bytes;
+}
+
 struct Figures {
     double ms = -1;        // time of one build
     double bytes = -1;     // peak live heap bytes above the start (cold only)
@@ -338,7 +368,7 @@ Figures coldModel(const Input& in, Path path)
             SbHeModelVz model;
             buildModel(model, in, path);
             f.ms = msSince(start);
-            f.bytes = double(peakBytes - base);
+            f.bytes = double(peakBytes - base) + mappedMapBytes(model);
             f.faces = double(model.triangles.size());
             const double entries = double(model.halfEdges.size());
             f.floorBytes = double(sizeof(HalfEdge)) * entries +
@@ -451,6 +481,101 @@ void run(benchmark::State& state, const Input& in, Path path, bool warm)
     }
 }
 
+// Live heap bytes while the pools hold their current blocks, and the blocks' own size.
+template <class T>
+double poolBytes(const MemoryPool<T>& pool)
+{
+    return double(pool.blockCount()) * MemoryPool<T>::blockSize * sizeof(T);
+}
+
+double mbOf(double bytes) { return bytes / (1024.0 * 1024.0); }
+
+// The parts of a cold build of the torus, its curvature and its flow field, in a fresh child.
+struct Parts {
+    double buildPeak = -1, buildHeld = 0, records = 0, poolHeap = 0, vectors = 0, map = 0, lookupHeld = 0;
+    double mapLoad = 0, fitPeak = 0, fitHeld = 0, fitRecords = 0, flowPeak = 0, flowHeld = 0,
+           flowRecords = 0;
+};
+
+void BM_TorusMemoryParts(benchmark::State& state)
+{
+    const Input& in = torus();
+    Parts parts;
+    for (auto _ : state) {
+        int fd[2];
+        if (pipe(fd) != 0)
+            break;
+        std::fflush(stdout);
+        malloc_trim(0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fd[0]);
+            Parts p;
+            const std::size_t base = liveBytes;
+            peakBytes = liveBytes;
+            auto* model = new SbHeModelVz;
+            model->build(in.mesh);
+            const double mapped = mappedMapBytes(*model);
+            p.buildPeak = double(peakBytes - base) + mapped;
+            p.buildHeld = double(liveBytes - base) + (model->halfEdges.bucketsReleased() ? 0.0 : mapped);
+            p.records = poolBytes(SbHeModelVz::hePool) + poolBytes(SbHeModelVz::vtxPool) +
+                        poolBytes(SbHeModelVz::triPool);
+            p.vectors = double(model->vertices.capacity() + model->triangles.capacity()) * sizeof(void*);
+            p.map = model->halfEdges.bucketsReleased()
+                        ? 0.0
+                        : double(model->halfEdges.bucket_count()) * (1 + sizeof(void*)) + 16;
+            p.poolHeap = p.buildHeld - p.records - p.vectors - p.map - double(sizeof(SbHeModelVz));
+            p.mapLoad = double(model->halfEdges.bucket_count()) / double(model->halfEdges.size());
+            benchmark::DoNotOptimize(model->findEdge(model->vertices[0], model->vertices[1]));
+            p.lookupHeld = double(liveBytes - base) + mapped;
+            {
+                Quiet quiet; // progress lines
+                const std::size_t fitBase = liveBytes;
+                peakBytes = liveBytes;
+                auto* curvature = new SbCurvatureVz;
+                curvature->from(*model);
+                p.fitPeak = double(peakBytes - fitBase);
+                p.fitHeld = double(liveBytes - fitBase);
+                p.fitRecords = poolBytes(SbCurvatureVz::pool);
+                const std::size_t flowBase = liveBytes;
+                peakBytes = liveBytes;
+                auto* flow = new SbFlowFieldVz;
+                flow->reset(*model, *curvature);
+                p.flowPeak = double(peakBytes - flowBase);
+                p.flowHeld = double(liveBytes - flowBase);
+                p.flowRecords = poolBytes(SbFlowFieldVz::pool);
+            }
+            // The child ends here; its records are left to the process's end.
+            const bool sent = write(fd[1], &p, sizeof p) == ssize_t(sizeof p);
+            _exit(sent ? 0 : 1);
+        }
+        close(fd[1]);
+        if (child < 0 || read(fd[0], &parts, sizeof parts) != ssize_t(sizeof parts))
+            parts = Parts();
+        close(fd[0]);
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+        if (parts.buildPeak < 0) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+    }
+    state.counters["build_peak"] = mbOf(parts.buildPeak);
+    state.counters["build_held"] = mbOf(parts.buildHeld);
+    state.counters["records"] = mbOf(parts.records);
+    state.counters["pool_heap"] = mbOf(parts.poolHeap);
+    state.counters["vectors"] = mbOf(parts.vectors);
+    state.counters["map"] = mbOf(parts.map);
+    state.counters["map_buckets/entry"] = parts.mapLoad;
+    state.counters["held_after_lookup"] = mbOf(parts.lookupHeld);
+    state.counters["fit_peak"] = mbOf(parts.fitPeak);
+    state.counters["fit_held"] = mbOf(parts.fitHeld);
+    state.counters["fit_records"] = mbOf(parts.fitRecords);
+    state.counters["flow_peak"] = mbOf(parts.flowPeak);
+    state.counters["flow_held"] = mbOf(parts.flowHeld);
+    state.counters["flow_records"] = mbOf(parts.flowRecords);
+}
+
 void BM_TorusFromWingedEdgeCold(benchmark::State& s) { run(s, torus(), Path::fromWingedEdge, false); }
 void BM_TorusFromWingedEdgeWarm(benchmark::State& s) { run(s, torus(), Path::fromWingedEdge, true); }
 void BM_TorusFromTrianglesCold(benchmark::State& s) { run(s, torus(), Path::fromTriangles, false); }
@@ -460,6 +585,7 @@ void BM_CowFromWingedEdgeWarm(benchmark::State& s) { run(s, cow(), Path::fromWin
 void BM_CowFromTrianglesCold(benchmark::State& s) { run(s, cow(), Path::fromTriangles, false); }
 void BM_CowFromTrianglesWarm(benchmark::State& s) { run(s, cow(), Path::fromTriangles, true); }
 
+BENCHMARK(BM_TorusMemoryParts)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TorusFromWingedEdgeCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TorusFromWingedEdgeWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TorusFromTrianglesCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,8 +1,12 @@
 #include "base/halfedge/HalfEdgeHash.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -27,6 +31,51 @@ std::size_t bucketsFor(std::size_t n)
 }
 
 } // namespace
+
+namespace {
+
+// A mapped array's length: whole huge pages.
+std::size_t mappedLength(std::size_t bytes)
+{
+    const std::size_t unit = HalfEdgeHash::mappedArrayBytes;
+    return (bytes + unit - 1) / unit * unit;
+}
+
+} // namespace
+
+void* HalfEdgeHash::zeroedBytes(std::size_t bytes)
+{
+    if (bytes >= mappedArrayBytes) {
+        // Aligned to a huge page and offered as huge pages: a rebuilt map then takes its pages
+        // back with a fault per 2 MB rather than one per 4 kB.
+        const std::size_t length = mappedLength(bytes);
+        const std::size_t unit = mappedArrayBytes;
+        void* p = mmap(nullptr, length + unit, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t aligned = (start + unit - 1) / unit * unit;
+        if (aligned > start)
+            munmap(p, aligned - start);
+        if (aligned + length < start + length + unit)
+            munmap(reinterpret_cast<void*>(aligned + length), start + unit - aligned);
+#ifdef MADV_HUGEPAGE
+        madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+#endif
+        return reinterpret_cast<void*>(aligned);
+    }
+    void* p = ::operator new(bytes ? bytes : 1);
+    std::memset(p, 0, bytes);
+    return p;
+}
+
+void HalfEdgeHash::ArrayDeleter::operator()(void* p) const
+{
+    if (bytes >= mappedArrayBytes)
+        munmap(p, mappedLength(bytes));
+    else
+        ::operator delete(p);
+}
 
 HalfEdgeHash::HalfEdgeHash(size_type sizeHint)
 {
@@ -82,11 +131,59 @@ HalfEdgeHash::value_type HalfEdgeHash::entryAt(std::size_t i) const
 
 void HalfEdgeHash::clear()
 {
-    if (count_ > 0)
+    if (count_ > 0 && control)
         std::fill(control.get(), control.get() + buckets + group, std::uint8_t(0));
     count_ = 0;
+    growths = 0;
     longRun = false;
+    releasedFrom = nullptr;
     keyedEntries.clear();
+}
+
+bool HalfEdgeHash::releaseBuckets(const std::vector<HeTriangle*>& triangles, const FillMark& beforeLinking)
+{
+    if (!control || !keyedEntries.empty() || beforeLinking.growths != 0 || growths != 0 ||
+        beforeLinking.entries != 3 * triangles.size() || count_ < beforeLinking.entries)
+        return false;
+    releasedFrom = &triangles;
+    releasedLongRun = longRun;
+    control.reset();
+    slots.reset();
+    return true;
+}
+
+void HalfEdgeHash::refill() const
+{
+    control = zeroedArray<std::uint8_t>(buckets + group);
+    slots = zeroedArray<Slot>(buckets);
+    const std::vector<HeTriangle*>* triangles = releasedFrom;
+    releasedFrom = nullptr;
+    if (!triangles || count_ == 0)
+        return;
+    // The triangles' half-edges as their adds entered them, then the boundary half-edges as the
+    // linking made them: for each triangle from the last, the one opposite the half-edge before
+    // each corner's own, where that half-edge lies on a border.
+    for (HeTriangle* t : *triangles) {
+        HalfEdge* h = t->first;
+        for (int c = 0; c < 3; ++c, h = h->next) {
+            Slot slot;
+            slot.edge = h;
+            enter(home(t->v[c], h->to), tagOf(t->v[c], h->to), slot);
+        }
+    }
+    for (auto it = triangles->rbegin(); it != triangles->rend(); ++it) {
+        const HeTriangle* t = *it;
+        const HalfEdge* own[3] = {t->first, t->first->next, t->first->next->next};
+        for (int i = 0; i < 3; ++i) {
+            HalfEdge* b = own[(i + 2) % 3]->partner;
+            if (b && !b->face) {
+                Slot slot;
+                slot.edge = b;
+                enter(home(t->v[i], b->to), tagOf(t->v[i], b->to), slot);
+            }
+        }
+    }
+    longRun = releasedLongRun;
 }
 
 void HalfEdgeHash::fit(size_type n, size_type vertexCount)
@@ -113,7 +210,7 @@ void HalfEdgeHash::grow(size_type n, size_type vertexCount)
         rehash(b, respread ? vertexCount : spread);
 }
 
-void HalfEdgeHash::enter(std::size_t from, std::uint8_t tag, Slot slot)
+void HalfEdgeHash::enter(std::size_t from, std::uint8_t tag, Slot slot) const
 {
     std::size_t i = from;
     while (control[i])
@@ -125,8 +222,11 @@ void HalfEdgeHash::enter(std::size_t from, std::uint8_t tag, Slot slot)
 
 void HalfEdgeHash::rehash(std::size_t bucketCount, size_type vertexCount)
 {
-    std::unique_ptr<std::uint8_t[]> oldControl = std::move(control);
-    std::unique_ptr<Slot[]> oldSlots = std::move(slots);
+    refillIfReleased();
+    if (count_ > 0)
+        ++growths;
+    Array<std::uint8_t> oldControl = std::move(control);
+    Array<Slot> oldSlots = std::move(slots);
     const std::size_t oldBuckets = buckets;
     buckets = bucketCount;
     capacity = capacityOf(buckets);
@@ -144,8 +244,8 @@ void HalfEdgeHash::rehash(std::size_t bucketCount, size_type vertexCount)
         slots = std::move(oldSlots);
         return;
     }
-    control.reset(new std::uint8_t[buckets + group]());
-    slots.reset(new Slot[buckets]);
+    control = zeroedArray<std::uint8_t>(buckets + group);
+    slots = zeroedArray<Slot>(buckets);
     longRun = false;
     for (std::size_t i = 0; i < oldBuckets; ++i) {
         const std::uint8_t c = oldControl[i];

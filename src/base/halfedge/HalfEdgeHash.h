@@ -17,6 +17,11 @@
 // allocates nothing until the buckets grow.
 //
 // Iteration yields (pair, half-edge) values like a standard map's entries, in bucket order.
+//
+// A map filled the way a model's build fills it (the half-edges of its triangles in order, then
+// the boundary half-edges the linking makes, none replaced) can give its buckets back once the
+// model is linked: the records alone then say what it holds.  The first use afterwards enters the
+// same half-edges again in the same order, which puts every one into the bucket it had.
 #include "base/halfedge/HalfEdge.h"
 #include "base/halfedge/HeTriangle.h"
 #include "base/halfedge/HeVertex.h"
@@ -141,6 +146,7 @@ public:
     // afterwards stay valid for place.
     void makeRoomFor(size_type n, size_type vertexCount)
     {
+        refillIfReleased();
         if (count_ + n > capacity || vertexCount > spreadLimit || longRun)
             grow(count_ + n, vertexCount);
     }
@@ -152,10 +158,18 @@ public:
         return edge->to == target && derivedOrigin(edge) == origin;
     }
 
+    // Bucket arrays of this size and more are mapped from the system in whole huge pages of this
+    // size rather than taken from the heap (see Array below).
+    static constexpr std::size_t mappedArrayBytes = std::size_t(2) << 20;
+
     size_type size() const { return count_; }
     bool empty() const { return count_ == 0; }
     size_type bucket_count() const { return buckets; }
-    const_iterator begin() const { return const_iterator(this, occupiedFrom(0)); }
+    const_iterator begin() const
+    {
+        refillIfReleased();
+        return const_iterator(this, occupiedFrom(0));
+    }
     const_iterator end() const { return const_iterator(this, buckets); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
@@ -164,18 +178,39 @@ public:
     template <class F>
     void forEachEdge(F&& f) const
     {
+        refillIfReleased();
         for (std::size_t i = 0; i < buckets; ++i)
             if (control[i])
                 f(edgeAt(i));
     }
 
-    // Removes every entry; the buckets stay for the next fill.
+    // Removes every entry; the buckets stay for the next fill.  A map whose buckets are given back
+    // forgets its triangles and takes new buckets at its next use.
     void clear();
     // Makes room for n entries in all; never shrinks.
     void reserve(size_type n) { makeRoomFor(n > count_ ? n - count_ : 0, spread); }
     // Sizes the buckets for n entries whose origins have the indices 0 .. vertexCount - 1: grows
     // them, or gives them back when they are far larger.
     void fit(size_type n, size_type vertexCount);
+
+    // Where the map stands in the fill that release checks for: entries, and buckets grown since
+    // it was last empty.
+    struct FillMark {
+        size_type entries;
+        std::size_t growths;
+    };
+    FillMark fillMark() const { return FillMark{count_, growths}; }
+    // Gives the buckets back when the map holds exactly what a build enters, which the caller
+    // vouches for with the mark it took before linking: then it held the three half-edges of
+    // every triangle (in the triangles' order, entered by probe and place), nothing keyed and no
+    // growth since it was empty, and the linking added only boundary half-edges, each the partner
+    // of a triangle's half-edge (entered last triangle first, in corner order).  The triangles
+    // must be linked and stay as they are until the map is next used or cleared.  Returns whether
+    // the buckets were given back.
+    bool releaseBuckets(const std::vector<HeTriangle*>& triangles, const FillMark& beforeLinking);
+    // True while the map keeps no buckets: from giving them back (the records then hold the
+    // entries) or clearing such a map, until its next use.
+    bool bucketsReleased() const { return !control; }
 
 private:
     // The pair of a half-edge whose own records do not give it.
@@ -246,7 +281,7 @@ private:
     {
         return empty ? mask & ((empty & (0u - empty)) - 1) : mask;
     }
-    void setControl(std::size_t i, std::uint8_t c)
+    void setControl(std::size_t i, std::uint8_t c) const
     {
         control[i] = c;
         if (i < group)
@@ -254,7 +289,7 @@ private:
     }
     // Notes an entry placed far from where its probe started: the homes crowd (vertices filled
     // much denser than the spread assumes), and the next room made grows the buckets.
-    void noteRun(std::size_t from, std::size_t to)
+    void noteRun(std::size_t from, std::size_t to) const
     {
         if ((to >= from ? to - from : to + buckets - from) > maxRun)
             longRun = true;
@@ -280,7 +315,14 @@ private:
         return isDerivable(origin, target, slots[i].edge);
     }
     // Enters a pair known to be absent from buckets with room for it.
-    void enter(std::size_t home, std::uint8_t tag, Slot slot);
+    void enter(std::size_t home, std::uint8_t tag, Slot slot) const;
+    // Takes buckets again after they were given back, entering the released half-edges anew.
+    void refillIfReleased() const
+    {
+        if (!control)
+            refill();
+    }
+    void refill() const;
     void grow(size_type n, size_type vertexCount);
     void rehash(std::size_t bucketCount, size_type vertexCount);
 
@@ -290,10 +332,31 @@ private:
     std::uint32_t spread = 0;    // origins with an index below it have their home by index
     std::size_t spreadLimit = 0; // vertex count beyond which the homes are spread anew
     std::uint64_t spreadMultiplier = 0;
-    bool longRun = false;
+    // The buckets, their flag of crowded homes and the triangles whose records hold the entries
+    // while the buckets are given back change when a reading use takes the buckets again.
+    mutable bool longRun = false;
     size_type count_ = 0;
-    std::unique_ptr<std::uint8_t[]> control; // buckets + group bytes
-    std::unique_ptr<Slot[]> slots;           // read only where the control byte is set
+    std::size_t growths = 0; // bucket arrays rebuilt holding entries since the map was last empty
+    // Zeroed arrays; large ones are mapped from the system and unmapped when freed, so that
+    // giving the buckets back returns their pages at once and leaves the heap's own sizing alone.
+    struct ArrayDeleter {
+        ArrayDeleter() noexcept : bytes(0) {}
+        explicit ArrayDeleter(std::size_t bytes) noexcept : bytes(bytes) {}
+        void operator()(void* p) const;
+        std::size_t bytes;
+    };
+    template <class T>
+    using Array = std::unique_ptr<T[], ArrayDeleter>;
+    template <class T>
+    static Array<T> zeroedArray(std::size_t n)
+    {
+        return Array<T>(static_cast<T*>(zeroedBytes(n * sizeof(T))), ArrayDeleter{n * sizeof(T)});
+    }
+    static void* zeroedBytes(std::size_t bytes);
+    mutable Array<std::uint8_t> control; // buckets + group bytes; null while given back
+    mutable Array<Slot> slots;           // read only where the control byte is set
+    mutable const std::vector<HeTriangle*>* releasedFrom = nullptr;
+    bool releasedLongRun = false;
     std::vector<std::unique_ptr<KeyedEntry>> keyedEntries;
 };
 
@@ -319,6 +382,7 @@ inline std::uint32_t HalfEdgeHash::matchGroup(std::size_t i, std::uint8_t tag, s
 
 inline HalfEdgeHash::Probe HalfEdgeHash::probe(const HeVertex* origin, const HeVertex* target) const
 {
+    refillIfReleased();
     const std::uint8_t tag = tagOf(origin, target);
     for (std::size_t i = home(origin, target);; i = wrap(i + group)) {
         std::uint32_t empty;
@@ -337,6 +401,7 @@ inline void HalfEdgeHash::get2(const HeVertex* origin, const HeVertex* a, const 
                                HalfEdge*& ea, HalfEdge*& eb) const
 {
     ea = eb = nullptr;
+    refillIfReleased();
     if (static_cast<std::uint32_t>(origin->index) >= spread) {
         ea = get(origin, a);
         eb = get(origin, b);

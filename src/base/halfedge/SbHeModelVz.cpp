@@ -44,7 +44,22 @@ void SbHeModelVz::clear()
         }
         return;
     }
-    halfEdges.forEachEdge([](HalfEdge* h) { hePool.release(h); });
+    if (halfEdges.bucketsReleased()) {
+        // The map's entries are the triangles' half-edges and their boundary partners.  A partner
+        // returned already keeps its face: the pool links free records through their first word.
+        for (HeTriangle* t : triangles) {
+            HalfEdge* h = t->first;
+            for (int c = 0; c < 3; ++c) {
+                HalfEdge* next = h->next;
+                if (h->partner && !h->partner->face)
+                    hePool.release(h->partner);
+                hePool.release(h);
+                h = next;
+            }
+        }
+    } else {
+        halfEdges.forEachEdge([](HalfEdge* h) { hePool.release(h); });
+    }
     for (HeVertex* v : vertices)
         vtxPool.release(v);
     for (HeTriangle* t : triangles)
@@ -60,49 +75,75 @@ void SbHeModelVz::clear()
 
 namespace {
 
-// Winged-edge vertex id -> model vertex index for one object: a table over the ids' range when
-// they are dense (the construction numbers them 0 .. n - 1), a hash map otherwise.
+// Winged-edge vertex id -> model vertex index for one object.  The construction numbers an
+// object's vertices 0 .. n - 1 in list order, and then the index follows from the id alone; ids
+// that are dense but out of order take a table over their range, scattered ones a hash map.
 class VertexIndexMap {
 public:
-    void reset(const SbWEObject& object)
+    void reset(const SbWEObject& object, int firstIndex)
     {
         sparse.clear();
         table.clear();
+        mode = Mode::sequential;
+        first = 0;
+        base = firstIndex;
+        last = firstIndex - 1;
         if (object.vertices.empty())
             return;
         std::int32_t lo = object.vertices.begin()->id, hi = lo;
+        std::int64_t expected = lo; // the id the next vertex has when they run in list order
+        bool inOrder = true;
         for (const SbWEVertex& v : object.vertices) {
             lo = std::min(lo, v.id);
             hi = std::max(hi, v.id);
+            inOrder = inOrder && v.id == expected;
+            ++expected;
         }
+        first = lo;
+        if (inOrder)
+            return;
         const std::int64_t range = std::int64_t(hi) - lo + 1;
-        dense = range <= 4 * std::int64_t(object.vertices.size()) + 64;
-        if (dense) {
-            first = lo;
+        if (range <= 4 * std::int64_t(object.vertices.size()) + 64) {
+            mode = Mode::dense;
             table.assign(std::size_t(range), -1);
+        } else {
+            mode = Mode::scattered;
         }
     }
+    // Maps id to the next model index (vertices are mapped in list order).
     void set(std::int32_t id, int index)
     {
-        if (dense)
+        if (mode == Mode::dense)
             table[std::size_t(std::int64_t(id) - first)] = index;
-        else
+        else if (mode == Mode::scattered)
             sparse[id] = index;
+        last = index;
     }
     // The index mapped to id, -1 when there is none.
     int get(std::int32_t id) const
     {
-        if (dense) {
+        switch (mode) {
+        case Mode::sequential: {
+            const std::int64_t at = std::int64_t(id) - first;
+            return at >= 0 && base + at <= std::int64_t(last) ? int(base + at) : -1;
+        }
+        case Mode::dense: {
             const std::int64_t at = std::int64_t(id) - first;
             return at >= 0 && at < std::int64_t(table.size()) ? table[std::size_t(at)] : -1;
+        }
+        case Mode::scattered:
+            break;
         }
         const auto it = sparse.find(id);
         return it == sparse.end() ? -1 : it->second;
     }
 
 private:
-    bool dense = true;
-    std::int32_t first = 0;
+    enum class Mode { sequential, dense, scattered };
+    Mode mode = Mode::sequential;
+    std::int32_t first = 0; // lowest id
+    int base = 0;           // model index of the object's first vertex
+    int last = -1;          // last model index mapped
     std::vector<int> table;
     std::unordered_map<std::int32_t, int> sparse{100};
 };
@@ -136,7 +177,7 @@ void SbHeModelVz::build(const SbWingedEdge& mesh)
     std::vector<SbWEVertex*> ring;
     std::vector<int> corner;
     for (const SbWEObject& object : mesh.objects) {
-        modelIndex.reset(object); // vertex ids are unique within an object only
+        modelIndex.reset(object, vertexIndex); // vertex ids are unique within an object only
         for (const SbWEVertex& v : object.vertices) {
             add(v.position, vertexIndex);
             modelIndex.set(v.id, vertexIndex++);
@@ -152,7 +193,11 @@ void SbHeModelVz::build(const SbWingedEdge& mesh)
                     ++triangleIndex; // a skipped triangle takes no index
         }
     }
+    const HalfEdgeHash::FillMark mark = halfEdges.fillMark();
     finalize();
+    // Nothing in the pipeline looks half-edges up once they are linked, so the map gives its
+    // buckets back until something does.
+    halfEdges.releaseBuckets(triangles, mark);
 }
 
 HeVertex* SbHeModelVz::add(const SbVec3f& position, int index)

@@ -7,8 +7,8 @@
 // link is copied in and out of a record's first bytes rather than stored through a pointer cast.
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <new>
-#include <vector>
 
 template <class T>
 class MemoryPool {
@@ -58,7 +58,7 @@ public:
     void grow()
     {
         T* block = static_cast<T*>(::operator new(sizeof(T) * blockSize));
-        blocks.push_back(block); // oldest first: appending keeps growth constant per block
+        blocks.push_back(block); // oldest first; the list grows by pages, never copied or doubled
         for (int i = 0; i < blockSize; ++i)
             pushFree(block + i);
     }
@@ -77,7 +77,7 @@ private:
     }
 
     T* freeHead = nullptr;
-    std::vector<T*> blocks; // every block allocated, oldest first
+    std::deque<T*> blocks; // every block allocated, oldest first
     int liveCount = 0;
     const char* name;
 };

@@ -562,3 +562,50 @@ TEST(SbCurvatureVz, PinchedVertexIsDegenerateWhicheverFanComesFirst)
         EXPECT_FALSE(SbCurvatureVz::fitVertex(*model.vertices[0], &direct, 6)->degenerate);
     }
 }
+
+TEST(SbCurvatureVz, VerticesOfManyTrianglesAreCountedExactly)
+{
+    // A vertex on the paraboloid z = (x^2 + 2 y^2) / 2 with closed fans of the given sizes around
+    // it; a second fan lies on the same patch turned to face +y.  The curvature of the vertex must
+    // be what the fit gives when told its exact number of triangles, around and above 255.
+    const std::vector<std::vector<int>> cases = {{254}, {255}, {256}, {600}, {254, 1}, {200, 100}};
+    for (const std::vector<int>& fans : cases) {
+        std::string name;
+        for (int k : fans)
+            name += std::to_string(k) + " ";
+        SCOPED_TRACE("fans of " + name);
+        SbHeModelVz model;
+        model.add(SbVec3f(0, 0, 0), 0);
+        int v = 1, t = 0, total = 0;
+        for (std::size_t side = 0; side < fans.size(); ++side) {
+            const int k = std::max(fans[side], 3);
+            const int first = v;
+            for (int j = 0; j < k; ++j) {
+                const double a = 2 * pi * j / k;
+                const double x = 0.05 * std::cos(a), y = 0.05 * std::sin(a), z = (x * x + 2 * y * y) / 2;
+                model.add(side == 0 ? SbVec3f(float(x), float(y), float(z))
+                                    : SbVec3f(float(x), float(-z), float(y)),
+                          v++);
+            }
+            for (int j = 0; j < fans[side]; ++j)
+                model.add(0, first + j, first + (j + 1) % k, t++);
+            total += fans[side];
+        }
+        model.finalize();
+        ASSERT_EQ(int(model.triangles.size()), total);
+
+        SbCurvatureVz curvature;
+        {
+            CaptureStdout quiet;
+            curvature.from(model);
+        }
+        VertexCurvature exact;
+        SbCurvatureVz::fitVertex(*model.vertices[0], &exact, total);
+        const VertexCurvature& c = *curvature.curvatures[0];
+        EXPECT_EQ(c.degenerate, fans.size() > 1); // several fans: pinched
+        EXPECT_EQ(c.degenerate, exact.degenerate);
+        EXPECT_EQ(c.kMax, exact.kMax);
+        EXPECT_EQ(c.kMin, exact.kMin);
+        EXPECT_EQ(c.maxDirection, exact.maxDirection);
+    }
+}

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +127,55 @@ TEST(SbHeModelVzBuild, IndicesRunOnAcrossObjects)
     EXPECT_EQ(boundaryHalfEdges(model), 0);
 }
 
+TEST(SbHeModelVzBuild, VertexIdsMapToIndicesHoweverTheyAreNumbered)
+{
+    // Two objects with their vertex ids renumbered: the model must keep the list order and the
+    // same triangles, whether the ids run in list order from elsewhere, are dense but out of
+    // order, or are scattered.
+    struct Numbering {
+        const char* name;
+        std::int32_t (*id)(int k, int n);
+    };
+    const Numbering numberings[] = {
+        {"as built", [](int k, int) { return std::int32_t(k); }},
+        {"in order from 40", [](int k, int) { return std::int32_t(40 + k); }},
+        {"reversed", [](int k, int n) { return std::int32_t(n - 1 - k); }},
+        {"scattered", [](int k, int) { return std::int32_t(1000 * k + 7); }},
+    };
+    auto corners = [](const SbHeModelVz& model) {
+        std::vector<int> out;
+        for (const HeTriangle* t : model.triangles)
+            for (const HeVertex* v : t->v)
+                out.push_back(v->index);
+        return out;
+    };
+    std::vector<int> expected;
+    for (const Numbering& numbering : numberings) {
+        SCOPED_TRACE(numbering.name);
+        SbWingedEdge mesh;
+        StripModel::torus(6, 4).buildInto(mesh, 0);
+        tetrahedron().buildInto(mesh, 1);
+        for (SbWEObject& object : mesh.objects) {
+            const int n = int(object.vertices.size());
+            int k = 0;
+            for (SbWEVertex& v : object.vertices)
+                v.id = numbering.id(k++, n);
+        }
+        SbHeModelVz model;
+        model.build(mesh);
+        ASSERT_EQ(model.vertices.size(), 24u + 4u);
+        ASSERT_EQ(model.triangles.size(), 48u + 4u);
+        EXPECT_EQ(boundaryHalfEdges(model), 0);
+        int i = 0;
+        for (const SbWEObject& object : mesh.objects)
+            for (const SbWEVertex& v : object.vertices)
+                EXPECT_EQ(model.vertices[i++]->position, v.position);
+        if (expected.empty())
+            expected = corners(model);
+        EXPECT_EQ(corners(model), expected);
+    }
+}
+
 TEST(SbHeModelVzBuild, StampsOfEmptyAndRepeatedBuilds)
 {
     SbWingedEdge empty;
@@ -213,4 +266,111 @@ TEST(SbHeModelVzBuild, NonManifoldInputIsSkippedAndWalksEnd)
             EXPECT_LE(v->valence(), int(model.halfEdges.size()));
     }
     EXPECT_EQ(SbHeModelVz::hePool.live(), he);
+}
+
+namespace {
+
+// Every entry of the pair map as (origin index, target index, triangle index or -1), in the
+// order the map lists them.
+std::vector<std::array<int, 3>> listedEntries(const SbHeModelVz& model)
+{
+    std::vector<std::array<int, 3>> out;
+    for (const auto& e : model.halfEdges)
+        out.push_back({e.first.first->index, e.first.second->index, e.second->face ? e.second->face->index : -1});
+    return out;
+}
+
+} // namespace
+
+TEST(SbHeModelVzBuild, PairMapGivenBackAfterTheBuildAnswersAsBefore)
+{
+    // After a build the map keeps no buckets until it is used; then it must list and find what a
+    // map filled the same way by hand (and never given back) holds, and clearing must return
+    // every record either way.
+    struct Mesh {
+        const char* name;
+        std::function<void(SbWingedEdge&)> make;
+    };
+    const Mesh meshes[] = {
+        {"quad with a border", [](SbWingedEdge& m) { quadMesh(m); }},
+        {"torus and tetrahedron", [](SbWingedEdge& m) {
+             StripModel::torus(12, 5).buildInto(m, 0);
+             tetrahedron().buildInto(m, 1);
+         }},
+        {"fans of four triangles meeting at their centre", [](SbWingedEdge& m) {
+             // Every border vertex has one boundary half-edge leaving it, the centre four, which
+             // share its home in the map.
+             std::vector<SbVec3f> p = {SbVec3f(0, 0, 0)};
+             std::vector<std::array<int, 3>> t;
+             for (int f = 0; f < 4; ++f) {
+                 const float a = 1.5708f * f;
+                 p.push_back(SbVec3f(std::cos(a), std::sin(a), 0.1f * f));
+                 p.push_back(SbVec3f(std::cos(a + 0.5f), std::sin(a + 0.5f), 0.1f * f));
+                 t.push_back({0, 2 * f + 1, 2 * f + 2});
+             }
+             StripModel::triangles(p, t).buildInto(m, 0);
+         }},
+        {"height field with borders",
+         [](SbWingedEdge& m) {
+             StripModel::heightField(9, 0.25f, [](float x, float y) { return x * y; }).buildInto(m, 0);
+         }},
+    };
+    const int he = SbHeModelVz::hePool.live();
+    for (const Mesh& mesh : meshes) {
+        SCOPED_TRACE(mesh.name);
+        SbWingedEdge we;
+        mesh.make(we);
+        SbHeModelVz built;
+        built.build(we);
+        ASSERT_TRUE(built.halfEdges.bucketsReleased());
+        const std::size_t entries = built.halfEdges.size();
+        EXPECT_EQ(entries, std::size_t(SbHeModelVz::hePool.live() - he)); // every half-edge
+
+        // The same triangles by hand into a map sized as the build sizes it.
+        SbHeModelVz byHand;
+        byHand.halfEdges.fit(entries, built.vertices.size());
+        for (const HeVertex* v : built.vertices)
+            byHand.add(v->position, v->index);
+        for (const HeTriangle* t : built.triangles)
+            byHand.add(t->v[0]->index, t->v[1]->index, t->v[2]->index, t->index);
+        byHand.finalize();
+        ASSERT_FALSE(byHand.halfEdges.bucketsReleased());
+        EXPECT_EQ(byHand.halfEdges.size(), entries);
+
+        EXPECT_EQ(listedEntries(built), listedEntries(byHand)); // takes the buckets again
+        EXPECT_FALSE(built.halfEdges.bucketsReleased());
+        EXPECT_EQ(built.halfEdges.size(), entries);
+        EXPECT_EQ(built.halfEdges.bucket_count(), byHand.halfEdges.bucket_count());
+        for (const HeTriangle* t : built.triangles) {
+            const HalfEdge* h = t->first;
+            for (int c = 0; c < 3; ++c, h = h->next) {
+                EXPECT_EQ(built.findEdge(t->v[c], t->v[(c + 1) % 3]), h);
+                EXPECT_EQ(built.findEdge(t->v[(c + 1) % 3], t->v[c]), h->partner);
+            }
+        }
+        byHand.clear();
+
+        // Given back again, cleared without being used: every record returns.
+        built.build(we);
+        ASSERT_TRUE(built.halfEdges.bucketsReleased());
+        built.clear();
+        EXPECT_EQ(SbHeModelVz::hePool.live(), he);
+        EXPECT_TRUE(built.halfEdges.empty());
+        EXPECT_TRUE(built.halfEdges.begin() == built.halfEdges.end());
+
+        // Used by adding to the built model: a new triangle and a hand-made half-edge.
+        built.build(we);
+        const int n = int(built.vertices.size());
+        built.add(SbVec3f(9, 9, 9), n);
+        built.add(SbVec3f(9, 10, 9), n + 1);
+        built.add(SbVec3f(10, 9, 9), n + 2);
+        ASSERT_TRUE(built.add(n, n + 1, n + 2, int(built.triangles.size())));
+        EXPECT_FALSE(built.halfEdges.bucketsReleased());
+        HalfEdge* own = built.insertEdge(built.vertices[n], built.vertices[0], nullptr);
+        EXPECT_EQ(built.halfEdges.size(), entries + 4);
+        EXPECT_EQ(built.findEdge(built.vertices[n], built.vertices[0]), own);
+        EXPECT_EQ(built.findEdge(built.vertices[n + 1], built.vertices[n + 2])->face, built.triangles.back());
+        built.clear();
+        EXPECT_EQ(SbHeModelVz::hePool.live(), he);
+    }
 }
