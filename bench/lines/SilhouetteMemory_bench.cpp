@@ -149,7 +149,7 @@ void BM_SilhouettePreparationSteps(benchmark::State& state)
 }
 
 // The orthographic preparation of the torus step by step, as the node makes it: the arrays, then
-// the Gauss map from the normals, the pairs and the edge directions.
+// the Gauss map from the edge records and the pairs.
 void BM_SilhouetteOrthographicSteps(benchmark::State& state)
 {
     StripMesh& model = stripMesh(true, 1000000);
@@ -161,9 +161,8 @@ void BM_SilhouetteOrthographicSteps(benchmark::State& state)
         GaussArcMap map;
         arrays = measure([&] { a.build(object, std::cos((180.0 - 115.0) * M_PI / 180.0)); });
         gauss = measure([&] {
-            const HugeVector<SbVec3f> normals = a.normals();
             HugeVector<SbWEFace*>().swap(a.faces);
-            map.build(normals, a.pairs, a.directions(), true);
+            map.build(a.edges, std::move(a.pairs), true);
             a.releaseBuildData();
         });
         mapMB = mb(double(map.bytes()));

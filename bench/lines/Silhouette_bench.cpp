@@ -52,9 +52,12 @@ void BM_SilhouetteSearchAgainstScan(benchmark::State& state)
     // Both prepared once: our search's arrays (timed), the scan's.
     FrontFaceClusters clusters;
     GaussArcMap gaussMap;
+    // The map is built as the node builds it, from the records; it gives up the pairs it is
+    // handed, and the scan still needs them.
+    HugeVector<FacePair> pairs = orthographic ? arrays.pairs : HugeVector<FacePair>();
     const Clock::time_point p0 = Clock::now();
     if (orthographic) {
-        gaussMap.build(arrays.normals(), arrays.pairs, arrays.directions(), true);
+        gaussMap.build(arrays.edges, std::move(pairs), true);
     } else {
         HugeVector<FrontFaceClusters::Plane> planes;
         HugeVector<SbVec3f> corners;

@@ -1,5 +1,7 @@
 #include "lines/GaussArcMap.h"
 
+#include "base/wingededge/SbWEObject.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -45,136 +47,235 @@ void GaussArcMap::View::set(const SbVec3f& d)
     }
 }
 
-void GaussArcMap::build(const HugeVector<SbVec3f>& inNormals, const HugeVector<FacePair>& inPairs,
+namespace {
+
+// The edges' normals and directions from flat arrays: normals by face slot, the rest by edge
+// number.
+struct ArraySource {
+    const HugeVector<SbVec3f>& normals;
+    const HugeVector<FacePair>& pairs;
+    const HugeVector<SbVec3f>& directions;
+
+    bool read(size_t e, SbVec3f& nA, SbVec3f& nB) const
+    {
+        const FacePair& p = pairs[e];
+        const std::int32_t faceCount = std::int32_t(normals.size());
+        if (p.a < 0 || p.b < 0 || p.a >= faceCount || p.b >= faceCount)
+            return false;
+        nA = normals[p.a];
+        nB = normals[p.b];
+        return true;
+    }
+    SbVec3f direction(size_t e) const
+    {
+        return e < directions.size() ? directions[e] : SbVec3f(0, 0, 0);
+    }
+    void done() {}
+};
+
+// The same read from the edge records; the pairs only say which edges have both faces in the
+// object, and go once every edge is read.
+struct RecordSource {
+    const HugeVector<SbWEEdge*>& edges;
+    HugeVector<FacePair> pairs;
+
+    bool read(size_t e, SbVec3f& nA, SbVec3f& nB) const
+    {
+        if (e >= pairs.size() || pairs[e].a < 0 || pairs[e].b < 0)
+            return false;
+        nA = edges[e]->face1->normal;
+        nB = edges[e]->face2->normal;
+        return true;
+    }
+    SbVec3f direction(size_t e) const
+    {
+        const SbWEEdge* edge = edges[e];
+        return edge->vertex1 && edge->vertex2 ? edge->vertex2->position - edge->vertex1->position
+                                              : SbVec3f(0, 0, 0);
+    }
+    void done() { HugeVector<FacePair>().swap(pairs); }
+};
+
+} // namespace
+
+void GaussArcMap::build(const HugeVector<SbVec3f>& normals, const HugeVector<FacePair>& pairs,
                         const HugeVector<SbVec3f>& edgeDirections, bool cells)
 {
-    *this = GaussArcMap();
-    const HugeVector<SbVec3f>& normals = inNormals;
-    HugeVector<FacePair> pairs = inPairs;
-    withCells = cells;
-    edgeNormals.assign(pairs.size(), EdgeNormals{SbVec3f(0, 0, 0), SbVec3f(0, 0, 0)});
-    decided.assign((pairs.size() + 63) / 64, 0);
+    ArraySource source{normals, pairs, edgeDirections};
+    buildFrom(pairs.size(), source, cells);
+}
 
-    struct Filed {
-        int cell;
-        Piece piece;
-    };
-    HugeVector<Filed> filed[GaussCube::faces];
+void GaussArcMap::build(const HugeVector<SbWEEdge*>& edges, HugeVector<FacePair>&& pairs,
+                        bool cells)
+{
+    RecordSource source{edges, std::move(pairs)};
+    buildFrom(edges.size(), source, cells);
+}
+
+template <class Source>
+void GaussArcMap::buildFrom(std::size_t edgeCount, Source& source, bool cells)
+{
+    *this = GaussArcMap();
+    withCells = cells;
+    edgeNormals.assign(edgeCount, EdgeNormals{SbVec3f(0, 0, 0), SbVec3f(0, 0, 0)});
+    decided.assign((edgeCount + 63) / 64, 0);
+
+    // Read every edge and count the pieces of each cube face's list, or of each of its cells
+    // (from index 1); keep whether the edge has an arc and which way its direction orients it,
+    // a bit each, to cut the same arc again when filing.
+    HugeVector<std::uint64_t> hasArc((edgeCount + 63) / 64, 0), flipped(hasArc.size(), 0);
+    HugeVector<std::int32_t> count[GaussCube::faces];
+    std::int32_t listCount[GaussCube::faces] = {};
+    if (cells)
+        for (HugeVector<std::int32_t>& c : count)
+            c.assign(GaussCube::cellsPerFace + 1, 0);
     std::vector<GaussCube::ArcPiece> arc;
     std::vector<int> cellList;
-    const std::int32_t faceCount = std::int32_t(normals.size());
-    for (size_t e = 0; e < pairs.size(); ++e) {
-        FacePair& p = pairs[e];
-        if (p.a < 0 || p.b < 0 || p.a >= faceCount || p.b >= faceCount) {
-            p = FacePair{-1, -1};
-            continue;
-        }
-        const SbVec3f& nA = normals[p.a];
-        const SbVec3f& nB = normals[p.b];
-        if (!finite(nA) || !finite(nB)) {
-            p = FacePair{-1, -1}; // no facing to decide on
-            continue;
-        }
+    for (size_t e = 0; e < edgeCount; ++e) {
+        SbVec3f nA, nB;
+        if (!source.read(e, nA, nB) || !finite(nA) || !finite(nB))
+            continue; // no facing to decide on
         edgeNormals[e].a = nA;
         edgeNormals[e].b = nB;
         // The arc on the great circle perpendicular to the edge, between the two normals or
         // between their opposites, as the edge's direction orients it.
-        const SbVec3f& de = e < edgeDirections.size() ? edgeDirections[e] : SbVec3f(0, 0, 0);
+        const SbVec3f de = source.direction(e);
         const bool flip = finite(de) && nA.cross(de).dot(nB) < 0.0f;
         if (!GaussCube::arcPieces(flip ? -nA : nA, flip ? -nB : nB, arc)) {
             undefined.push_back(std::int32_t(e));
             continue;
         }
-        const std::uint32_t tag = std::uint32_t(e) | (arc.size() == 1 ? wholeArc : 0u);
+        const std::uint64_t bit = std::uint64_t(1) << (e & 63);
+        hasArc[e >> 6] |= bit;
+        if (flip)
+            flipped[e >> 6] |= bit;
         for (const GaussCube::ArcPiece& a : arc) {
-            const Piece piece{a.a[0], a.a[1], a.b[0], a.b[1], tag};
             if (!cells) {
-                faces[a.face].pieces.push_back(piece);
+                ++listCount[a.face];
                 continue;
             }
             GaussCube::segmentCells(a.a, a.b, cellMargin, cellList);
             for (int c : cellList)
-                filed[a.face].push_back({c, piece});
+                ++count[a.face][c + 1];
         }
     }
-    if (!cells) {
-        for (Face& f : faces)
-            if (f.pieces.size() >= blockedList) {
-                f.append(f.pieces.data(), f.pieces.data() + f.pieces.size());
-                HugeVector<Piece>().swap(f.pieces);
-            }
-        return;
-    }
+    source.done();
 
-    // File the pieces by cell, keeping edge order within a cell.
+    // Lay each cube face out at its final size: a short list as it is, a longer one in blocks;
+    // with cells, each cell's pieces in blocks of their own, from blockStart[cell].
+    Block empty{};
+    std::fill(std::begin(empty.tag), std::end(empty.tag), noPiece);
+    HugeVector<std::int32_t> blockStart[GaussCube::faces];
     for (int k = 0; k < GaussCube::faces; ++k) {
         Face& f = faces[k];
-        if (filed[k].empty())
+        if (!cells) {
+            if (listCount[k] >= std::int32_t(blockedList)) {
+                f.blocks.assign(size_t(listCount[k] + blockSize - 1) / blockSize, empty);
+                f.boxes.resize(f.blocks.size());
+            } else {
+                f.pieces.reserve(size_t(listCount[k]));
+            }
+            listCount[k] = 0; // now the pieces filed
             continue;
-        HugeVector<std::int32_t> count(GaussCube::cellsPerFace + 1, 0);
-        for (const Filed& x : filed[k])
-            ++count[x.cell + 1];
-        for (int c = 0; c < GaussCube::cellsPerFace; ++c)
-            count[c + 1] += count[c];
-        HugeVector<Piece> byCell(filed[k].size());
-        HugeVector<std::int32_t> fill(count.begin(), count.end() - 1);
-        for (const Filed& x : filed[k])
-            byCell[fill[x.cell]++] = x.piece;
-        HugeVector<Filed>().swap(filed[k]);
-        size_t blockCount = 0;
-        for (int c = 0; c < GaussCube::cellsPerFace; ++c)
-            blockCount += size_t(count[c + 1] - count[c] + blockSize - 1) / blockSize;
-        f.blocks.reserve(blockCount);
-        f.boxes.reserve(blockCount);
-        HugeVector<std::int32_t> blockStart(GaussCube::cellsPerFace + 1, 0), occupied;
-        for (int c = 0; c < GaussCube::cellsPerFace; ++c) {
-            blockStart[c] = std::int32_t(f.blocks.size());
-            if (count[c + 1] == count[c])
-                continue;
-            occupied.push_back(c);
-            f.append(byCell.data() + count[c], byCell.data() + count[c + 1]);
         }
-        blockStart[GaussCube::cellsPerFace] = std::int32_t(f.blocks.size());
+        HugeVector<std::int32_t>& n = count[k];
+        blockStart[k].assign(GaussCube::cellsPerFace + 1, 0);
+        std::int32_t blocks = 0;
+        for (int c = 0; c < GaussCube::cellsPerFace; ++c) {
+            blockStart[k][c] = blocks;
+            blocks += (n[c + 1] + blockSize - 1) / blockSize;
+            n[c] = 0; // now the pieces filed in cell c
+        }
+        blockStart[k][GaussCube::cellsPerFace] = blocks;
+        f.blocks.assign(size_t(blocks), empty);
+        f.boxes.resize(f.blocks.size());
+    }
+
+    // Cut the arcs again and file their pieces, keeping edge order within a list or cell.
+    for (size_t e = 0; e < edgeCount; ++e) {
+        const std::uint64_t bit = std::uint64_t(1) << (e & 63);
+        if (!(hasArc[e >> 6] & bit))
+            continue;
+        const bool flip = (flipped[e >> 6] & bit) != 0;
+        const EdgeNormals& en = edgeNormals[e];
+        GaussCube::arcPieces(flip ? -en.a : en.a, flip ? -en.b : en.b, arc);
+        const std::uint32_t tag = std::uint32_t(e) | (arc.size() == 1 ? wholeArc : 0u);
+        for (const GaussCube::ArcPiece& a : arc) {
+            const Piece piece{a.a[0], a.a[1], a.b[0], a.b[1], tag};
+            Face& f = faces[a.face];
+            if (!cells) {
+                if (f.blocks.empty())
+                    f.pieces.push_back(piece);
+                else
+                    f.place(0, listCount[a.face]++, piece);
+                continue;
+            }
+            GaussCube::segmentCells(a.a, a.b, cellMargin, cellList);
+            for (int c : cellList)
+                f.place(blockStart[a.face][c], count[a.face][c]++, piece);
+        }
+    }
+    HugeVector<std::uint64_t>().swap(hasArc);
+    HugeVector<std::uint64_t>().swap(flipped);
+
+    for (int k = 0; k < GaussCube::faces; ++k) {
+        Face& f = faces[k];
+        f.finishBlocks();
+        if (!cells || f.blocks.empty())
+            continue;
+        // The cell index: the occupied cells and where their blocks start, or, with many,
+        // where every cell's blocks start.
+        const HugeVector<std::int32_t>& start = blockStart[k];
+        HugeVector<std::int32_t> occupied;
+        for (int c = 0; c < GaussCube::cellsPerFace; ++c)
+            if (start[c + 1] > start[c])
+                occupied.push_back(c);
         if (occupied.size() > denseCells) {
-            f.cells = std::move(blockStart);
+            f.cells = std::move(blockStart[k]);
         } else {
             f.cells.reserve(2 * occupied.size() + 1);
             f.cells.assign(occupied.begin(), occupied.end());
             for (int c : occupied)
-                f.cells.push_back(blockStart[c]);
-            f.cells.push_back(blockStart[GaussCube::cellsPerFace]);
+                f.cells.push_back(start[c]);
+            f.cells.push_back(start[GaussCube::cellsPerFace]);
         }
     }
 }
 
-void GaussArcMap::Face::append(const Piece* begin, const Piece* end)
+void GaussArcMap::Face::place(std::int32_t first, std::int32_t i, const Piece& piece)
 {
-    if (blocks.empty()) {
-        blocks.reserve(size_t(end - begin + blockSize - 1) / blockSize);
-        boxes.reserve(blocks.capacity());
-    }
-    for (const Piece* p = begin; p < end; p += blockSize) {
-        Block block;
-        Box box{{p->au, p->au}, {p->av, p->av}};
+    Block& b = blocks[size_t(first + i / blockSize)];
+    const int lane = i % blockSize;
+    b.au[lane] = piece.au;
+    b.av[lane] = piece.av;
+    b.bu[lane] = piece.bu;
+    b.bv[lane] = piece.bv;
+    b.tag[lane] = piece.tag;
+}
+
+void GaussArcMap::Face::finishBlocks()
+{
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        Block& b = blocks[k];
+        Box box{{b.au[0], b.au[0]}, {b.av[0], b.av[0]}};
         for (int i = 0; i < blockSize; ++i) {
             // Lanes past the run repeat its first piece, so that they compute what a real
-            // piece does, and are marked as empty.
-            const Piece& q = p + i < end ? p[i] : p[0];
-            block.au[i] = q.au;
-            block.av[i] = q.av;
-            block.bu[i] = q.bu;
-            block.bv[i] = q.bv;
-            block.tag[i] = p + i < end ? q.tag : noPiece;
+            // piece does; their tags mark them as empty.
+            if (b.tag[i] == noPiece) {
+                b.au[i] = b.au[0];
+                b.av[i] = b.av[0];
+                b.bu[i] = b.bu[0];
+                b.bv[i] = b.bv[0];
+            }
             for (int j = 0; j < 2; ++j) {
-                const float u = j ? q.bu : q.au, v = j ? q.bv : q.av;
+                const float u = j ? b.bu[i] : b.au[i], v = j ? b.bv[i] : b.av[i];
                 box.u[0] = std::min(box.u[0], u);
                 box.u[1] = std::max(box.u[1], u);
                 box.v[0] = std::min(box.v[0], v);
                 box.v[1] = std::max(box.v[1], v);
             }
         }
-        blocks.push_back(block);
-        boxes.push_back(box);
+        boxes[k] = box;
     }
 }
 

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <vector>
 
+class SbWEEdge;
+
 class GaussArcMap {
 public:
     // The view's great circle on the six cube faces, made once per frame for every object.
@@ -42,6 +44,10 @@ public:
     // With cells, pieces are also filed in the cells they pass through.
     void build(const HugeVector<SbVec3f>& normals, const HugeVector<FacePair>& pairs,
                const HugeVector<SbVec3f>& edgeDirections, bool cells);
+    // The same map read from the edge records: an edge's normals are its two faces' normals, its
+    // direction its second vertex's position minus its first's.  The pairs (by edge number) say
+    // which edges have both faces in the object; they are given up as soon as they are read.
+    void build(const HugeVector<SbWEEdge*>& edges, HugeVector<FacePair>&& pairs, bool cells);
     // Replaces `edges` by the numbers of the silhouette edges for the view, in the order the map
     // proposes them: cube faces in index order; on each face its list, or its cells along the
     // view line; then edges whose arc is undefined (a zero or almost opposite normal pair).
@@ -99,8 +105,18 @@ private:
         HugeVector<Box> boxes; // by block
         HugeVector<std::int32_t> cells;
         bool dense() const { return cells.size() == size_t(GaussCube::cellsPerFace) + 1; }
-        void append(const Piece* begin, const Piece* end);
+        // Puts the i-th piece of a run that starts at block `first` in its lane.
+        void place(std::int32_t first, std::int32_t i, const Piece& piece);
+        // Fills the empty lanes of every block and makes the boxes.
+        void finishBlocks();
     };
+
+    // Makes the map from what `source` tells of each edge: source.read(e, nA, nB) gives the
+    // normals of an edge that has both faces (false for the others), source.direction(e) its
+    // direction.  The arcs are cut twice, once to count the pieces of each list or cell and
+    // once to file them, so that everything is allocated at its final size.
+    template <class Source>
+    void buildFrom(std::size_t edgeCount, Source& source, bool cells);
 
     // Queues an edge for the exact test, or, when `clear`, as found; decide() goes through the
     // queue in order, each edge once.

@@ -290,9 +290,10 @@ void SoGenerateSilhouette::prepareObject(SbWEObject& object, ObjectPreparation& 
         // cells would cost more room than its arcs.
         const int cellFaces = std::min(largeMeshFaceLimit, smallObjectFaces);
         const bool cells = largeMesh && object.faces.size() > size_t(std::max(cellFaces, 0));
-        const HugeVector<SbVec3f> normals = arrays.normals();
+        // The map reads the normals and directions from the edge records and gives the pairs
+        // up once it has read them; the face slots are not needed.
         HugeVector<SbWEFace*>().swap(arrays.faces);
-        prep.gaussMap.build(normals, arrays.pairs, arrays.directions(), cells);
+        prep.gaussMap.build(arrays.edges, std::move(arrays.pairs), cells);
     } else {
         // The clusters take the faces and pairs over and read the planes themselves.
         prep.clusters.build(std::move(arrays.faces), std::move(arrays.pairs));

@@ -98,3 +98,45 @@ TEST(GaussArcMap, ListsAndCellsFindExactlyTheEdgesOfTheFacingTest)
         }
     }
 }
+
+// The node builds the map from the edge records (normals through the faces, directions through
+// the vertices) and the pairs: it must be the map built from the flat arrays, edge for edge and
+// in the same order, on closed meshes, an open height field (border edges) and lists and cells.
+TEST(GaussArcMap, BuiltFromTheRecordsIsTheMapOfTheArrays)
+{
+    struct Case {
+        const char* name;
+        StripModel model;
+    };
+    const Case cases[] = {
+        {"torus", StripModel::torus(60, 80)},
+        {"icosphere", StripModel::icosphere(1.0f, 3)},
+        {"height field", StripModel::heightField(40, 0.1f, [](float x, float y) {
+             return 0.3f * std::sin(3.0f * x) * std::cos(2.0f * y);
+         })}};
+    const std::vector<SbVec3f> directions = views();
+    for (const Case& c : cases) {
+        SbWingedEdge mesh;
+        c.model.buildInto(mesh);
+        SilhouetteObjectArrays arrays;
+        arrays.build(mesh.objects.front(), -1.0);
+        for (bool cells : {false, true}) {
+            GaussArcMap fromArrays, fromRecords;
+            fromArrays.build(arrays.normals(), arrays.pairs, arrays.directions(), cells);
+            HugeVector<FacePair> pairs = arrays.pairs;
+            fromRecords.build(arrays.edges, std::move(pairs), cells);
+            EXPECT_TRUE(pairs.empty()) << "the pairs are given up";
+            EXPECT_EQ(fromRecords.pieceCount(), fromArrays.pieceCount()) << c.name;
+            EXPECT_EQ(fromRecords.bytes(), fromArrays.bytes()) << c.name;
+            GaussArcMap::View view;
+            std::vector<std::int32_t> got, expected;
+            for (const SbVec3f& d : directions) {
+                view.set(d);
+                fromArrays.search(view, expected);
+                fromRecords.search(view, got);
+                EXPECT_EQ(got, expected) << c.name << (cells ? " cells" : " lists") << " view ("
+                                         << d[0] << ", " << d[1] << ", " << d[2] << ")";
+            }
+        }
+    }
+}
