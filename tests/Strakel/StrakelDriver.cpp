@@ -4,10 +4,9 @@
 #include "StrakelMain.h"
 
 #include "FloatingPointTraps.h"
-#include "OffscreenGL.h"
+#include "RenderHarness.h"
 
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
-#include <Inventor/SoOffscreenRenderer.h>
 #include <Inventor/SoSceneManager.h>
 
 #include <QApplication>
@@ -150,34 +149,32 @@ QImage grabViewer(StrakelApplication* window)
 }
 
 // The viewer's whole scene (its camera and headlight included) drawn offscreen on the viewer's
-// background at a fixed size.  The window may still be settling its size after labels changed
-// (a long file name widens them), which a read-back of the viewer would show as a new picture.
-QImage sceneImage(StrakelApplication* window)
+// background at a fixed size, in a GL context of the tests' own.  The window may still be settling
+// its size after labels changed (a long file name widens them), which a read-back of the viewer
+// would show as a new picture.
+QImage sceneImage(StrakelApplication* window, RenderView& view)
 {
     QApplication::processEvents();
-    SoQtExaminerViewer* viewer = window->getViewer();
-    if (!installCoinOffscreenContexts())
+    const RenderResult frame = view.render(window->getViewer()->getSceneManager()->getSceneGraph());
+    if (frame.rgb.empty())
         return QImage();
-    const SbViewportRegion region(400, 300);
-    SoOffscreenRenderer renderer(region);
-    renderer.setComponents(SoOffscreenRenderer::RGB);
-    renderer.setBackgroundColor(viewer->getBackgroundColor());
-    if (!renderer.render(viewer->getSceneManager()->getSceneGraph()))
-        return QImage();
-    const SbVec2s size = region.getViewportSizePixels();
-    QImage image(size[0], size[1], QImage::Format_RGB888);
-    const unsigned char* pixels = renderer.getBuffer();
-    for (int y = 0; y < size[1]; ++y) // the renderer's rows run bottom up
-        std::memcpy(image.scanLine(size[1] - 1 - y), pixels + std::size_t(y) * size[0] * 3,
-                    std::size_t(size[0]) * 3);
+    QImage image(frame.width, frame.height, QImage::Format_RGB888);
+    for (int y = 0; y < frame.height; ++y) // the rows read back run bottom up
+        std::memcpy(image.scanLine(frame.height - 1 - y),
+                    frame.rgb.data() + std::size_t(y) * std::size_t(frame.width) * 3,
+                    std::size_t(frame.width) * 3);
     return image;
 }
 
 QImage settledViewer(StrakelApplication* window)
 {
-    QImage last = sceneImage(window);
+    // One context for all the frames of one picture.
+    RenderView view(400, 300, window->getViewer()->getBackgroundColor());
+    if (!view.valid())
+        return QImage();
+    QImage last = sceneImage(window, view);
     for (int frame = 0; frame < 8; ++frame) {
-        QImage next = sceneImage(window);
+        QImage next = sceneImage(window, view);
         if (next == last)
             break;
         last = std::move(next);
