@@ -292,6 +292,14 @@ void GaussArcMap::propose(std::int32_t edge, bool clear, const SbVec3f& d,
         decide(d, edges);
 }
 
+void GaussArcMap::proposePiece(std::uint32_t tag, float s0, float s1, const SbVec3f& d,
+                               std::vector<std::int32_t>& edges)
+{
+    const float lo = std::min(s0, s1), hi = std::max(s0, s1);
+    propose(std::int32_t(tag & ~wholeArc), (tag & wholeArc) && lo < -clearSide && hi > clearSide, d,
+            edges);
+}
+
 void GaussArcMap::decide(const SbVec3f& d, std::vector<std::int32_t>& edges)
 {
     for (std::uint32_t x : proposed) {
@@ -353,10 +361,8 @@ void GaussArcMap::testPieces(const Piece* begin, const Piece* end, const GaussCu
     lastWork.piecesTested += size_t(end - begin);
     for (const Piece* p = begin; p != end; ++p) {
         const float s0 = line.side(p->au, p->av), s1 = line.side(p->bu, p->bv);
-        const float lo = std::min(s0, s1), hi = std::max(s0, s1);
-        if (lo <= margin && hi >= -margin)
-            propose(std::int32_t(p->tag & ~wholeArc),
-                    (p->tag & wholeArc) && lo < -clearSide && hi > clearSide, d, edges);
+        if (std::min(s0, s1) <= margin && std::max(s0, s1) >= -margin)
+            proposePiece(p->tag, s0, s1, d, edges);
     }
 }
 
@@ -406,10 +412,8 @@ void GaussArcMap::testBlocks(const Face& face, const GaussCube::Line& line, cons
             const std::uint32_t tag = b.tag[lane];
             if (tag == noPiece)
                 continue;
-            const float s0 = l.side(b.au[lane], b.av[lane]), s1 = l.side(b.bu[lane], b.bv[lane]);
-            const float lo = std::min(s0, s1), hi = std::max(s0, s1);
-            propose(std::int32_t(tag & ~wholeArc), (tag & wholeArc) && lo < -clearSide && hi > clearSide,
-                    d, edges);
+            proposePiece(tag, l.side(b.au[lane], b.av[lane]), l.side(b.bu[lane], b.bv[lane]), d,
+                         edges);
         }
     }
 }

@@ -121,6 +121,10 @@ private:
     // Queues an edge for the exact test, or, when `clear`, as found; decide() goes through the
     // queue in order, each edge once.
     void propose(std::int32_t edge, bool clear, const SbVec3f& d, std::vector<std::int32_t>& edges);
+    // Proposes the edge of a piece that reaches the view band, whose ends have the side values
+    // s0 and s1: a whole arc whose ends lie clearly on both sides is found without the exact test.
+    void proposePiece(std::uint32_t tag, float s0, float s1, const SbVec3f& d,
+                      std::vector<std::int32_t>& edges);
     void decide(const SbVec3f& d, std::vector<std::int32_t>& edges);
     void testPieces(const Piece* begin, const Piece* end, const GaussCube::Line& line,
                     const SbVec3f& d, std::vector<std::int32_t>& edges);

@@ -39,16 +39,6 @@ SbWEEdge* rotateToSilhouette(SbWEEdge* e, const SbWEVertex* v)
 
 } // namespace
 
-SilhouetteEdgeSet::Ends SilhouetteEdgeSet::endsOf(const SbWEEdge* e)
-{
-    Ends ends;
-    ends.vertex1 = e->vertex1 ? e->vertex1->id : -1;
-    ends.vertex2 = e->vertex2 ? e->vertex2->id : -1;
-    ends.face1 = e->face1 ? e->face1->id : -1;
-    ends.face2 = e->face2 ? e->face2->id : -1;
-    return ends;
-}
-
 void SilhouetteEdgeSet::allocate(int faceIds, int vertexIds)
 {
     faceCounters.assign(std::max(faceIds, 0), 0);
@@ -59,24 +49,16 @@ void SilhouetteEdgeSet::allocate(int faceIds, int vertexIds)
     chunkTriangles.clear();
 }
 
-void SilhouetteEdgeSet::touch(SbWEEdge* edge, const Ends* ends)
+void SilhouetteEdgeSet::touch(SbWEEdge* edge)
 {
     if (edge->flags == 0)
-        touched.push_back({edge, ends}); // an edge may be listed again after it fell back to 0
+        touched.push_back(edge); // an edge may be listed again after it fell back to 0
 }
 
-void SilhouetteEdgeSet::insert(SbWEEdge* edge, std::uint32_t bits, const Ends* ends)
+void SilhouetteEdgeSet::insert(SbWEEdge* edge, std::uint32_t bits)
 {
-    touch(edge, ends);
+    touch(edge);
     edge->flags |= bits;
-}
-
-int& SilhouetteEdgeSet::counter(std::vector<int>& counters, std::int32_t id)
-{
-    if (id >= 0 && id < std::int32_t(counters.size()))
-        return counters[id];
-    spare = 0;
-    return spare;
 }
 
 bool SilhouetteEdgeSet::markFace(const SbWEFace* face)
@@ -119,16 +101,6 @@ int& SilhouetteEdgeSet::vertexCount(const SbWEVertex* vertex)
     return spare;
 }
 
-void SilhouetteEdgeSet::count(const Ends& ends)
-{
-    ++counter(vertexCounters, ends.vertex1);
-    ++counter(vertexCounters, ends.vertex2);
-    if (ends.face1 >= 0)
-        ++counter(faceCounters, ends.face1);
-    if (ends.face2 >= 0)
-        ++counter(faceCounters, ends.face2);
-}
-
 void SilhouetteEdgeSet::count(const SbWEEdge* edge)
 {
     ++vertexCount(edge->vertex1);
@@ -152,10 +124,10 @@ void SilhouetteEdgeSet::uncount(const SbWEEdge* edge)
 std::vector<SbWEEdge*> SilhouetteEdgeSet::members() const
 {
     std::vector<SbWEEdge*> result;
-    for (const Touched& t : touched)
-        if (isResult(t.edge) && !(t.edge->flags & SbWEEdgeFlags::LISTED)) {
-            t.edge->flags |= SbWEEdgeFlags::LISTED;
-            result.push_back(t.edge);
+    for (SbWEEdge* e : touched)
+        if (isResult(e) && !(e->flags & SbWEEdgeFlags::LISTED)) {
+            e->flags |= SbWEEdgeFlags::LISTED;
+            result.push_back(e);
         }
     for (SbWEEdge* e : result)
         e->flags &= ~SbWEEdgeFlags::LISTED;
@@ -341,17 +313,16 @@ void SilhouetteEdgeSet::repairZigZags(bool perspective, const SbVec3f& eye,
 
 void SilhouetteEdgeSet::finish(std::vector<SbWEEdge*>& out)
 {
-    for (const Touched& t : touched) {
-        if (isResult(t.edge))
-            out.push_back(t.edge); // its flags drop to 0 below, so a second listing is skipped
-        t.edge->flags = 0;
+    for (SbWEEdge* e : touched) {
+        if (isResult(e))
+            out.push_back(e); // its flags drop to 0 below, so a second listing is skipped
+        e->flags = 0;
     }
-    for (const Touched& t : touched) {
-        const Ends ends = t.ends ? *t.ends : endsOf(t.edge);
-        counter(vertexCounters, ends.vertex1) = 0;
-        counter(vertexCounters, ends.vertex2) = 0;
-        counter(faceCounters, ends.face1) = 0;
-        counter(faceCounters, ends.face2) = 0;
+    for (const SbWEEdge* e : touched) {
+        vertexCount(e->vertex1) = 0;
+        vertexCount(e->vertex2) = 0;
+        faceCount(e->face1) = 0;
+        faceCount(e->face2) = 0;
     }
     touched.clear();
 }

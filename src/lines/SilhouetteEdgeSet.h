@@ -7,8 +7,8 @@
 // is a result edge while it carries one of the SILHOUETTE_RESULT bits (SbWEEdgeFlags.h).  The set keeps
 // every edge whose flags it changed in the order it first touched them, so the result comes out in
 // a stable first-found order, and finish() can return every flag and counter it touched to 0.
-// Counters are arrays indexed by face and vertex id, read through the edges' records or from end
-// ids the caller has at hand.  Nothing is hashed.
+// Counters are arrays indexed by face and vertex id, read through the edges' records.  Nothing is
+// hashed.
 #include <Inventor/SbVec3f.h>
 
 #include <cstdint>
@@ -20,21 +20,13 @@ class SbWEVertex;
 
 class SilhouetteEdgeSet {
 public:
-    // The ids of an edge's vertices and faces; -1 where there is none.
-    struct Ends {
-        std::int32_t vertex1 = -1, vertex2 = -1, face1 = -1, face2 = -1;
-    };
-    static Ends endsOf(const SbWEEdge* edge);
-
     // Counter arrays for face ids below faceIds and vertex ids below vertexIds, all 0.
     void allocate(int faceIds, int vertexIds);
 
     // Sets bits on an edge; it becomes a result edge when one of them is a SILHOUETTE_RESULT bit.
-    // ends, when given, are the edge's end ids and stay valid until finish().
-    void insert(SbWEEdge* edge, std::uint32_t bits, const Ends* ends = nullptr);
+    void insert(SbWEEdge* edge, std::uint32_t bits);
     // One more result edge at both vertices and at each present face of the edge.
     void count(const SbWEEdge* edge);
-    void count(const Ends& ends);
     static bool isResult(const SbWEEdge* edge);
 
     int& faceCount(const SbWEFace* face);
@@ -59,20 +51,15 @@ public:
     void finish(std::vector<SbWEEdge*>& out);
 
 private:
-    struct Touched {
-        SbWEEdge* edge;
-        const Ends* ends;
-    };
-    void touch(SbWEEdge* edge, const Ends* ends);
+    void touch(SbWEEdge* edge);
     void uncount(const SbWEEdge* edge);
     void walkAroundChunk(SbWEEdge* start, SbWEVertex* startVertex, const SbVec3f& eye);
-    int& counter(std::vector<int>& counters, std::int32_t id);
     // Marks a face once per repair; false when it was marked already.  Every face marked is
     // listed by the repair, which takes the marks off again through its list.
     bool markFace(const SbWEFace* face);
     void unmarkFaces(const std::vector<SbWEFace*>& faces);
 
-    std::vector<Touched> touched;
+    std::vector<SbWEEdge*> touched;
     std::vector<int> faceCounters, vertexCounters;
     std::vector<std::uint64_t> faceMarks; // a bit per face id: marked by the running repair
     std::int32_t markLimit = 0;           // face ids below it have a bit

@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 MemoryPool<VertexCurvature> SbCurvatureVz::pool;
@@ -127,27 +125,14 @@ void SbCurvatureVz::from(const SbHeModelVz& model)
     ProgressMeter meter("SbCurvatureVz::from", n, 4, 4);
     clear();
     curvatures.reserve(n);
-    // Triangles per vertex, to tell a pinched vertex from one with a single fan: a byte each, and
-    // the few vertices that reach 255 triangles counted exactly on the side.
-    constexpr std::uint8_t many = 255;
-    std::vector<std::uint8_t> triangleCount(std::size_t(std::max(n, 0)), 0);
-    bool anyMany = false;
+    // Triangles per vertex, to tell a pinched vertex from one with a single fan.
+    std::vector<int> triangleCount(std::size_t(std::max(n, 0)), 0);
     for (const HeTriangle* t : model.triangles)
         for (const HeVertex* v : t->v)
-            if (v->index >= 0 && v->index < n) {
-                std::uint8_t& c = triangleCount[std::size_t(v->index)];
-                if (c < many && ++c == many)
-                    anyMany = true;
-            }
-    std::unordered_map<int, int> manyCount;
-    if (anyMany)
-        for (const HeTriangle* t : model.triangles)
-            for (const HeVertex* v : t->v)
-                if (v->index >= 0 && v->index < n && triangleCount[std::size_t(v->index)] == many)
-                    ++manyCount[v->index];
+            if (v->index >= 0 && v->index < n)
+                ++triangleCount[std::size_t(v->index)];
     for (int i = 0; i < n; ++i) {
-        const std::uint8_t c = triangleCount[std::size_t(i)];
-        curvatures.push_back(fitVertex(*model.vertices[i], pool.alloc(), c < many ? int(c) : manyCount[i]));
+        curvatures.push_back(fitVertex(*model.vertices[i], pool.alloc(), triangleCount[std::size_t(i)]));
         meter.step();
     }
     modelStamp = model.changeStamp;

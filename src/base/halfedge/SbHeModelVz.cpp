@@ -45,14 +45,18 @@ void SbHeModelVz::clear()
         return;
     }
     if (halfEdges.bucketsReleased()) {
-        // The map's entries are the triangles' half-edges and their boundary partners.  A partner
-        // returned already keeps its face: the pool links free records through their first word.
+        // The map's entries are the triangles' half-edges and their boundary partners: the
+        // boundary ones first, while every record they are reached through is still live.
+        for (HeTriangle* t : triangles) {
+            HalfEdge* h = t->first;
+            for (int c = 0; c < 3; ++c, h = h->next)
+                if (h->partner && !h->partner->face)
+                    hePool.release(h->partner);
+        }
         for (HeTriangle* t : triangles) {
             HalfEdge* h = t->first;
             for (int c = 0; c < 3; ++c) {
                 HalfEdge* next = h->next;
-                if (h->partner && !h->partner->face)
-                    hePool.release(h->partner);
                 hePool.release(h);
                 h = next;
             }
