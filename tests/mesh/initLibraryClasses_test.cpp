@@ -44,7 +44,8 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoLineHiddenLineRemover", "SoLineDensifierVz", "SoLineThickenerVz",
                            "SoGenerateFlowFieldVz", "SoFlowFieldVz", "SoStreamlinerVz",
                            "SoLineMergerVz", "SoLineSettingsVz", "SoLineShapeVz",
-                           "SoLineOutputPdfVz", "SoLineOutputTgaVz"};
+                           "SoLineOutputPdfVz", "SoLineOutputTgaVz", "SoLineParameterization",
+                           "SoLineTextureCoordinateGenerator"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
