@@ -4,13 +4,16 @@
 #include "lines/SoLineConcatenator.h"
 #include "lines/SoLineHiddenLineRemover.h"
 #include "lines/SoLineCoordinateIndexElement.h"
+#include "lines/SoLineEraser.h"
 #include "lines/SoLineModifier.h"
 #include "lines/SoLineOutput.h"
+#include "lines/SoLineParameterization.h"
 #include "lines/SoLineParameterization.h"
 #include "lines/SoLineParameterizationElement.h"
 #include "lines/SoLineShape.h"
 #include "lines/SoLinePurifier.h"
 #include "lines/SoLineTextureCoordinateElement.h"
+#include "lines/SoLineTextureCoordinateGenerator.h"
 #include "lines/SoLineTextureCoordinateGenerator.h"
 #include "lines/SoLineThickener.h"
 #include "lines/SoLineThicknessElement.h"
@@ -126,7 +129,7 @@ void initLibraryClasses()
     registerClass<SoLineConcatenator>();
     registerClass<SoLineHiddenLineRemover>();
     registerClass<SoLineOutput>();
-    // registerClass<SoLineEraser>();
+    registerClass<SoLineEraser>();
     // registerClass<SoLineManager>();
     registerClass<SoLineParameterization>();
 
