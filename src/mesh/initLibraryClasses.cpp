@@ -5,15 +5,14 @@
 #include "lines/SoLineHiddenLineRemover.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineEraser.h"
+#include "lines/SoLineManager.h"
 #include "lines/SoLineModifier.h"
 #include "lines/SoLineOutput.h"
-#include "lines/SoLineParameterization.h"
 #include "lines/SoLineParameterization.h"
 #include "lines/SoLineParameterizationElement.h"
 #include "lines/SoLineShape.h"
 #include "lines/SoLinePurifier.h"
 #include "lines/SoLineTextureCoordinateElement.h"
-#include "lines/SoLineTextureCoordinateGenerator.h"
 #include "lines/SoLineTextureCoordinateGenerator.h"
 #include "lines/SoLineThickener.h"
 #include "lines/SoLineThicknessElement.h"
@@ -130,7 +129,7 @@ void initLibraryClasses()
     registerClass<SoLineHiddenLineRemover>();
     registerClass<SoLineOutput>();
     registerClass<SoLineEraser>();
-    // registerClass<SoLineManager>();
+    registerClass<SoLineManager>();
     registerClass<SoLineParameterization>();
 
     // Stroke line nodes

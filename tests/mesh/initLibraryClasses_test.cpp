@@ -45,7 +45,7 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoGenerateFlowFieldVz", "SoFlowFieldVz", "SoStreamlinerVz",
                            "SoLineMergerVz", "SoLineSettingsVz", "SoLineShapeVz",
                            "SoLineOutputPdfVz", "SoLineOutputTgaVz", "SoLineParameterization",
-                           "SoLineTextureCoordinateGenerator"};
+                           "SoLineTextureCoordinateGenerator", "SoLineEraser", "SoLineManager"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
