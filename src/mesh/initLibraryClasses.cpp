@@ -4,12 +4,16 @@
 #include "lines/SoLineConcatenator.h"
 #include "lines/SoLineHiddenLineRemover.h"
 #include "lines/SoLineCoordinateIndexElement.h"
+#include "lines/SoLineEraser.h"
+#include "lines/SoLineManager.h"
 #include "lines/SoLineModifier.h"
 #include "lines/SoLineOutput.h"
+#include "lines/SoLineParameterization.h"
 #include "lines/SoLineParameterizationElement.h"
 #include "lines/SoLineShape.h"
 #include "lines/SoLinePurifier.h"
 #include "lines/SoLineTextureCoordinateElement.h"
+#include "lines/SoLineTextureCoordinateGenerator.h"
 #include "lines/SoLineThickener.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
@@ -121,14 +125,14 @@ void initLibraryClasses()
     // registerClass<SoLineCoordinateOrientation>();
     registerClass<SoLineThickener>();
     // registerClass<SoLineBezifier>();
-    // registerClass<SoLineTextureCoordinateGenerator>();
+    registerClass<SoLineTextureCoordinateGenerator>();
     registerClass<SoLinePurifier>();
     registerClass<SoLineConcatenator>();
     registerClass<SoLineHiddenLineRemover>();
     registerClass<SoLineOutput>();
-    // registerClass<SoLineEraser>();
-    // registerClass<SoLineManager>();
-    // registerClass<SoLineParameterization>();
+    registerClass<SoLineEraser>();
+    registerClass<SoLineManager>();
+    registerClass<SoLineParameterization>();
 
     // Stroke line nodes
     registerClass<SoLineDensifierVz>();
