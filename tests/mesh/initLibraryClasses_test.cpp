@@ -44,7 +44,8 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoLineHiddenLineRemover", "SoLineDensifierVz", "SoLineThickenerVz",
                            "SoGenerateFlowFieldVz", "SoFlowFieldVz", "SoStreamlinerVz",
                            "SoLineMergerVz", "SoLineSettingsVz", "SoLineShapeVz",
-                           "SoLineOutputPdfVz", "SoLineOutputTgaVz"};
+                           "SoLineOutputPdfVz", "SoLineOutputTgaVz", "SoLineBezifier",
+                           "SoLineCoordinateOrientation", "SoLinePerturbator", "SoLineSubdivider"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
