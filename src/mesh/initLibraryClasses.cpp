@@ -19,6 +19,8 @@
 #include "lines/SoOrientedCoordinateElement.h"
 #include "mesh/SoGenerateWingedEdge.h"
 #include "mesh/SoModifyWingedEdge.h"
+#include "mesh/SoSelectWingedEdge.h"
+#include "mesh/SoStoreWingedEdge.h"
 #include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
@@ -92,8 +94,8 @@ void initLibraryClasses()
     registerClass<SoModifyWingedEdge>();
     registerClass<SoWingedEdge>();
     registerClass<SoWingedEdgeOutput>();
-    // registerClass<SoStoreWingedEdge>();
-    // registerClass<SoSelectWingedEdge>();
+    registerClass<SoStoreWingedEdge>();
+    registerClass<SoSelectWingedEdge>();
     // registerClass<SoKvCube>();
     // registerClass<SoKvIndexedTriangleStripSet>();
     // registerClass<SoKvLineStyle>();

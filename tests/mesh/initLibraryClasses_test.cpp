@@ -37,7 +37,7 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
 {
     // Nodes are created by name, as a scene file would; elements only need a valid type.
     const char* nodes[] = {"SoGenerateSilhouette", "SoGenerateWingedEdge", "SoModifyWingedEdge", "SoWingedEdge",
-                           "SoWingedEdgeOutput",
+                           "SoWingedEdgeOutput", "SoStoreWingedEdge", "SoSelectWingedEdge",
                            "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
                            "SoLineShape", "SoLineOutput",
                            "SoLineThickener", "SoLinePurifier", "SoLineConcatenator",
@@ -52,7 +52,7 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                               "SoLineParameterizationElement", "SoLineTaperElementVz",
                               "SoLineTriangleElementVz", "SoLineDensityElementVz",
                               "SoFlowFieldElementVz", "SoLineMergerElementVz",
-                              "SoLineSettingsElementVz"};
+                              "SoLineSettingsElementVz", "SoWingedEdgeListElement"};
     for (const char* name : nodes) {
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
