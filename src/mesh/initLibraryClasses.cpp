@@ -1,7 +1,9 @@
 #include "mesh/initLibraryClasses.h"
 
 #include "lines/SoGenerateSilhouette.h"
+#include "lines/SoLineBezifier.h"
 #include "lines/SoLineConcatenator.h"
+#include "lines/SoLineCoordinateOrientation.h"
 #include "lines/SoLineHiddenLineRemover.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineEraser.h"
@@ -10,7 +12,9 @@
 #include "lines/SoLineOutput.h"
 #include "lines/SoLineParameterization.h"
 #include "lines/SoLineParameterizationElement.h"
+#include "lines/SoLinePerturbator.h"
 #include "lines/SoLineShape.h"
+#include "lines/SoLineSubdivider.h"
 #include "lines/SoLinePurifier.h"
 #include "lines/SoLineTextureCoordinateElement.h"
 #include "lines/SoLineTextureCoordinateGenerator.h"
@@ -120,11 +124,11 @@ void initLibraryClasses()
     // Line nodes
     registerClass<SoLineModifier>();
     registerClass<SoLineShape>();
-    // registerClass<SoLineSubdivider>();
-    // registerClass<SoLinePerturbator>();
-    // registerClass<SoLineCoordinateOrientation>();
+    registerClass<SoLineSubdivider>();
+    registerClass<SoLinePerturbator>();
+    registerClass<SoLineCoordinateOrientation>();
     registerClass<SoLineThickener>();
-    // registerClass<SoLineBezifier>();
+    registerClass<SoLineBezifier>();
     registerClass<SoLineTextureCoordinateGenerator>();
     registerClass<SoLinePurifier>();
     registerClass<SoLineConcatenator>();

@@ -45,7 +45,9 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoGenerateFlowFieldVz", "SoFlowFieldVz", "SoStreamlinerVz",
                            "SoLineMergerVz", "SoLineSettingsVz", "SoLineShapeVz",
                            "SoLineOutputPdfVz", "SoLineOutputTgaVz", "SoLineParameterization",
-                           "SoLineTextureCoordinateGenerator", "SoLineEraser", "SoLineManager"};
+                           "SoLineTextureCoordinateGenerator", "SoLineEraser", "SoLineManager",
+                           "SoLineBezifier", "SoLineCoordinateOrientation", "SoLinePerturbator",
+                           "SoLineSubdivider"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
