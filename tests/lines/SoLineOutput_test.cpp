@@ -345,7 +345,12 @@ TEST(LineOutputRender, SteganoModesAnnounceTheCode)
             if (text)
                 writeText(scene);
             const std::string printed = capture.stop();
-            EXPECT_EQ(printed, mode == SoLineOutput::NO_STEGANO ? "" : "Steganography Code: \n");
+            // The announcement comes first; width mode's summary and the messages of modes a
+            // text file cannot carry follow it.
+            if (mode == SoLineOutput::NO_STEGANO)
+                EXPECT_EQ(printed, "");
+            else
+                EXPECT_EQ(printed.substr(0, 21), "Steganography Code: \n");
             if (!text) {
                 EXPECT_TRUE(pdfIsValid(path));
             }
