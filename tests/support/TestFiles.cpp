@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +31,11 @@ std::string outputPath(const std::string& leaf)
 {
     ::mkdir(LUMETRA_TEST_OUTPUT_DIR, 0755);
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = std::string(LUMETRA_TEST_OUTPUT_DIR) + "/" + info->test_suite_name() + "." +
-                       info->name() + "." + std::to_string(::getpid()) + "." + leaf;
+    // Parameterized tests' names hold slashes ("Modes/Suite.Test/Ratio"): still one file name.
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::string path = std::string(LUMETRA_TEST_OUTPUT_DIR) + "/" + name + "." +
+                       std::to_string(::getpid()) + "." + leaf;
     std::remove(path.c_str());
     return path;
 }
