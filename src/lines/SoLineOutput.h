@@ -5,7 +5,8 @@
 //
 // A request (requestPdfOutput, requestTextOutput) arms the node; the next render or callback
 // traversal with a current GL context writes the file and disarms it.  The node changes nothing
-// in the traversal state.  steganoMode chooses how a code string is hidden in the drawing; every
+// in the traversal state.  steganoMode chooses how codeString is hidden in the drawing (stroke
+// widths, or the point-based codes of SteganoLineSet, whose polylines replace the drawing); every
 // mode but NO_STEGANO announces "Steganography Code: " on the console.
 #include "lines/PagePoint.h"
 #include "lines/SoLineModifier.h"
@@ -74,7 +75,6 @@ protected:
     ~SoLineOutput() override;
 
 private:
-
     void write(SoState* state);
     // The drawing as it is: one path per polyline.
     void writePlain(PageWriter& out, const std::vector<PagePolyline>& polylines) const;
