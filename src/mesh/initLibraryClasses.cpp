@@ -28,6 +28,14 @@
 #include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
+#include "render/SoAlphaScreenShape.h"
+#include "render/SoAnimatedCoordinate3.h"
+#include "render/SoCartoonShader.h"
+#include "render/SoGenerateIlluminatedGeometry.h"
+#include "render/SoIlluminatedGeometryElement.h"
+#include "render/SoOrientationInterpolator.h"
+#include "render/SoPositionInterpolator.h"
+#include "render/SoTimeManager.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoFlowFieldElementVz.h"
 #include "strokes/SoFlowFieldVz.h"
@@ -73,7 +81,7 @@ void initLibraryClasses()
 
     // Elements
     registerClass<SoWingedEdgeElement>();
-    // registerClass<SoIlluminatedGeometryElement>();
+    registerClass<SoIlluminatedGeometryElement>();
     registerClass<SoCurvatureElementVz>();
     registerClass<SoFlowFieldElementVz>();
     registerClass<SoHeModelElementVz>();
@@ -104,9 +112,9 @@ void initLibraryClasses()
     // registerClass<SoKvIndexedTriangleStripSet>();
     // registerClass<SoKvLineStyle>();
     // registerClass<SoOutline>();
-    // registerClass<SoAlphaScreenShape>();
-    // registerClass<SoCartoonShader>();
-    // registerClass<SoGenerateIlluminatedGeometry>();
+    registerClass<SoAlphaScreenShape>();
+    registerClass<SoCartoonShader>();
+    registerClass<SoGenerateIlluminatedGeometry>();
 
     // Shader group
     // registerClass<SoRegisterCombinersElement>();
@@ -158,10 +166,10 @@ void initLibraryClasses()
     // registerClass<SoImageSelector>();
 
     // Engines and animation
-    // registerClass<SoPositionInterpolator>();
-    // registerClass<SoOrientationInterpolator>();
-    // registerClass<SoAnimatedCoordinate3>();
-    // registerClass<SoTimeManager>();
+    registerClass<SoPositionInterpolator>();
+    registerClass<SoOrientationInterpolator>();
+    registerClass<SoAnimatedCoordinate3>();
+    registerClass<SoTimeManager>();
 
     // Timing and text nodes
     // registerClass<SoTextAnnotation>();

@@ -47,14 +47,16 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoLineOutputPdfVz", "SoLineOutputTgaVz", "SoLineParameterization",
                            "SoLineTextureCoordinateGenerator", "SoLineEraser", "SoLineManager",
                            "SoLineBezifier", "SoLineCoordinateOrientation", "SoLinePerturbator",
-                           "SoLineSubdivider"};
+                           "SoLineSubdivider", "SoAlphaScreenShape", "SoCartoonShader",
+                           "SoGenerateIlluminatedGeometry", "SoAnimatedCoordinate3", "SoTimeManager"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
                               "SoLineParameterizationElement", "SoLineTaperElementVz",
                               "SoLineTriangleElementVz", "SoLineDensityElementVz",
                               "SoFlowFieldElementVz", "SoLineMergerElementVz",
-                              "SoLineSettingsElementVz", "SoWingedEdgeListElement"};
+                              "SoLineSettingsElementVz", "SoWingedEdgeListElement",
+                              "SoIlluminatedGeometryElement"};
     for (const char* name : nodes) {
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
@@ -72,5 +74,11 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
         EXPECT_TRUE(type.isDerivedFrom(SoElement::getClassTypeId())) << name;
+    }
+    for (const char* name : {"SoPositionInterpolator", "SoOrientationInterpolator"}) {
+        const SoType type = SoType::fromName(SbName(name));
+        ASSERT_FALSE(type.isBad()) << name;
+        EXPECT_TRUE(type.isDerivedFrom(SoEngine::getClassTypeId())) << name;
+        EXPECT_TRUE(type.canCreateInstance()) << name;
     }
 }
