@@ -26,11 +26,12 @@ const int size = 64;
 // Publishes fixed light values, as a generator would, in GL render.
 struct Values {
     std::array<float, 4> v;
+    int32_t count = 4;
     static void publish(void* data, SoAction* action)
     {
         auto* self = static_cast<Values*>(data);
-        SoIlluminatedGeometryElement::set(action->getState(), action->getCurPathTail(), 4,
-                                          self->v.data());
+        SoIlluminatedGeometryElement::set(action->getState(), action->getCurPathTail(),
+                                          self->count, self->v.data());
     }
 };
 
@@ -110,6 +111,11 @@ TEST(SoAlphaScreenShapeRender, SecondPassShowsWhereTheLightIsLow)
     const RenderResult picture = drawSquare(opaqueWhite, &ramp);
     EXPECT_TRUE(near(at(picture, -0.4f, 0.0f), white));
     EXPECT_TRUE(near(at(picture, 0.4f, 0.0f), red));
+    // Three values for four vertices: the second pass stops after the first triangle.
+    Values three{{0, 0, 0, 0}, 3};
+    const RenderResult cut = drawSquare(opaqueWhite, &three);
+    EXPECT_TRUE(near(at(cut, -0.3f, -0.3f), white));
+    EXPECT_TRUE(near(at(cut, 0.3f, 0.3f), red));
 }
 
 TEST(SoAlphaScreenShapeRender, TextureAlphaScalesTheLightValue)
@@ -139,6 +145,16 @@ TEST(SoAlphaScreenShapeRender, ProjectedCheckerShowsBothColours)
     EXPECT_TRUE(near(upperRight, blue)) << str(upperRight);
     EXPECT_TRUE(near(lowerRight, white)) << str(lowerRight);
     EXPECT_TRUE(near(upperLeft, white)) << str(upperLeft);
+
+    // Texture coordinates in the state are sent instead: one white texel everywhere.
+    const RenderResult given = drawSquare(
+        "Complexity { textureQuality 0.1 }\n"
+        "Texture2 { image 2 2 3 0x0000ff 0xffffff 0xffffff 0x0000ff }\n"
+        "TextureCoordinate2 { point [ 0.75 0.25, 0.75 0.25, 0.75 0.25, 0.75 0.25 ] }\n",
+        &dark);
+    for (float x : {-0.25f, 0.25f})
+        for (float y : {-0.25f, 0.25f})
+            EXPECT_TRUE(near(at(given, x, y), white)) << x << " " << y << str(at(given, x, y));
 }
 
 TEST(SoAlphaScreenShapeRender, TexturedCubeLooksTheSameAfterTheShape)

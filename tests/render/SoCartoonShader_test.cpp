@@ -4,6 +4,7 @@
 #include "StripModel.h"
 
 #include "render/SoCartoonShader.h"
+#include "render/SoGenerateIlluminatedGeometry.h"
 
 #include <Inventor/elements/SoTextureCoordinateElement.h>
 #include <Inventor/elements/SoTextureQualityElement.h>
@@ -184,4 +185,30 @@ TEST(SoCartoonShader, WithoutAGeneratorLeavesTheTextureCoordinates)
     const TextureProbe probe = probeTexture("SoCartoonShader { cartoonStyle SMOOTH }\n");
     EXPECT_NE(probe.type, SoTextureCoordinateElement::EXPLICIT);
     EXPECT_FLOAT_EQ(probe.quality, 0.6f);
+}
+
+TEST(SoCartoonShader, SmallerGeometryPublishesOnlyItsOwnValues)
+{
+    // After the two-strip square, the first strip alone: 6 values and coordinates, not 12.
+    SoSeparator* root = readScene("#Inventor V2.1 ascii\n" + illumination::frontCamera() +
+                                  "DirectionalLight { direction 0 0 -1 }\n" +
+                                  illumination::squareGeometry() + "SoCartoonShader {}\n");
+    ASSERT_NE(root, nullptr);
+    illumination::Probe light;
+    TextureProbe texture;
+    root->addChild(callbackNode(&illumination::Probe::read, &light));
+    root->addChild(callbackNode(&TextureProbe::read, &texture));
+    SoCallbackAction action(SbViewportRegion(64, 64));
+    action.apply(root);
+    EXPECT_EQ(light.count, 12);
+    EXPECT_EQ(texture.coords.size(), 12u);
+
+    auto* generator = static_cast<SoGenerateIlluminatedGeometry*>(root->getChild(4));
+    ASSERT_TRUE(generator->isOfType(SoGenerateIlluminatedGeometry::getClassTypeId()));
+    generator->coordIndex.setNum(7);
+    generator->normalIndex.setNum(7);
+    action.apply(root);
+    EXPECT_EQ(light.count, 6);
+    EXPECT_EQ(texture.coords.size(), 6u);
+    root->unref();
 }
