@@ -36,9 +36,6 @@ public:
     void getBoundingBox(SoGetBoundingBoxAction* action) override;
     void pick(SoPickAction* action) override;
 
-    // The published points of the last traversal.
-    const std::vector<SbVec3f>& getPoints() const { return points; }
-
 protected:
     ~SoAnimatedCoordinate3() override;
 

@@ -30,9 +30,6 @@ public:
     void GLRender(SoGLRenderAction* action) override;
     void callback(SoCallbackAction* action) override;
 
-    // The texture coordinates of the last traversal.
-    const std::vector<SbVec2f>& getTexCoords() const { return texCoords; }
-
 protected:
     ~SoCartoonShader() override;
 

@@ -35,9 +35,6 @@ public:
     void GLRender(SoGLRenderAction* action) override;
     void callback(SoCallbackAction* action) override;
 
-    // The light values of the last traversal that found a light (one per vertex).
-    const std::vector<float>& getLightValues() const { return lightValues; }
-
 protected:
     ~SoGenerateIlluminatedGeometry() override;
 
