@@ -3,7 +3,8 @@
 // GL render traversal of its own (as in a scene) and compares what it read with its field:
 // "unchanged" redraws the same picture every time (read, compare, nothing set), "changed"
 // alternates two backgrounds (read, compare, copy into the field).  Counters: reader_ms,
-// bare_ms (per read) and ratio = reader / bare; the target is a ratio of at most 1.5.
+// bare_ms (per read) and ratio = reader / bare, the target being at most 1.5; traversal_ms, the
+// same render action over an empty scene, is the part of reader_ms that is not the reader's.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/render/render_bench
 //       --benchmark_filter=ImageReader --benchmark_repetitions=3
@@ -41,12 +42,14 @@ void imageReaderBesideBareRead(benchmark::State& state)
     root->ref();
     SoImageReader* reader = new SoImageReader;
     root->addChild(reader);
+    SoSeparator* empty = new SoSeparator;
+    empty->ref();
     std::vector<unsigned char> bare(std::size_t(frame.width) * frame.height * 3);
     Quiet quiet; // the reader's console line
 
     frame.draw();
     frame.apply(root); // the first read sizes the shared buffer and the field
-    double readerMs = 0.0, bareMs = 0.0;
+    double readerMs = 0.0, bareMs = 0.0, traversalMs = 0.0;
     std::int64_t reads = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -65,6 +68,9 @@ void imageReaderBesideBareRead(benchmark::State& state)
                 bareMs += millisecondsSince(start);
             }
         }
+        const auto start = std::chrono::steady_clock::now();
+        frame.apply(empty);
+        traversalMs += millisecondsSince(start);
         ++reads;
     }
     SbVec2s size;
@@ -75,6 +81,8 @@ void imageReaderBesideBareRead(benchmark::State& state)
     state.counters["reader_ms"] = readerMs / double(reads);
     state.counters["bare_ms"] = bareMs / double(reads);
     state.counters["ratio"] = readerMs / std::max(bareMs, 1e-9);
+    state.counters["traversal_ms"] = traversalMs / double(reads);
+    empty->unref();
     root->unref();
 }
 
