@@ -105,7 +105,7 @@ void SoImageDitherer::randomDither(const ImageValue& in)
 
 void SoImageDitherer::matrixDither(const ImageValue& in)
 {
-    // Step 1: an empty matrix copies the input; one of zero (or negative) size is refused.
+    // An empty matrix copies the input; one of zero (or negative) size is refused.
     const ImageValue matrix(ditherMatrix);
     if (matrix.storedWidth + matrix.storedHeight < 1) {
         ImageValue::store(output, in);
@@ -119,7 +119,7 @@ void SoImageDitherer::matrixDither(const ImageValue& in)
     if (!checkRgb(where, "input", in))
         return;
 
-    // Step 2: threshold every pixel against its matrix entry, column by column.
+    // Threshold every pixel against its matrix entry, column by column.
     std::printf("dither (%d,%d,%d)...", in.storedWidth, in.storedHeight, in.storedComponents);
     const int mw = matrix.width, mh = matrix.height;
     std::unique_ptr<unsigned char[]> result(new unsigned char[in.pixels() * 3]);

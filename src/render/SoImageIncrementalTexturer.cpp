@@ -90,7 +90,7 @@ unsigned char SoImageIncrementalTexturer::addReference(int tone, int reference)
 
 void SoImageIncrementalTexturer::texture()
 {
-    // Step 1: check the images: tones of image0's size, all RGB; the reference large enough.
+    // Check the images: tones of image0's size, all RGB; the reference large enough.
     const ImageValue in(input);
     const std::array<ImageValue, 10> tones = {
         ImageValue(image0), ImageValue(image1), ImageValue(image2), ImageValue(image3),
@@ -124,7 +124,7 @@ void SoImageIncrementalTexturer::texture()
             return;
     }
 
-    // Step 2: every pixel, column by column: blend the two tones around its brightness.
+    // Every pixel, column by column: blend the two tones around its brightness.
     const int w0 = tones[0].width, h0 = tones[0].height;
     std::unique_ptr<unsigned char[]> result(new unsigned char[in.pixels() * 3]);
     for (int x = 0; x < in.width; ++x) {
@@ -155,7 +155,7 @@ void SoImageIncrementalTexturer::texture()
         }
     }
 
-    // Step 3: publish, only when the result differs.
+    // Publish, only when the result differs.
     ImageValue::store(output, in.width, in.height, 3, result.get());
     std::printf("ImageIncrementalTexturer END\n");
 }

@@ -58,14 +58,14 @@ void SoImagePaster::GLRender(SoGLRenderAction* action)
         return;
     }
 
-    // Step 1: the rectangle: the image clipped to the viewport.
+    // The rectangle: the image clipped to the viewport.
     const SbVec2s viewport = SoViewportRegionElement::get(state).getViewportSizePixels();
     const int width = std::min<int>(picture.width, viewport[0]);
     const int height = std::min<int>(picture.height, viewport[1]);
     if (width <= 0 || height <= 0)
         return;
 
-    // Step 2: save the state, draw unlit and untextured without depth test, in window corners.
+    // Save the state; identity matrices, unlit, untextured, no depth test.
     glPushAttrib(GL_ENABLE_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glMatrixMode(GL_PROJECTION);
@@ -78,7 +78,7 @@ void SoImagePaster::GLRender(SoGLRenderAction* action)
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
 
-    // Step 3: the image's rows, tightly packed, from the viewport's lower-left corner.
+    // The image's rows, tightly packed, from the viewport's lower-left corner.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, picture.width);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
@@ -86,7 +86,7 @@ void SoImagePaster::GLRender(SoGLRenderAction* action)
     glRasterPos2f(-1.0f, -1.0f);
     glDrawPixels(width, height, GL_RGB, GL_UNSIGNED_BYTE, picture.bytes);
 
-    // Step 4: restore.
+    // Restore the matrices, the pixel store and the enables.
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

@@ -1,7 +1,7 @@
 #pragma once
 // Draws its image field into the lower-left corner of the viewport at every GL render, pixel for
-// pixel, unlit, without depth test or texturing; the part beyond the viewport is clipped.  The
-// GL state it changes (enables, matrices, pixel store, raster position aside) is restored.
+// pixel, unlit, without depth test or texturing; the part beyond the viewport is clipped.  It
+// restores the enables, matrices and pixel store it changes; only the raster position moves.
 #include <Inventor/fields/SoSFImage.h>
 #include <Inventor/nodes/SoNode.h>
 #include <Inventor/nodes/SoSubNode.h>

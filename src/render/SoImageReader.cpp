@@ -49,7 +49,7 @@ void SoImageReader::GLRender(SoGLRenderAction* action)
     // The field follows the frame buffer, which no cache can know about.
     SoCacheElement::invalidate(action->getState());
 
-    // Step 1: the viewport, its width rounded down to a multiple of 4.
+    // The viewport, its width rounded down to a multiple of 4.
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     const int x = viewport[0], y = viewport[1];
@@ -58,14 +58,14 @@ void SoImageReader::GLRender(SoGLRenderAction* action)
         return;
     std::printf("reading buffer (%d,%d,%d,%d)...", x, y, width, height);
 
-    // Step 2: make the shared buffer large enough; a failed growth skips the read.
+    // Make the shared buffer large enough; a failed growth skips the read.
     ImageReadBuffer& buffer = sharedBuffer();
     if (!buffer.reserve(std::size_t(width) * std::size_t(height) * 3)) {
         std::printf("WARNING! ReadImage buffer failed to alloc properly!\n");
         return;
     }
 
-    // Step 3: read tightly packed rows, whatever the pixel store state of the context.
+    // Read tightly packed rows, whatever the pixel store state of the context.
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -79,7 +79,7 @@ void SoImageReader::GLRender(SoGLRenderAction* action)
         return;
     }
 
-    // Step 4: publish, only when the pixels differ from the field's value.
+    // Publish, only when the pixels differ from the field's value.
     ImageValue::store(image, width, height, 3, buffer.data());
     std::printf("ok!\n");
 }
