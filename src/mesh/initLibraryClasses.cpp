@@ -28,6 +28,13 @@
 #include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
+#include "render/SoImageDitherer.h"
+#include "render/SoImageFilterer.h"
+#include "render/SoImageIncrementalTexturer.h"
+#include "render/SoImageModifier.h"
+#include "render/SoImagePaster.h"
+#include "render/SoImageReader.h"
+#include "render/SoImageSelector.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoFlowFieldElementVz.h"
 #include "strokes/SoFlowFieldVz.h"
@@ -149,13 +156,13 @@ void initLibraryClasses()
     registerClass<SoLineMergerVz>();
 
     // Image nodes
-    // registerClass<SoImageModifier>();
-    // registerClass<SoImageDitherer>();
-    // registerClass<SoImageFilterer>();
-    // registerClass<SoImageIncrementalTexturer>();
-    // registerClass<SoImagePaster>();
-    // registerClass<SoImageReader>();
-    // registerClass<SoImageSelector>();
+    registerClass<SoImageModifier>();
+    registerClass<SoImageDitherer>();
+    registerClass<SoImageFilterer>();
+    registerClass<SoImageIncrementalTexturer>();
+    registerClass<SoImagePaster>();
+    registerClass<SoImageReader>();
+    registerClass<SoImageSelector>();
 
     // Engines and animation
     // registerClass<SoPositionInterpolator>();

@@ -47,7 +47,9 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoLineOutputPdfVz", "SoLineOutputTgaVz", "SoLineParameterization",
                            "SoLineTextureCoordinateGenerator", "SoLineEraser", "SoLineManager",
                            "SoLineBezifier", "SoLineCoordinateOrientation", "SoLinePerturbator",
-                           "SoLineSubdivider"};
+                           "SoLineSubdivider", "SoImageModifier", "SoImageDitherer",
+                           "SoImageFilterer", "SoImageIncrementalTexturer", "SoImagePaster",
+                           "SoImageReader", "SoImageSelector"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
@@ -72,5 +74,27 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
         EXPECT_TRUE(type.isDerivedFrom(SoElement::getClassTypeId())) << name;
+    }
+}
+
+TEST(InitLibraryClasses, ImageNodesHangBelowTheirRegisteredParents)
+{
+    // The four modifiers name their parent "ImageModifier": the type of SoImageModifier.
+    const SoType modifier = SoType::fromName(SbName("SoImageModifier"));
+    ASSERT_FALSE(modifier.isBad());
+    EXPECT_EQ(modifier.getParent(), SoNode::getClassTypeId());
+    const struct {
+        const char* name;
+        SoType parent;
+    } cases[] = {{"SoImageDitherer", modifier},
+                 {"SoImageFilterer", modifier},
+                 {"SoImageIncrementalTexturer", modifier},
+                 {"SoImageSelector", modifier},
+                 {"SoImagePaster", SoNode::getClassTypeId()},
+                 {"SoImageReader", SoNode::getClassTypeId()}};
+    for (const auto& c : cases) {
+        const SoType type = SoType::fromName(SbName(c.name));
+        ASSERT_FALSE(type.isBad()) << c.name;
+        EXPECT_EQ(type.getParent(), c.parent) << c.name;
     }
 }
