@@ -33,6 +33,13 @@
 #include "render/SoCartoonShader.h"
 #include "render/SoGenerateIlluminatedGeometry.h"
 #include "render/SoIlluminatedGeometryElement.h"
+#include "render/SoImageDitherer.h"
+#include "render/SoImageFilterer.h"
+#include "render/SoImageIncrementalTexturer.h"
+#include "render/SoImageModifier.h"
+#include "render/SoImagePaster.h"
+#include "render/SoImageReader.h"
+#include "render/SoImageSelector.h"
 #include "render/SoOrientationInterpolator.h"
 #include "render/SoPositionInterpolator.h"
 #include "render/SoTimeManager.h"
@@ -157,13 +164,13 @@ void initLibraryClasses()
     registerClass<SoLineMergerVz>();
 
     // Image nodes
-    // registerClass<SoImageModifier>();
-    // registerClass<SoImageDitherer>();
-    // registerClass<SoImageFilterer>();
-    // registerClass<SoImageIncrementalTexturer>();
-    // registerClass<SoImagePaster>();
-    // registerClass<SoImageReader>();
-    // registerClass<SoImageSelector>();
+    registerClass<SoImageModifier>();
+    registerClass<SoImageDitherer>();
+    registerClass<SoImageFilterer>();
+    registerClass<SoImageIncrementalTexturer>();
+    registerClass<SoImagePaster>();
+    registerClass<SoImageReader>();
+    registerClass<SoImageSelector>();
 
     // Engines and animation
     registerClass<SoPositionInterpolator>();
