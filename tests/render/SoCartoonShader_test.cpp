@@ -167,7 +167,7 @@ TEST(SoCartoonShader, PublishesClampedCoordinatesAndTheStyleQuality)
             EXPECT_EQ(st[1], 0.0f) << c.style;
         }
     }
-    // Part-lit: the value itself.
+    // Lit at 60 degrees: the value itself.
     const TextureProbe half = probeTexture(illumination::frontCamera() +
                                            "DirectionalLight { direction 0.8660254 0 -0.5 }\n" +
                                            illumination::squareGeometry() + "SoCartoonShader {}\n");
