@@ -28,6 +28,13 @@
 #include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
+#include "render/SoClearGLBuffers.h"
+#include "render/SoKvCube.h"
+#include "render/SoKvIndexedTriangleStripSet.h"
+#include "render/SoKvLineStyle.h"
+#include "render/SoKvRenderAction.h"
+#include "render/SoStopWatch.h"
+#include "render/SoTextAnnotation.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoFlowFieldElementVz.h"
 #include "strokes/SoFlowFieldVz.h"
@@ -89,7 +96,7 @@ void initLibraryClasses()
     registerClass<SoLineTaperElementVz>();
 
     // Action
-    // registerClass<SoKvRenderAction>();
+    registerClass<SoKvRenderAction>();
 
     // Mesh and rendering nodes
     // registerClass<SoEdgeEmphasize>();
@@ -100,9 +107,9 @@ void initLibraryClasses()
     registerClass<SoWingedEdgeOutput>();
     registerClass<SoStoreWingedEdge>();
     registerClass<SoSelectWingedEdge>();
-    // registerClass<SoKvCube>();
-    // registerClass<SoKvIndexedTriangleStripSet>();
-    // registerClass<SoKvLineStyle>();
+    registerClass<SoKvCube>();
+    registerClass<SoKvIndexedTriangleStripSet>();
+    registerClass<SoKvLineStyle>();
     // registerClass<SoOutline>();
     // registerClass<SoAlphaScreenShape>();
     // registerClass<SoCartoonShader>();
@@ -164,7 +171,7 @@ void initLibraryClasses()
     // registerClass<SoTimeManager>();
 
     // Timing and text nodes
-    // registerClass<SoTextAnnotation>();
-    // registerClass<SoClearGLBuffers>();
-    // registerClass<SoStopWatch>();
+    registerClass<SoTextAnnotation>();
+    registerClass<SoClearGLBuffers>();
+    registerClass<SoStopWatch>();
 }
