@@ -426,7 +426,10 @@ TEST(SoTextAnnotation, NoBoundingBoxNoPrimitivesNoPick)
     EXPECT_EQ(pick.getPickedPointList().getLength(), 0);
 
     // Beside a cube the box is the cube's.
-    root->addChild(readScene("Cube { }"));
+    SoSeparator* cube = readScene("Cube { }");
+    ASSERT_NE(cube, nullptr);
+    root->addChild(cube);
+    cube->unref();
     box.apply(root);
     EXPECT_EQ(box.getBoundingBox().getMin(), SbVec3f(-1, -1, -1));
     EXPECT_EQ(box.getBoundingBox().getMax(), SbVec3f(1, 1, 1));
