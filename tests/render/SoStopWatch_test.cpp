@@ -294,6 +294,13 @@ std::vector<double> timeBusyWaits()
     child->setCallback(busyWait20ms, nullptr);
     watch->addChild(child);
     RenderView view(16, 16);
+    // A first frame in a fresh context sets up GL state inside the traversal; keep that out of
+    // the measurements.
+    SoSeparator* warmUp = new SoSeparator;
+    warmUp->ref();
+    warmUp->addChild(new SoCallback);
+    view.render(warmUp);
+    warmUp->unref();
     std::vector<double> averages;
     for (int i = 0; i < 3; ++i) {
         CaptureStdout out;
