@@ -29,6 +29,13 @@
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
 #include "render/SoClearGLBuffers.h"
+#include "render/SoImageDitherer.h"
+#include "render/SoImageFilterer.h"
+#include "render/SoImageIncrementalTexturer.h"
+#include "render/SoImageModifier.h"
+#include "render/SoImagePaster.h"
+#include "render/SoImageReader.h"
+#include "render/SoImageSelector.h"
 #include "render/SoKvCube.h"
 #include "render/SoKvIndexedTriangleStripSet.h"
 #include "render/SoKvLineStyle.h"
@@ -156,13 +163,13 @@ void initLibraryClasses()
     registerClass<SoLineMergerVz>();
 
     // Image nodes
-    // registerClass<SoImageModifier>();
-    // registerClass<SoImageDitherer>();
-    // registerClass<SoImageFilterer>();
-    // registerClass<SoImageIncrementalTexturer>();
-    // registerClass<SoImagePaster>();
-    // registerClass<SoImageReader>();
-    // registerClass<SoImageSelector>();
+    registerClass<SoImageModifier>();
+    registerClass<SoImageDitherer>();
+    registerClass<SoImageFilterer>();
+    registerClass<SoImageIncrementalTexturer>();
+    registerClass<SoImagePaster>();
+    registerClass<SoImageReader>();
+    registerClass<SoImageSelector>();
 
     // Engines and animation
     // registerClass<SoPositionInterpolator>();

@@ -52,8 +52,11 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoLineOutputPdfVz", "SoLineOutputTgaVz", "SoLineParameterization",
                            "SoLineTextureCoordinateGenerator", "SoLineEraser", "SoLineManager",
                            "SoLineBezifier", "SoLineCoordinateOrientation", "SoLinePerturbator",
-                           "SoLineSubdivider", "SoKvCube", "SoKvIndexedTriangleStripSet",
-                           "SoKvLineStyle", "SoTextAnnotation", "SoClearGLBuffers", "SoStopWatch"};
+                           "SoLineSubdivider", "SoImageModifier", "SoImageDitherer",
+                           "SoImageFilterer", "SoImageIncrementalTexturer", "SoImagePaster",
+                           "SoImageReader", "SoImageSelector", "SoKvCube",
+                           "SoKvIndexedTriangleStripSet", "SoKvLineStyle", "SoTextAnnotation",
+                           "SoClearGLBuffers", "SoStopWatch"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
@@ -102,6 +105,28 @@ TEST(InitLibraryClasses, RegistersTheRenderingNodesAndActionBelowTheirParents)
         {"SoClearGLBuffers", SoNode::getClassTypeId()},
         {"SoStopWatch", SoGroup::getClassTypeId()},
     };
+    for (const auto& c : cases) {
+        const SoType type = SoType::fromName(SbName(c.name));
+        ASSERT_FALSE(type.isBad()) << c.name;
+        EXPECT_EQ(type.getParent(), c.parent) << c.name;
+    }
+}
+
+TEST(InitLibraryClasses, ImageNodesHangBelowTheirRegisteredParents)
+{
+    // The four modifiers name their parent "ImageModifier": the type of SoImageModifier.
+    const SoType modifier = SoType::fromName(SbName("SoImageModifier"));
+    ASSERT_FALSE(modifier.isBad());
+    EXPECT_EQ(modifier.getParent(), SoNode::getClassTypeId());
+    const struct {
+        const char* name;
+        SoType parent;
+    } cases[] = {{"SoImageDitherer", modifier},
+                 {"SoImageFilterer", modifier},
+                 {"SoImageIncrementalTexturer", modifier},
+                 {"SoImageSelector", modifier},
+                 {"SoImagePaster", SoNode::getClassTypeId()},
+                 {"SoImageReader", SoNode::getClassTypeId()}};
     for (const auto& c : cases) {
         const SoType type = SoType::fromName(SbName(c.name));
         ASSERT_FALSE(type.isBad()) << c.name;
