@@ -31,6 +31,7 @@
 #include "render/SoAlphaScreenShape.h"
 #include "render/SoAnimatedCoordinate3.h"
 #include "render/SoCartoonShader.h"
+#include "render/SoClearGLBuffers.h"
 #include "render/SoGenerateIlluminatedGeometry.h"
 #include "render/SoIlluminatedGeometryElement.h"
 #include "render/SoImageDitherer.h"
@@ -40,8 +41,14 @@
 #include "render/SoImagePaster.h"
 #include "render/SoImageReader.h"
 #include "render/SoImageSelector.h"
+#include "render/SoKvCube.h"
+#include "render/SoKvIndexedTriangleStripSet.h"
+#include "render/SoKvLineStyle.h"
+#include "render/SoKvRenderAction.h"
 #include "render/SoOrientationInterpolator.h"
 #include "render/SoPositionInterpolator.h"
+#include "render/SoStopWatch.h"
+#include "render/SoTextAnnotation.h"
 #include "render/SoTimeManager.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoFlowFieldElementVz.h"
@@ -104,7 +111,7 @@ void initLibraryClasses()
     registerClass<SoLineTaperElementVz>();
 
     // Action
-    // registerClass<SoKvRenderAction>();
+    registerClass<SoKvRenderAction>();
 
     // Mesh and rendering nodes
     // registerClass<SoEdgeEmphasize>();
@@ -115,9 +122,9 @@ void initLibraryClasses()
     registerClass<SoWingedEdgeOutput>();
     registerClass<SoStoreWingedEdge>();
     registerClass<SoSelectWingedEdge>();
-    // registerClass<SoKvCube>();
-    // registerClass<SoKvIndexedTriangleStripSet>();
-    // registerClass<SoKvLineStyle>();
+    registerClass<SoKvCube>();
+    registerClass<SoKvIndexedTriangleStripSet>();
+    registerClass<SoKvLineStyle>();
     // registerClass<SoOutline>();
     registerClass<SoAlphaScreenShape>();
     registerClass<SoCartoonShader>();
@@ -179,7 +186,7 @@ void initLibraryClasses()
     registerClass<SoTimeManager>();
 
     // Timing and text nodes
-    // registerClass<SoTextAnnotation>();
-    // registerClass<SoClearGLBuffers>();
-    // registerClass<SoStopWatch>();
+    registerClass<SoTextAnnotation>();
+    registerClass<SoClearGLBuffers>();
+    registerClass<SoStopWatch>();
 }

@@ -3,10 +3,15 @@
 #include <Inventor/SbName.h>
 #include <Inventor/SoType.h>
 #include <Inventor/actions/SoAction.h>
+#include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/elements/SoElement.h>
 #include <Inventor/engines/SoEngine.h>
 #include <Inventor/lists/SoTypeList.h>
+#include <Inventor/nodes/SoCube.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoIndexedTriangleStripSet.h>
 #include <Inventor/nodes/SoNode.h>
+#include <Inventor/nodes/SoShape.h>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +56,9 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoImageFilterer", "SoImageIncrementalTexturer", "SoImagePaster",
                            "SoImageReader", "SoImageSelector", "SoAlphaScreenShape",
                            "SoCartoonShader", "SoGenerateIlluminatedGeometry",
-                           "SoAnimatedCoordinate3", "SoTimeManager"};
+                           "SoAnimatedCoordinate3", "SoTimeManager", "SoKvCube",
+                           "SoKvIndexedTriangleStripSet", "SoKvLineStyle", "SoTextAnnotation",
+                           "SoClearGLBuffers", "SoStopWatch"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
@@ -73,6 +80,13 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
         EXPECT_TRUE(type.isDerivedFrom(SoNode::getClassTypeId())) << name;
         EXPECT_FALSE(type.canCreateInstance()) << name;
     }
+    // The render action: registered, not creatable.
+    {
+        const SoType type = SoType::fromName(SbName("SoKvRenderAction"));
+        ASSERT_FALSE(type.isBad());
+        EXPECT_TRUE(type.isDerivedFrom(SoAction::getClassTypeId()));
+        EXPECT_FALSE(type.canCreateInstance());
+    }
     for (const char* name : elements) {
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
@@ -83,6 +97,27 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
         ASSERT_FALSE(type.isBad()) << name;
         EXPECT_TRUE(type.isDerivedFrom(SoEngine::getClassTypeId())) << name;
         EXPECT_TRUE(type.canCreateInstance()) << name;
+    }
+}
+
+TEST(InitLibraryClasses, RegistersTheRenderingNodesAndActionBelowTheirParents)
+{
+    const struct {
+        const char* name;
+        SoType parent;
+    } cases[] = {
+        {"SoKvRenderAction", SoGLRenderAction::getClassTypeId()},
+        {"SoKvCube", SoCube::getClassTypeId()},
+        {"SoKvIndexedTriangleStripSet", SoIndexedTriangleStripSet::getClassTypeId()},
+        {"SoKvLineStyle", SoNode::getClassTypeId()},
+        {"SoTextAnnotation", SoShape::getClassTypeId()},
+        {"SoClearGLBuffers", SoNode::getClassTypeId()},
+        {"SoStopWatch", SoGroup::getClassTypeId()},
+    };
+    for (const auto& c : cases) {
+        const SoType type = SoType::fromName(SbName(c.name));
+        ASSERT_FALSE(type.isBad()) << c.name;
+        EXPECT_EQ(type.getParent(), c.parent) << c.name;
     }
 }
 
