@@ -29,13 +29,27 @@ struct NvparseRecorderAccess {
         }
         return 0;
     }
+    static void mark(GLfloat value)
+    {
+        if (active && active->marksInFeedback)
+            glPassThrough(value);
+    }
     static void callList(GLuint list)
     {
         record("glCallList", {double(list)});
+        mark(GLfloat(list));
         glCallList(list);
     }
-    static void enable(GLenum cap) { record("glEnable", {double(cap)}); }
-    static void disable(GLenum cap) { record("glDisable", {double(cap)}); }
+    static void enable(GLenum cap)
+    {
+        record("glEnable", {double(cap)});
+        mark(-1.0f);
+    }
+    static void disable(GLenum cap)
+    {
+        record("glDisable", {double(cap)});
+        mark(-2.0f);
+    }
     static void combinerParameteri(GLenum pname, GLint param)
     {
         record("glCombinerParameteriNV", {double(pname), double(param)});

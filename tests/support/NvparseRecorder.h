@@ -6,6 +6,11 @@
 //
 // callList is also passed on to glCallList, so compiled lists still run; enable and disable
 // are only recorded (this machine's GL rejects the NV capabilities).
+//
+// With marksInFeedback set, these three calls also leave marks in GL's feedback stream:
+// glPassThrough(list) before the list is called, -1 for enable, -2 for disable.  Issued while a
+// render cache is recorded, the marks go into the cache, so a frame rendered in feedback mode
+// shows the sequence GL actually received, also when a cache replays it.
 #include <GL/gl.h>
 
 #include <initializer_list>
@@ -46,6 +51,7 @@ public:
 
     // GenProgramsNV hands out ids counting up from here.
     GLuint nextProgramId = 7;
+    bool marksInFeedback = false;
 
 private:
     friend struct NvparseRecorderAccess;
