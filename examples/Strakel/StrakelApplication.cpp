@@ -11,12 +11,28 @@
 #include <Inventor/nodes/SoOrthographicCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+
+namespace {
+
+// The library's meter labels and the stages the status row names for them.
+const std::pair<const char*, const char*> stageNames[] = {
+    {"SbHeModelVz::build", "Half-edge model"},
+    {"SbCurvatureVz::from", "Curvature"},
+    {"SbFlowFieldVz::reset", "Flow field"},
+    {"SbFlowFieldVz::select", "Flow-field selection"},
+    {"SoStreamlinerVz", "Streamliner"},
+};
+
+} // namespace
 
 StrakelApplication::StrakelApplication() : QMainWindow(nullptr, Qt::Window)
 {
@@ -89,8 +105,21 @@ void StrakelApplication::buildStatusRow(QWidget* central)
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     h->addWidget(progressBar);
-    h->addWidget(new QLabel("", row), 1);
+    // The rest of the row names the computation under way.
+    stageLabel = new QLabel("", row);
+    stageLabel->setObjectName("stageLabel");
+    h->addWidget(stageLabel, 1);
     static_cast<QVBoxLayout*>(central->layout())->addWidget(row);
+}
+
+void StrakelApplication::layOutNow()
+{
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (layout())
+        layout()->activate();
+    if (centralWidget() && centralWidget()->layout())
+        centralWidget()->layout()->activate();
+    repaint();
 }
 
 void StrakelApplication::buildViewer()
@@ -106,22 +135,50 @@ void StrakelApplication::buildViewer()
 void StrakelApplication::showProgress(void* userData, int value, int phase)
 {
     StrakelApplication* window = static_cast<StrakelApplication*>(userData);
+    QProgressBar* bar = window->progressBar;
     switch (phase) {
     case 0:
         // A computation with nothing to do reports a total of 0, which would turn the bar into a
         // busy indicator that runs until the next computation: it gets one step instead.
-        window->progressBar->setMaximum(std::max(value, 1));
-        window->progressBar->setValue(0);
+        bar->setMaximum(std::max(value, 1));
+        bar->setValue(0);
+        bar->repaint();
         break;
-    case 1:
-        window->progressBar->setValue(value);
+    case 1: {
+        // Every item of a computation reports, a million times for a large model: the bar takes
+        // only the values that change the percentage it shows (each costs the bar a layout of
+        // its text).
+        const long long range = std::max(bar->maximum() - bar->minimum(), 1);
+        const auto percent = [&](int v) { return (v - bar->minimum()) * 100LL / range; };
+        if (bar->value() < bar->minimum() || value >= bar->maximum() ||
+            percent(value) != percent(bar->value()))
+            bar->setValue(value);
         break;
+    }
     case 2:
-        window->progressBar->reset();
+        bar->reset();
+        window->stageLabel->clear();
+        window->stageLabel->repaint();
         break;
     default:
         break;
     }
+}
+
+QString StrakelApplication::stageName(const char* label)
+{
+    const std::string text = label ? label : "";
+    for (const auto& name : stageNames)
+        if (text == name.first)
+            return QString(name.second);
+    return QString::fromStdString(text);
+}
+
+void StrakelApplication::showStage(void* userData, const char* label)
+{
+    StrakelApplication* window = static_cast<StrakelApplication*>(userData);
+    window->stageLabel->setText(stageName(label) + " ...");
+    window->stageLabel->repaint();
 }
 
 void StrakelApplication::fpsCallback(void* userData, SoAction* action)

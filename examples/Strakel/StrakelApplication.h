@@ -61,7 +61,14 @@ public:
     ~StrakelApplication() override;
 
     // Progress-bar handler installed as the library's progress callback (user data: the window).
+    // The bar and the stage are drawn at once: the computations run inside a frame, where the
+    // event loop draws nothing.
     static void showProgress(void* userData, int value, int phase);
+    // Stage handler installed as the library's stage callback: the status row names the
+    // computation that starts (its meter's label) until it is done.
+    static void showStage(void* userData, const char* label);
+    // The name the status row gives the computation with the meter label.
+    static QString stageName(const char* label);
     // Frame-rate callback of the scene's callback node (user data: the window).
     static void fpsCallback(void* userData, SoAction* action);
 
@@ -74,6 +81,9 @@ public:
     void openModelFile(const QString& fileName);
     // Refreshes the count labels from the winged-edge generator and the mesh modifier.
     void updateModelInfo();
+    // Lays the window out at once and draws it: a load runs while the event loop waits, so the
+    // layouts its new texts ask for, and their painting, would otherwise wait for the loop.
+    void layOutNow();
 
     SoQtExaminerViewer* getViewer() const { return viewer; }
     SoSeparator* getSceneRoot() const { return root; }
@@ -237,6 +247,7 @@ private:
 
     QLabel* fpsLabel = nullptr;
     QProgressBar* progressBar = nullptr;
+    QLabel* stageLabel = nullptr;
     QMenu* fileMenu = nullptr;
     QMenu* modelOptionsMenu = nullptr;
     QMenu* modelSettingsMenu = nullptr;

@@ -230,6 +230,9 @@ void StrakelApplication::openModelFile(const QString& fileName)
     }
     viewer->render();
     updateModelInfo();
+    // The new file name and counts take their room in the status row now, not when the event
+    // loop next runs, and the row is drawn where it now stands.
+    layOutNow();
 }
 
 bool StrakelApplication::loadModel(const char* fileName)
