@@ -241,7 +241,8 @@ private:
     // Whether a model is loaded (the half-edge model has triangles): the flow-field buttons do
     // nothing without one.
     bool haveModel() const;
-    void showLoadError();
+    // The "Error" box of a failed load, with the reason on its second line.
+    void showLoadError(const QString& reason);
     // Keeps every transformation of the loaded model with a copy of its values as loaded.
     void rememberLoadedTransformations(SoNode* model);
 

@@ -47,9 +47,11 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -268,32 +270,43 @@ bool StrakelApplication::loadModel(const char* fileName)
     const std::string openName = entered ? parts.file : name;
 
     SoInput input;
-    const bool opened = !openName.empty() && input.openFile(openName.c_str(), TRUE);
+    // A folder opens as a file but reads as nothing: it is refused as unreadable.
+    struct stat status;
+    const bool exists = !openName.empty() && ::stat(openName.c_str(), &status) == 0;
+    const bool missing = !exists && (errno == ENOENT || errno == ENOTDIR || openName.empty());
+    const bool folderNamed = exists && S_ISDIR(status.st_mode);
+    const bool opened = exists && !folderNamed && input.openFile(openName.c_str(), TRUE);
     if (entered && chdir(saved) != 0)
         std::perror("chdir");
+    const QString shownName = QFile::decodeName(name.c_str());
     if (!opened) {
         std::printf("Cannot load %s ...\n", name.c_str());
         std::fflush(stdout);
-        showLoadError();
+        showLoadError(missing ? QString("The file was not found: %1").arg(shownName)
+                              : QString("The file cannot be read: %1").arg(shownName));
         return false;
     }
     if (!input.isValidFile()) {
-        showLoadError();
+        showLoadError(QString("Not an Inventor file: %1").arg(shownName));
         return false;
     }
 
-    // Read the whole model; a file that Coin cannot read, or whose shapes reach past their
-    // points, leaves the current model in place.
+    // Read the whole model; a file that Coin cannot read, one without a shape that gives faces,
+    // or one whose shapes reach past their points, leaves the current model in place.
     SoSeparator* model = SoDB::readAll(&input);
     input.closeFile();
     if (!model) {
-        showLoadError();
+        showLoadError(QString("Not a valid Inventor file: %1").arg(shownName));
         return false;
     }
     model->ref();
-    if (!shapeIndicesInRange(model)) {
+    const ShapeIndexReport shapes = checkShapeIndices(model);
+    if (!shapes.firstBadIndex.empty() || shapes.faceShapes == 0) {
         model->unref();
-        showLoadError();
+        showLoadError(!shapes.firstBadIndex.empty()
+                          ? QString("Index out of range in %1: %2")
+                                .arg(shownName, QString::fromStdString(shapes.firstBadIndex))
+                          : QString("No geometry in %1").arg(shownName));
         return false;
     }
 
@@ -303,7 +316,7 @@ bool StrakelApplication::loadModel(const char* fileName)
     const int position = parent && geometryNode ? parent->findChild(geometryNode) : -1;
     if (position < 0) {
         model->unref();
-        showLoadError();
+        showLoadError("The scene has no place for a model.");
         return false;
     }
     parent->replaceChild(position, model);
@@ -318,9 +331,9 @@ bool StrakelApplication::loadModel(const char* fileName)
     return true;
 }
 
-void StrakelApplication::showLoadError()
+void StrakelApplication::showLoadError(const QString& reason)
 {
-    QMessageBox::information(this, "Error", "Wrong filename! Try again ...");
+    QMessageBox::information(this, "Error", "Wrong filename! Try again ...\n" + reason);
 }
 
 void StrakelApplication::rememberLoadedTransformations(SoNode* model)
