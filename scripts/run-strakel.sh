@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds the program and starts Strakel with a model: the converted cow unless another file is named.
+# Sets up, builds the program and starts Strakel with a model: the converted cow unless another
+# file is named.
 # Without a display it runs under a virtual X server and saves a screenshot of the screen once the
 # model's first frame is drawn (the program then waits, idle, for input), or at a time limit; it
 # prints the loading lines and the screenshot's file name.
