@@ -37,7 +37,9 @@ public:
 
     // Appends deep copies of the source's objects (same ids, attributes and references).
     void copyObjects(const SbWingedEdge& source);
-    // Replaces every record by a fresh copy in list order; nothing is renumbered.
+    // Gives the mesh a copy in list order would give (ids, attributes and references as they
+    // are, silhouette stamps 0; nothing is renumbered).  Records stay in place where the ids
+    // lead every reference back to its record; otherwise every record is replaced by a copy.
     void compact();
     // Deletes every record and object; settings and flags stay.
     void clear();
