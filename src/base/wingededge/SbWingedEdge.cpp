@@ -123,21 +123,25 @@ namespace {
 // Whether a copy of the object through its id tables (copyObjects) would reproduce every
 // reference as it is: ids unique and not negative, and every reference naming the record its
 // id leads to.  Then the copy differs from the object only in the edges' silhouette stamps.
+// With belowCounters, every id must also be below its counter, so that records appended with
+// ids from the counters keep the ids unique.
 class IdConsistency {
 public:
-    bool holds(const SbWEObject& object)
+    bool holds(const SbWEObject& object, bool belowCounters)
     {
-        return fill(vertexAt, object.vertices) && fill(edgeAt, object.edges) && fill(faceAt, object.faces) &&
-               referencesHold(object);
+        return fill(vertexAt, object.vertices, belowCounters ? object.numVertices : -1) &&
+               fill(edgeAt, object.edges, belowCounters ? object.numEdges : -1) &&
+               fill(faceAt, object.faces, belowCounters ? object.numFaces : -1) && referencesHold(object);
     }
 
 private:
+    // bound < 0: no bound.
     template <class Table, class List>
-    static bool fill(Table& table, const List& list)
+    static bool fill(Table& table, const List& list, std::int32_t bound)
     {
         std::int32_t largest = -1;
         for (const auto& r : list) {
-            if (r.id < 0)
+            if (r.id < 0 || (bound >= 0 && r.id >= bound))
                 return false;
             largest = std::max(largest, r.id);
         }
@@ -190,16 +194,30 @@ void SbWingedEdge::compact()
     IdConsistency consistency;
     bool inPlace = true;
     for (const SbWEObject& o : objects)
-        inPlace = inPlace && consistency.holds(o);
+        inPlace = inPlace && consistency.holds(o, false);
     if (inPlace) {
-        for (SbWEObject& o : objects)
-            for (SbWEEdge& e : o.edges)
-                e.silhouetteStamp = 0;
+        compactConsistent();
         return;
     }
     SbWingedEdge copy;
     copy.copyObjects(*this);
     objects.swap(copy.objects);
+}
+
+bool SbWingedEdge::idsConsistent() const
+{
+    IdConsistency consistency;
+    for (const SbWEObject& o : objects)
+        if (!consistency.holds(o, true))
+            return false;
+    return true;
+}
+
+void SbWingedEdge::compactConsistent()
+{
+    for (SbWEObject& o : objects)
+        for (SbWEEdge& e : o.edges)
+            e.silhouetteStamp = 0;
 }
 
 void SbWingedEdge::clear()

@@ -219,6 +219,13 @@ void SbWEAdaptive::subdivideAdaptive(SbWingedEdge& mesh, std::int32_t scheme, st
         return;
     if (scheme != SbWESubdivisionScheme::LOOP && scheme != SbWESubdivisionScheme::BUTTERFLY)
         return;
+    // A pass keeps an id-consistent mesh so (see SbWESubdivision): its input tells whether the
+    // compaction has anything to move.
+    bool consistent = false;
+    try {
+        consistent = mesh.idsConsistent();
+    } catch (const std::bad_alloc&) {
+    }
     // Each object's steps are planned beside the faces the other objects hold at the time.
     double faces = double(mesh.getNumFaces());
     for (SbWEObject& o : mesh.objects) {
@@ -230,7 +237,10 @@ void SbWEAdaptive::subdivideAdaptive(SbWingedEdge& mesh, std::int32_t scheme, st
         faces += double(o.faces.size()) - own;
     }
     try {
-        mesh.compact();
+        if (consistent)
+            mesh.compactConsistent();
+        else
+            mesh.compact();
     } catch (const std::bad_alloc&) {
         warn("SbWingedEdge::subdivideAdaptive", "out of memory while compacting: the mesh is left uncompacted");
     }

@@ -169,11 +169,26 @@ void applyToObjects(const char* where, SbWingedEdge& mesh, std::int32_t scheme, 
     }
 }
 
-// The mesh's compaction; when memory runs out for it the mesh stays as it is.
-void compactMesh(const char* where, SbWingedEdge& mesh)
+// Whether the mesh is id-consistent before a pass; false when memory runs out for the check.
+bool consistentBefore(const SbWingedEdge& mesh)
 {
     try {
-        mesh.compact();
+        return mesh.idsConsistent();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The mesh's compaction after a pass.  A pass keeps an id-consistent mesh so, which a check
+// of its (smaller) input shows at a fraction of the cost of checking its result.  When memory
+// runs out for it the mesh stays as it is.
+void compactMesh(const char* where, SbWingedEdge& mesh, bool consistent)
+{
+    try {
+        if (consistent)
+            mesh.compactConsistent();
+        else
+            mesh.compact();
     } catch (const std::bad_alloc&) {
         warn(where, "out of memory while compacting: the mesh is left uncompacted");
     }
@@ -185,16 +200,18 @@ void SbWESubdivision::subdivide(SbWingedEdge& mesh, std::int32_t scheme, std::in
 {
     if (steps == 0)
         return;
+    const bool consistent = consistentBefore(mesh);
     applyToObjects("SbWingedEdge::subdivide", mesh, scheme, steps, true);
-    compactMesh("SbWingedEdge::subdivide", mesh);
+    compactMesh("SbWingedEdge::subdivide", mesh, consistent);
 }
 
 void SbWESubdivision::divide(SbWingedEdge& mesh, std::int32_t scheme, std::int32_t steps)
 {
     if (steps == 0)
         return;
+    const bool consistent = consistentBefore(mesh);
     applyToObjects("SbWingedEdge::divide", mesh, scheme, steps, false);
-    compactMesh("SbWingedEdge::divide", mesh);
+    compactMesh("SbWingedEdge::divide", mesh, consistent);
 }
 
 void SbWESubdivision::subdivideCatmullClark(SbWEObject& object, std::int32_t steps, bool smoothing,
