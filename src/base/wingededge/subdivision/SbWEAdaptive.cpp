@@ -2,6 +2,7 @@
 
 #include "base/support/Warning.h"
 #include "base/wingededge/SbWEFaceFlags.h"
+#include "base/wingededge/SbWEPoolPages.h"
 #include "base/wingededge/SbWingedEdge.h"
 #include "base/wingededge/subdivision/AdaptiveCriterion.h"
 #include "base/wingededge/subdivision/SbWESubdivision.h"
@@ -221,6 +222,7 @@ void SbWEAdaptive::subdivideAdaptive(SbWingedEdge& mesh, std::int32_t scheme, st
         return;
     // A pass keeps an id-consistent mesh so (see SbWESubdivision): its input tells whether the
     // compaction has anything to move.
+    const SbWEPoolPages keepPages;
     bool consistent = false;
     try {
         consistent = mesh.idsConsistent();

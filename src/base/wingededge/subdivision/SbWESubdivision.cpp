@@ -3,6 +3,7 @@
 #include "base/support/MemoryBudget.h"
 #include "base/support/Warning.h"
 #include "base/wingededge/SbWEFaceFlags.h"
+#include "base/wingededge/SbWEPoolPages.h"
 #include "base/wingededge/SbWETriangulator.h"
 #include "base/wingededge/SbWingedEdge.h"
 #include "base/wingededge/subdivision/SbWECatmullClark.h"
@@ -78,6 +79,7 @@ void quadScheme(const char* where, SbWEObject& object, std::int32_t steps, doubl
 {
     if (steps == 0)
         return;
+    const SbWEPoolPages keepPages;
     std::int32_t i = 0;
     try {
         for (; i < steps; ++i) {
@@ -99,6 +101,7 @@ void triangleScheme(const char* where, SbWEObject& object, std::int32_t scheme, 
 {
     if (steps == 0)
         return;
+    const SbWEPoolPages keepPages;
     std::int32_t i = 0;
     try {
         object.triangulate();
@@ -200,6 +203,7 @@ void SbWESubdivision::subdivide(SbWingedEdge& mesh, std::int32_t scheme, std::in
 {
     if (steps == 0)
         return;
+    const SbWEPoolPages keepPages;
     const bool consistent = consistentBefore(mesh);
     applyToObjects("SbWingedEdge::subdivide", mesh, scheme, steps, true);
     compactMesh("SbWingedEdge::subdivide", mesh, consistent);
@@ -209,6 +213,7 @@ void SbWESubdivision::divide(SbWingedEdge& mesh, std::int32_t scheme, std::int32
 {
     if (steps == 0)
         return;
+    const SbWEPoolPages keepPages;
     const bool consistent = consistentBefore(mesh);
     applyToObjects("SbWingedEdge::divide", mesh, scheme, steps, false);
     compactMesh("SbWingedEdge::divide", mesh, consistent);
