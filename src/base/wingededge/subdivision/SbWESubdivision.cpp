@@ -6,6 +6,7 @@
 #include "base/wingededge/SbWEPoolPages.h"
 #include "base/wingededge/SbWETriangulator.h"
 #include "base/wingededge/SbWingedEdge.h"
+#include "base/wingededge/subdivision/AdaptiveCriterion.h"
 #include "base/wingededge/subdivision/SbWECatmullClark.h"
 #include "base/wingededge/subdivision/SbWEDooSabin.h"
 #include "base/wingededge/subdivision/SbWESubdivisionScheme.h"
@@ -40,13 +41,18 @@ double uniformEstimate(const SbWEObject& object, double facesElsewhere, double f
     return facesElsewhere + 4.0 * finish * double(object.faces.size());
 }
 
-// An adaptive step splits the marked faces into four and their neighbours (at most three per
-// marked face) into up to four; the other faces stay.
-double adaptiveEstimate(const SbWEObject& object, double facesElsewhere)
+std::size_t markedFaces(const SbWEObject& object)
 {
     std::size_t marked = 0;
     for (const SbWEFace& f : object.faces)
         marked += (f.flags & SbWEFaceFlags::MARKED) ? 1 : 0;
+    return marked;
+}
+
+// An adaptive step splits the marked faces into four and their neighbours (at most three per
+// marked face) into up to four; the other faces stay.
+double adaptiveEstimate(const SbWEObject& object, std::size_t marked, double facesElsewhere)
+{
     const double faces = double(object.faces.size());
     return facesElsewhere + faces + 3.0 * std::min(faces, 4.0 * double(marked));
 }
@@ -109,11 +115,19 @@ void triangleScheme(const char* where, SbWEObject& object, std::int32_t scheme, 
         for (; i < steps; ++i) {
             if (i > 0 && object.faces.empty() && object.edges.empty())
                 break; // nothing left for further steps to change
-            if (adaptive)
+            std::size_t marked = 0;
+            if (adaptive) {
                 SbWEAdaptive::markFacesByCriterion(object, criterion, threshold, data, i);
-            const double estimate =
-                adaptive ? adaptiveEstimate(object, facesElsewhere)
-                         : uniformEstimate(object, facesElsewhere, triangleFinish);
+                marked = markedFaces(object);
+                // After the first step (which also ends the sharp marks) a step without marked
+                // faces changes nothing, and a criterion other than the random one marks the
+                // same mesh the same way again (the proximity zone only shrinks): the rest of
+                // the steps would change nothing either.
+                if (i > 0 && marked == 0 && criterion != AdaptiveCriterion::RANDOM_FACES)
+                    break;
+            }
+            const double estimate = adaptive ? adaptiveEstimate(object, marked, facesElsewhere)
+                                             : uniformEstimate(object, facesElsewhere, triangleFinish);
             if (!stepFits(where, estimate, i, steps))
                 break;
             SbWETriangleSubdivision::step(object, scheme, smoothing, adaptive);

@@ -161,15 +161,15 @@ TEST(SbWESubdivisionBudget, AdaptiveStepsArePlannedByTheirMarkedFaces)
         EXPECT_EQ(fingerprint(mesh.objects.front()), fingerprint(same.objects.front()));
 
         // On the cube the creases smooth out and the marks die away within four steps: the
-        // later steps make nothing, so all 30 run in a budget that a uniform fourth step
-        // would pass.
+        // later steps make nothing, so they neither count against a budget that a uniform
+        // fourth step would pass nor keep the pass going (2^31 - 1 steps end at once).
         SbWingedEdge cube, four;
         StripModel::cubeStrips().buildInto(cube);
         StripModel::cubeStrips().buildInto(four);
         {
             AssumedMemory memory(mebibyte);
             CaptureStdout out;
-            cube.subdivideAdaptive(scheme, 30, true);
+            cube.subdivideAdaptive(scheme, std::numeric_limits<std::int32_t>::max(), true);
             EXPECT_EQ(out.stop(), "");
         }
         four.subdivideAdaptive(scheme, 4, true);
