@@ -1,20 +1,30 @@
 #include "mesh/initLibraryClasses.h"
 
 #include "lines/SoGenerateSilhouette.h"
+#include "lines/SoLineBezifier.h"
 #include "lines/SoLineConcatenator.h"
+#include "lines/SoLineCoordinateOrientation.h"
 #include "lines/SoLineHiddenLineRemover.h"
 #include "lines/SoLineCoordinateIndexElement.h"
+#include "lines/SoLineEraser.h"
+#include "lines/SoLineManager.h"
 #include "lines/SoLineModifier.h"
 #include "lines/SoLineOutput.h"
+#include "lines/SoLineParameterization.h"
 #include "lines/SoLineParameterizationElement.h"
+#include "lines/SoLinePerturbator.h"
 #include "lines/SoLineShape.h"
+#include "lines/SoLineSubdivider.h"
 #include "lines/SoLinePurifier.h"
 #include "lines/SoLineTextureCoordinateElement.h"
+#include "lines/SoLineTextureCoordinateGenerator.h"
 #include "lines/SoLineThickener.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
 #include "mesh/SoGenerateWingedEdge.h"
 #include "mesh/SoModifyWingedEdge.h"
+#include "mesh/SoSelectWingedEdge.h"
+#include "mesh/SoStoreWingedEdge.h"
 #include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
@@ -88,8 +98,8 @@ void initLibraryClasses()
     registerClass<SoModifyWingedEdge>();
     registerClass<SoWingedEdge>();
     registerClass<SoWingedEdgeOutput>();
-    // registerClass<SoStoreWingedEdge>();
-    // registerClass<SoSelectWingedEdge>();
+    registerClass<SoStoreWingedEdge>();
+    registerClass<SoSelectWingedEdge>();
     // registerClass<SoKvCube>();
     // registerClass<SoKvIndexedTriangleStripSet>();
     // registerClass<SoKvLineStyle>();
@@ -114,19 +124,19 @@ void initLibraryClasses()
     // Line nodes
     registerClass<SoLineModifier>();
     registerClass<SoLineShape>();
-    // registerClass<SoLineSubdivider>();
-    // registerClass<SoLinePerturbator>();
-    // registerClass<SoLineCoordinateOrientation>();
+    registerClass<SoLineSubdivider>();
+    registerClass<SoLinePerturbator>();
+    registerClass<SoLineCoordinateOrientation>();
     registerClass<SoLineThickener>();
-    // registerClass<SoLineBezifier>();
-    // registerClass<SoLineTextureCoordinateGenerator>();
+    registerClass<SoLineBezifier>();
+    registerClass<SoLineTextureCoordinateGenerator>();
     registerClass<SoLinePurifier>();
     registerClass<SoLineConcatenator>();
     registerClass<SoLineHiddenLineRemover>();
     registerClass<SoLineOutput>();
-    // registerClass<SoLineEraser>();
-    // registerClass<SoLineManager>();
-    // registerClass<SoLineParameterization>();
+    registerClass<SoLineEraser>();
+    registerClass<SoLineManager>();
+    registerClass<SoLineParameterization>();
 
     // Stroke line nodes
     registerClass<SoLineDensifierVz>();

@@ -37,21 +37,24 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
 {
     // Nodes are created by name, as a scene file would; elements only need a valid type.
     const char* nodes[] = {"SoGenerateSilhouette", "SoGenerateWingedEdge", "SoModifyWingedEdge", "SoWingedEdge",
-                           "SoWingedEdgeOutput",
+                           "SoWingedEdgeOutput", "SoStoreWingedEdge", "SoSelectWingedEdge",
                            "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
                            "SoLineShape", "SoLineOutput",
                            "SoLineThickener", "SoLinePurifier", "SoLineConcatenator",
                            "SoLineHiddenLineRemover", "SoLineDensifierVz", "SoLineThickenerVz",
                            "SoGenerateFlowFieldVz", "SoFlowFieldVz", "SoStreamlinerVz",
                            "SoLineMergerVz", "SoLineSettingsVz", "SoLineShapeVz",
-                           "SoLineOutputPdfVz", "SoLineOutputTgaVz"};
+                           "SoLineOutputPdfVz", "SoLineOutputTgaVz", "SoLineParameterization",
+                           "SoLineTextureCoordinateGenerator", "SoLineEraser", "SoLineManager",
+                           "SoLineBezifier", "SoLineCoordinateOrientation", "SoLinePerturbator",
+                           "SoLineSubdivider"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
                               "SoLineParameterizationElement", "SoLineTaperElementVz",
                               "SoLineTriangleElementVz", "SoLineDensityElementVz",
                               "SoFlowFieldElementVz", "SoLineMergerElementVz",
-                              "SoLineSettingsElementVz"};
+                              "SoLineSettingsElementVz", "SoWingedEdgeListElement"};
     for (const char* name : nodes) {
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
