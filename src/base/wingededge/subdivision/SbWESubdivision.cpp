@@ -110,6 +110,7 @@ void triangleScheme(const char* where, SbWEObject& object, std::int32_t scheme, 
     const SbWEPoolPages keepPages;
     std::int32_t i = 0;
     try {
+        SbWETriangleSubdivision::Scratch scratch;
         object.triangulate();
         object.renumber();
         for (; i < steps; ++i) {
@@ -130,7 +131,7 @@ void triangleScheme(const char* where, SbWEObject& object, std::int32_t scheme, 
                                              : uniformEstimate(object, facesElsewhere, triangleFinish);
             if (!stepFits(where, estimate, i, steps))
                 break;
-            SbWETriangleSubdivision::step(object, scheme, smoothing, adaptive);
+            SbWETriangleSubdivision::step(object, scheme, smoothing, adaptive, scratch);
         }
         object.computeFaceNormals();
         object.computeVertexNormals();
