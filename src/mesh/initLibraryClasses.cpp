@@ -28,6 +28,21 @@
 #include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
+#include "render/SoAlphaScreenShape.h"
+#include "render/SoAnimatedCoordinate3.h"
+#include "render/SoCartoonShader.h"
+#include "render/SoGenerateIlluminatedGeometry.h"
+#include "render/SoIlluminatedGeometryElement.h"
+#include "render/SoImageDitherer.h"
+#include "render/SoImageFilterer.h"
+#include "render/SoImageIncrementalTexturer.h"
+#include "render/SoImageModifier.h"
+#include "render/SoImagePaster.h"
+#include "render/SoImageReader.h"
+#include "render/SoImageSelector.h"
+#include "render/SoOrientationInterpolator.h"
+#include "render/SoPositionInterpolator.h"
+#include "render/SoTimeManager.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoFlowFieldElementVz.h"
 #include "strokes/SoFlowFieldVz.h"
@@ -73,7 +88,7 @@ void initLibraryClasses()
 
     // Elements
     registerClass<SoWingedEdgeElement>();
-    // registerClass<SoIlluminatedGeometryElement>();
+    registerClass<SoIlluminatedGeometryElement>();
     registerClass<SoCurvatureElementVz>();
     registerClass<SoFlowFieldElementVz>();
     registerClass<SoHeModelElementVz>();
@@ -104,9 +119,9 @@ void initLibraryClasses()
     // registerClass<SoKvIndexedTriangleStripSet>();
     // registerClass<SoKvLineStyle>();
     // registerClass<SoOutline>();
-    // registerClass<SoAlphaScreenShape>();
-    // registerClass<SoCartoonShader>();
-    // registerClass<SoGenerateIlluminatedGeometry>();
+    registerClass<SoAlphaScreenShape>();
+    registerClass<SoCartoonShader>();
+    registerClass<SoGenerateIlluminatedGeometry>();
 
     // Shader group
     // registerClass<SoRegisterCombinersElement>();
@@ -149,19 +164,19 @@ void initLibraryClasses()
     registerClass<SoLineMergerVz>();
 
     // Image nodes
-    // registerClass<SoImageModifier>();
-    // registerClass<SoImageDitherer>();
-    // registerClass<SoImageFilterer>();
-    // registerClass<SoImageIncrementalTexturer>();
-    // registerClass<SoImagePaster>();
-    // registerClass<SoImageReader>();
-    // registerClass<SoImageSelector>();
+    registerClass<SoImageModifier>();
+    registerClass<SoImageDitherer>();
+    registerClass<SoImageFilterer>();
+    registerClass<SoImageIncrementalTexturer>();
+    registerClass<SoImagePaster>();
+    registerClass<SoImageReader>();
+    registerClass<SoImageSelector>();
 
     // Engines and animation
-    // registerClass<SoPositionInterpolator>();
-    // registerClass<SoOrientationInterpolator>();
-    // registerClass<SoAnimatedCoordinate3>();
-    // registerClass<SoTimeManager>();
+    registerClass<SoPositionInterpolator>();
+    registerClass<SoOrientationInterpolator>();
+    registerClass<SoAnimatedCoordinate3>();
+    registerClass<SoTimeManager>();
 
     // Timing and text nodes
     // registerClass<SoTextAnnotation>();

@@ -47,14 +47,19 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoLineOutputPdfVz", "SoLineOutputTgaVz", "SoLineParameterization",
                            "SoLineTextureCoordinateGenerator", "SoLineEraser", "SoLineManager",
                            "SoLineBezifier", "SoLineCoordinateOrientation", "SoLinePerturbator",
-                           "SoLineSubdivider"};
+                           "SoLineSubdivider", "SoImageModifier", "SoImageDitherer",
+                           "SoImageFilterer", "SoImageIncrementalTexturer", "SoImagePaster",
+                           "SoImageReader", "SoImageSelector", "SoAlphaScreenShape",
+                           "SoCartoonShader", "SoGenerateIlluminatedGeometry",
+                           "SoAnimatedCoordinate3", "SoTimeManager"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
                               "SoLineParameterizationElement", "SoLineTaperElementVz",
                               "SoLineTriangleElementVz", "SoLineDensityElementVz",
                               "SoFlowFieldElementVz", "SoLineMergerElementVz",
-                              "SoLineSettingsElementVz", "SoWingedEdgeListElement"};
+                              "SoLineSettingsElementVz", "SoWingedEdgeListElement",
+                              "SoIlluminatedGeometryElement"};
     for (const char* name : nodes) {
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
@@ -72,5 +77,54 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
         EXPECT_TRUE(type.isDerivedFrom(SoElement::getClassTypeId())) << name;
+    }
+    for (const char* name : {"SoPositionInterpolator", "SoOrientationInterpolator"}) {
+        const SoType type = SoType::fromName(SbName(name));
+        ASSERT_FALSE(type.isBad()) << name;
+        EXPECT_TRUE(type.isDerivedFrom(SoEngine::getClassTypeId())) << name;
+        EXPECT_TRUE(type.canCreateInstance()) << name;
+    }
+}
+
+TEST(InitLibraryClasses, ImageNodesHangBelowTheirRegisteredParents)
+{
+    // The four modifiers name their parent "ImageModifier": the type of SoImageModifier.
+    const SoType modifier = SoType::fromName(SbName("SoImageModifier"));
+    ASSERT_FALSE(modifier.isBad());
+    EXPECT_EQ(modifier.getParent(), SoNode::getClassTypeId());
+    const struct {
+        const char* name;
+        SoType parent;
+    } cases[] = {{"SoImageDitherer", modifier},
+                 {"SoImageFilterer", modifier},
+                 {"SoImageIncrementalTexturer", modifier},
+                 {"SoImageSelector", modifier},
+                 {"SoImagePaster", SoNode::getClassTypeId()},
+                 {"SoImageReader", SoNode::getClassTypeId()}};
+    for (const auto& c : cases) {
+        const SoType type = SoType::fromName(SbName(c.name));
+        ASSERT_FALSE(type.isBad()) << c.name;
+        EXPECT_EQ(type.getParent(), c.parent) << c.name;
+    }
+}
+
+TEST(InitLibraryClasses, ShadingAndAnimationClassesHangBelowTheirParents)
+{
+    const struct {
+        const char* name;
+        SoType parent;
+    } cases[] = {{"SoAlphaScreenShape", SoType::fromName(SbName("IndexedShape"))},
+                 {"SoCartoonShader", SoNode::getClassTypeId()},
+                 {"SoGenerateIlluminatedGeometry", SoNode::getClassTypeId()},
+                 {"SoAnimatedCoordinate3", SoNode::getClassTypeId()},
+                 {"SoTimeManager", SoNode::getClassTypeId()},
+                 {"SoPositionInterpolator", SoEngine::getClassTypeId()},
+                 {"SoOrientationInterpolator", SoEngine::getClassTypeId()},
+                 {"SoIlluminatedGeometryElement", SoType::fromName(SbName("SoReplacedElement"))}};
+    for (const auto& c : cases) {
+        const SoType type = SoType::fromName(SbName(c.name));
+        ASSERT_FALSE(type.isBad()) << c.name;
+        ASSERT_FALSE(c.parent.isBad()) << c.name;
+        EXPECT_EQ(type.getParent(), c.parent) << c.name;
     }
 }
