@@ -80,8 +80,8 @@ void SoNvShader::compile(void* node, SoSensor*)
 {
     auto* shader = static_cast<SoNvShader*>(node);
     ++shader->programChange;
-    // A render cache built since the field changed would replay the old program and never let
-    // GL render find the mark: notify the parents again, so that their caches are dropped.
+    // A render cache built since the field changed (one that passed over the node) would never
+    // let GL render find the mark: notify the parents again, so that their caches are dropped.
     shader->touch();
 }
 
@@ -109,6 +109,15 @@ void SoNvShader::GLRender(SoGLRenderAction* action)
     if (program.isIgnored())
         return;
     SoState* state = action->getState();
+
+    // A change whose sensor has not fired yet (nothing has run the delay queue since, as when a
+    // scene is read and drawn at once offscreen) is taken here, so the frame draws the current
+    // text.  No cache above can be replaying: the change itself dropped them.
+    if (programSensor->isScheduled()) {
+        programSensor->unschedule();
+        ++programChange;
+    }
+
     ContextList& entry = listFor(std::uint32_t(SoGLCacheContextElement::get(state)));
 
     // A changed text is compiled now, unless a display list is being recorded (GL lists do not

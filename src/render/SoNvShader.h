@@ -13,8 +13,10 @@
 // delay queue, also while a scene file is read, usually with no GL context current); the sensor
 // marks the text changed and drops the render caches above the node, and the next GL render
 // compiles the text into the display list of its GL context (one list per cache context),
-// never while a render cache is being recorded (then the frame after).  A text with errors prints "SoNvShader: Parse error!" and the kit's messages on the
-// error stream, once per change, and leaves the node without a list: it then sets nothing.
+// never while a render cache is being recorded (then the frame after).  A GL render that comes
+// before the sensor has fired takes the change itself.  A text with errors prints
+// "SoNvShader: Parse error!" and the kit's messages on the error stream, once per change, and
+// leaves the node without a list: it then sets nothing.
 #include <Inventor/fields/SoSFString.h>
 #include <Inventor/nodes/SoNode.h>
 #include <Inventor/nodes/SoSubNode.h>
@@ -59,7 +61,7 @@ private:
     void compileList(ContextList& entry);
 
     std::unique_ptr<SoFieldSensor> programSensor;
-    std::uint64_t programChange = 0;  // counts the sensor's firings
+    std::uint64_t programChange = 0;  // counts the changes of `program` noticed
     std::uint64_t reportedChange = 0; // the last change whose errors were printed
     std::vector<ContextList> lists;
 };

@@ -214,16 +214,15 @@ TEST(SoNvShaderRender, ChangedTextCompilesOutsideRenderCaches)
     const std::uint32_t list = shader->getDisplayList(view.cacheContext());
     ASSERT_NE(list, 0u);
 
-    // Frames drawn before the sensor fires (an offscreen snapshot taken right after the change)
-    // still show the old program, and let the separator cache it again.
+    // Frames drawn right after the change, before the sensor fires (an offscreen snapshot),
+    // already show the new program; the sensor, when the delay queue runs at last, compiles
+    // nothing again.
     shader->program.setValue(innerProgram);
     recorder.clear();
-    for (int frame = 0; frame < 2; ++frame)
-        EXPECT_TRUE(view.render(root).errors.empty());
-    EXPECT_TRUE(recorder.callsNamed({"glCombinerInputNV"}).empty());
-    processSensors();
     for (int frame = 0; frame < 4; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame) + " after the change");
+        if (frame == 2)
+            processSensors();
         const NvShaderView::Frame f = view.render(root);
         EXPECT_TRUE(f.errors.empty()) << "GL error " << f.errors.front();
         EXPECT_EQ(f.marks, (std::vector<float>{float(list), enableMark, disableMark}));
@@ -305,24 +304,36 @@ TEST(SoNvShaderRender, BadProgramPrintsAndKeepsNoList)
 
 TEST(SoNvShaderRender, SceneReadWithoutContextCompilesAtFirstRender)
 {
-    NvparseRecorder recorder;
-    recorder.marksInFeedback = true;
-    ASSERT_FALSE(anyContextCurrent()) << "the scene is to be read without a context";
-    SoSeparator* root = readScene(shaderScene("AUTO", outerProgram));
-    ASSERT_NE(root, nullptr);
-    processSensors(); // the sensor fires here, with no context
-    EXPECT_TRUE(recorder.calls().empty()) << "nothing compiled without a context";
+    // Read with no context current; the sensor fires before the first render (a viewer runs the
+    // delay queue first), or never before it (a scene read and drawn at once offscreen).
+    for (const bool sensorsFirst : {true, false}) {
+        SCOPED_TRACE(sensorsFirst ? "sensor fired first" : "first render before the sensor");
+        NvparseRecorder recorder;
+        recorder.marksInFeedback = true;
+        ASSERT_FALSE(anyContextCurrent()) << "the scene is to be read without a context";
+        SoSeparator* root = readScene(shaderScene("AUTO", outerProgram));
+        ASSERT_NE(root, nullptr);
+        if (sensorsFirst)
+            processSensors(); // with no context
+        EXPECT_TRUE(recorder.calls().empty()) << "nothing compiled without a context";
 
-    NvShaderView view;
-    ASSERT_TRUE(view.valid());
-    const NvShaderView::Frame f = view.render(root);
-    const std::uint32_t list = findShader(root, "shader")->getDisplayList(view.cacheContext());
-    ASSERT_NE(list, 0u);
-    EXPECT_EQ(recorder.callsNamed({"glCombinerParameteriNV"}).size(), 2u)
-        << "the program compiled at the first render";
-    EXPECT_EQ(f.marks, (std::vector<float>{float(list), enableMark, disableMark}));
-    EXPECT_TRUE(f.errors.empty());
-    root->unref();
+        NvShaderView view;
+        ASSERT_TRUE(view.valid());
+        for (int frame = 0; frame < 3; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            if (frame == 1)
+                processSensors(); // the delay queue runs at last: nothing more to compile
+            const NvShaderView::Frame f = view.render(root);
+            const std::uint32_t list =
+                findShader(root, "shader")->getDisplayList(view.cacheContext());
+            ASSERT_NE(list, 0u);
+            EXPECT_EQ(f.marks, (std::vector<float>{float(list), enableMark, disableMark}));
+            EXPECT_TRUE(f.errors.empty());
+        }
+        EXPECT_EQ(recorder.callsNamed({"glCombinerParameteriNV"}).size(), 2u)
+            << "the program compiled once, at the first render";
+        root->unref();
+    }
 }
 
 TEST(SoNvShaderRender, IgnoredProgramSetsNothing)
