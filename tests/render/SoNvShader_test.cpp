@@ -4,9 +4,10 @@
 // - nested separators with a shader each: outer list, inner list, outer list again on leaving
 //   the inner, combiners disabled on leaving the outer (without the extension: the same calls,
 //   no enable or disable), the same every frame with caching on, off and forced;
-// - a text with errors prints the parse-error line and the kit's message once, keeps no list
-//   and deletes the list of an earlier good text;
-// - a scene read while no GL context exists compiles at its first render;
+// - a text with errors prints the parse-error line and the kit's message once per change (not
+//   per frame or context), keeps no list and deletes the list of an earlier good text;
+// - a scene read while no GL context exists compiles at its first render, also when the
+//   sensor has not fired by then;
 // - an ignored program sets nothing;
 // - each GL context gets its own list, deleted in that context once the node is gone;
 // - with the default table (no NV extension here) the programs leave the picture unchanged and
@@ -263,16 +264,20 @@ TEST(SoNvShaderRender, BadProgramPrintsAndKeepsNoList)
     ASSERT_TRUE(view.valid());
     const std::string report = "SoNvShader: Parse error!\nline 3: unknown register \"tex9\"\n";
 
-    // Printed once, however many frames follow; no list, nothing set.
+    // Printed once, however many frames and contexts follow; no list, nothing set.
     processSensors();
+    NvShaderView other;
     CaptureStdout errors(STDERR_FILENO);
     for (int frame = 0; frame < 3; ++frame) {
-        const NvShaderView::Frame f = view.render(root);
-        EXPECT_TRUE(f.errors.empty());
-        EXPECT_TRUE(f.marks.empty());
+        for (NvShaderView* v : {&view, &other}) {
+            const NvShaderView::Frame f = v->render(root);
+            EXPECT_TRUE(f.errors.empty());
+            EXPECT_TRUE(f.marks.empty());
+        }
     }
     EXPECT_EQ(errors.stop(), report);
     EXPECT_EQ(shader->getDisplayList(view.cacheContext()), 0u);
+    EXPECT_EQ(shader->getDisplayList(other.cacheContext()), 0u);
     EXPECT_TRUE(elementCalls(recorder).empty());
 
     // A good text gets a list and is applied.
