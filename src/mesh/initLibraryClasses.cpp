@@ -28,6 +28,7 @@
 #include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
+#include "render/SoEdgeEmphasize.h"
 #include "render/SoImageDitherer.h"
 #include "render/SoImageFilterer.h"
 #include "render/SoImageIncrementalTexturer.h"
@@ -35,6 +36,7 @@
 #include "render/SoImagePaster.h"
 #include "render/SoImageReader.h"
 #include "render/SoImageSelector.h"
+#include "render/SoOutline.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoFlowFieldElementVz.h"
 #include "strokes/SoFlowFieldVz.h"
@@ -99,7 +101,7 @@ void initLibraryClasses()
     // registerClass<SoKvRenderAction>();
 
     // Mesh and rendering nodes
-    // registerClass<SoEdgeEmphasize>();
+    registerClass<SoEdgeEmphasize>();
     registerClass<SoGenerateSilhouette>();
     registerClass<SoGenerateWingedEdge>();
     registerClass<SoModifyWingedEdge>();
@@ -110,7 +112,7 @@ void initLibraryClasses()
     // registerClass<SoKvCube>();
     // registerClass<SoKvIndexedTriangleStripSet>();
     // registerClass<SoKvLineStyle>();
-    // registerClass<SoOutline>();
+    registerClass<SoOutline>();
     // registerClass<SoAlphaScreenShape>();
     // registerClass<SoCartoonShader>();
     // registerClass<SoGenerateIlluminatedGeometry>();
