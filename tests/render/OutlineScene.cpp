@@ -150,7 +150,7 @@ SoSeparator* backFacingSquare(float x, float y, bool solid)
 
 } // namespace
 
-SoSeparator* probeScene(SoGroup* holder, SoNode* children)
+SoSeparator* probeScene(SoGroup* holder, SoNode* children, bool litFirst)
 {
     SoSeparator* root = new SoSeparator;
     root->ref();
@@ -168,7 +168,8 @@ SoSeparator* probeScene(SoGroup* holder, SoNode* children)
     root->addChild(holder);
     holder->addChild(children);
 
-    // Probes, in this order: lit, unlit, culled, filled.
+    // Probes: a lit sphere and an unlit cube (in the order asked for), a culled square and a
+    // filled one.
     SoSeparator* lit = placed(1.2f, 1.2f);
     SoMaterial* green = new SoMaterial;
     green->diffuseColor.setValue(0.2f, 0.8f, 0.2f);
@@ -176,7 +177,6 @@ SoSeparator* probeScene(SoGroup* holder, SoNode* children)
     SoSphere* ball = new SoSphere;
     ball->radius = 0.4f;
     lit->addChild(ball);
-    root->addChild(lit);
 
     SoSeparator* flat = placed(1.2f, 0.2f);
     flat->addChild(unlit());
@@ -186,8 +186,9 @@ SoSeparator* probeScene(SoGroup* holder, SoNode* children)
     SoCube* box = new SoCube;
     box->width = box->height = box->depth = 0.6f;
     flat->addChild(box);
-    root->addChild(flat);
 
+    root->addChild(litFirst ? lit : flat);
+    root->addChild(litFirst ? flat : lit);
     root->addChild(backFacingSquare(0.7f, -1.2f, true));
     root->addChild(backFacingSquare(1.5f, -1.2f, false));
     return root;

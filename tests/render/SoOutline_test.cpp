@@ -394,18 +394,23 @@ TEST(SoOutlineRender, WhatFollowsRendersAsWithoutTheNode)
     content->addChild(glass);
     content->addChild(new SoSphere);
 
-    RenderView view(viewSize, viewSize, SbColor(1, 1, 1));
-    SoSeparator* outlined = probeScene(new SoOutline, content);
-    SoSeparator* plain = probeScene(new SoSeparator, content);
-    for (int frame = 0; frame < 2; ++frame) {
-        SCOPED_TRACE(frame == 0 ? "extraction frame" : "kept outline");
-        const RenderResult a = view.render(outlined);
-        const RenderResult b = view.render(plain);
-        EXPECT_EQ(rightHalfDifferences(a, b), 0);
-        EXPECT_GT(a.countDiffering(SbColor(1, 1, 1)), 1000); // the probes are there
+    content->ref();
+    for (bool litFirst : {true, false}) {
+        SCOPED_TRACE(litFirst ? "lit probe first" : "unlit probe first");
+        RenderView view(viewSize, viewSize, SbColor(1, 1, 1));
+        SoSeparator* outlined = probeScene(new SoOutline, content, litFirst);
+        SoSeparator* plain = probeScene(new SoSeparator, content, litFirst);
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(frame == 0 ? "extraction frame" : "kept outline");
+            const RenderResult a = view.render(outlined);
+            const RenderResult b = view.render(plain);
+            EXPECT_EQ(rightHalfDifferences(a, b), 0);
+            EXPECT_GT(a.countDiffering(SbColor(1, 1, 1)), 1000); // the probes are there
+        }
+        outlined->unref();
+        plain->unref();
     }
-    outlined->unref();
-    plain->unref();
+    content->unref();
 }
 
 TEST(SoOutlineRender, OutlinesInsideAnotherAreDrawnAndTheOuterToo)
