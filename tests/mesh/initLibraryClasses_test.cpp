@@ -7,6 +7,7 @@
 #include <Inventor/engines/SoEngine.h>
 #include <Inventor/lists/SoTypeList.h>
 #include <Inventor/nodes/SoNode.h>
+#include <Inventor/nodes/SoSeparator.h>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoLineBezifier", "SoLineCoordinateOrientation", "SoLinePerturbator",
                            "SoLineSubdivider", "SoImageModifier", "SoImageDitherer",
                            "SoImageFilterer", "SoImageIncrementalTexturer", "SoImagePaster",
-                           "SoImageReader", "SoImageSelector"};
+                           "SoImageReader", "SoImageSelector", "SoEdgeEmphasize", "SoOutline"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
@@ -96,5 +97,14 @@ TEST(InitLibraryClasses, ImageNodesHangBelowTheirRegisteredParents)
         const SoType type = SoType::fromName(SbName(c.name));
         ASSERT_FALSE(type.isBad()) << c.name;
         EXPECT_EQ(type.getParent(), c.parent) << c.name;
+    }
+}
+
+TEST(InitLibraryClasses, OutlineNodesAreSeparators)
+{
+    for (const char* name : {"SoOutline", "SoEdgeEmphasize"}) {
+        const SoType type = SoType::fromName(SbName(name));
+        ASSERT_FALSE(type.isBad()) << name;
+        EXPECT_EQ(type.getParent(), SoSeparator::getClassTypeId()) << name;
     }
 }
