@@ -13,6 +13,9 @@
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -91,6 +94,91 @@ double signedArea(const GLfloat* vertices, GLint n)
     }
     return area;
 }
+
+// The directed edges of polygons, less every pair that two polygons run opposite ways (as
+// neighbours in a mesh do along the edge they share).  Such a pair changes the winding number
+// nowhere, so the loops the remaining edges form bound the same region under any winding rule,
+// with far fewer edges: for a closed mesh, about its silhouette.  Vertices are told apart by
+// their three coordinates, bit for bit.
+class SharedEdgeCancellation {
+public:
+    // The edge from vertex a to vertex b (three floats each, kept as vertex data).
+    void add(const GLfloat* a, const GLfloat* b)
+    {
+        const std::uint32_t from = vertexId(a), to = vertexId(b);
+        if (from == to)
+            return;
+        const auto opposite = edges.find(edgeKey(to, from));
+        if (opposite != edges.end()) {
+            if (--opposite->second == 0)
+                edges.erase(opposite);
+        } else {
+            ++edges[edgeKey(from, to)];
+        }
+    }
+
+    // Hands every loop of the remaining edges to the tessellator as one contour.
+    void contours(GLUtesselator* tess)
+    {
+        // Out-going edges per vertex, as many times as they remain.
+        std::vector<std::vector<std::uint32_t>> out(vertices.size());
+        for (const auto& edge : edges)
+            for (std::int32_t k = 0; k < edge.second; ++k)
+                out[edge.first >> 32].push_back(std::uint32_t(edge.first));
+        // Every vertex has as many edges in as out, so a walk from a vertex can only end where
+        // it started.
+        for (std::uint32_t start = 0; start < out.size(); ++start)
+            while (!out[start].empty()) {
+                gluTessBeginContour(tess);
+                std::uint32_t at = start;
+                do {
+                    const GLfloat* vertex = vertices[at];
+                    GLdouble coords[3] = {vertex[0], vertex[1], vertex[2]};
+                    gluTessVertex(tess, coords, const_cast<GLfloat*>(vertex));
+                    const std::uint32_t next = out[at].back();
+                    out[at].pop_back();
+                    at = next;
+                } while (at != start && !out[at].empty());
+                gluTessEndContour(tess);
+            }
+    }
+
+private:
+    struct Key {
+        std::uint32_t bits[3];
+        bool operator==(const Key& o) const
+        {
+            return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2];
+        }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const
+        {
+            std::uint64_t h = k.bits[0];
+            h = h * 0x9E3779B97F4A7C15ull ^ k.bits[1];
+            h = h * 0x9E3779B97F4A7C15ull ^ k.bits[2];
+            return std::size_t(h ^ (h >> 29));
+        }
+    };
+
+    std::uint32_t vertexId(const GLfloat* v)
+    {
+        Key key;
+        std::memcpy(key.bits, v, sizeof key.bits);
+        const auto found = ids.emplace(key, std::uint32_t(vertices.size()));
+        if (found.second)
+            vertices.push_back(v);
+        return found.first->second;
+    }
+    static std::uint64_t edgeKey(std::uint32_t from, std::uint32_t to)
+    {
+        return std::uint64_t(from) << 32 | to;
+    }
+
+    std::unordered_map<Key, std::uint32_t, KeyHash> ids;
+    std::vector<const GLfloat*> vertices;
+    std::unordered_map<std::uint64_t, std::int32_t> edges;
+};
 
 template <class Callback>
 _GLUfuncptr glu(Callback callback)
@@ -211,8 +299,8 @@ void SbOutlineTessellator::tessellate()
     }
     poolUsed = 0;
 
-    // Hand every feedback polygon to the tessellator as one contour.
-    gluTessBeginPolygon(tess, this);
+    // Collect the edges of the feedback polygons.
+    SharedEdgeCancellation edges;
     const GLfloat* values = feedback.get();
     const std::int32_t count = feedbackCount;
     std::int32_t at = 0;
@@ -234,13 +322,14 @@ void SbOutlineTessellator::tessellate()
             // left to the shapes, front and back faces (winding +1 and -1) would cancel.
             const GLfloat* polygon = values + at;
             const bool reversed = signedArea(polygon, n) < 0.0;
-            gluTessBeginContour(tess);
             for (GLint k = 0; k < n; ++k) {
-                const GLfloat* vertex = polygon + 3 * (reversed ? n - 1 - k : k);
-                GLdouble coords[3] = {vertex[0], vertex[1], vertex[2]};
-                gluTessVertex(tess, coords, const_cast<GLfloat*>(vertex));
+                const GLfloat* a = polygon + 3 * k;
+                const GLfloat* b = polygon + 3 * ((k + 1) % n);
+                if (reversed)
+                    edges.add(b, a);
+                else
+                    edges.add(a, b);
             }
-            gluTessEndContour(tess);
             at += 3 * n;
             break;
         }
@@ -263,7 +352,9 @@ void SbOutlineTessellator::tessellate()
         }
     }
 
-    // The callbacks run here.
+    // Merge what is left of them; the callbacks run in gluTessEndPolygon.
+    gluTessBeginPolygon(tess, this);
+    edges.contours(tess);
     gluTessEndPolygon(tess);
     freeOverflow();
     glPopAttrib();

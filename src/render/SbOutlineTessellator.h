@@ -2,8 +2,11 @@
 // The outer outline of a subgraph's screen image: one pass of the subgraph in GL feedback mode
 // gives its projected polygons in window coordinates; the GLU tessellator merges them (boundary
 // only, non-zero winding, projected onto the window plane) into the boundary contours of their
-// union.  The contours come out through the virtual operations, one beginContour, its vertices
-// and one endContour each; this class does nothing with them, a subclass keeps what it needs.
+// union.  Each polygon counts counter-clockwise, whichever way it faced, and the edges that two
+// polygons share (run opposite ways) are dropped before the merge: they bound nothing, and a
+// mesh's many shared edges would only slow the tessellator down.  The contours come out through
+// the virtual operations, one beginContour, its vertices and one endContour each; this class
+// does nothing with them, a subclass keeps what it needs.
 //
 // Vertex data handed to emitVertex points at three floats (x, y, z in window coordinates, z the
 // window depth) that stay valid until tessellate returns: the feedback buffer's own values, or

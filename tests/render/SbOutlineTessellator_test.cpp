@@ -289,9 +289,11 @@ TEST(SbOutlineTessellatorRender, TheWalkSkipsOtherTokensAndStopsWhereTheBufferEn
                                    GLfloat(GL_BITMAP_TOKEN), 1, 2, 0,
                                    GLfloat(GL_DRAW_PIXEL_TOKEN), 1, 2, 0,
                                    GLfloat(GL_COPY_PIXEL_TOKEN), 1, 2, 0};
-    std::vector<GLfloat> clockwiseA, overlapping;
+    std::vector<GLfloat> clockwiseA, overlapping, grid;
     addPolygon(clockwiseA, square(10, 10, 40, true));
     addPolygon(overlapping, square(30, 30, 40));
+    for (int i = 0; i < 4; ++i) // alternately clockwise
+        addPolygon(grid, square(10 + 20 * (i % 2), 10 + 20 * (i / 2), 20, i % 2 == 1));
 
     const struct {
         const char* what;
@@ -310,6 +312,9 @@ TEST(SbOutlineTessellatorRender, TheWalkSkipsOtherTokensAndStopsWhereTheBufferEn
         // Overlapping, one clockwise: one contour around both, with the two crossings.
         {"a clockwise and a counter-clockwise square overlapping", join({clockwiseA, overlapping}),
          1, 8},
+        {"a square over its own back face", join({a, clockwiseA}), 1, 4},
+        // Their shared edges cancel; what is left runs round the outside, midpoints included.
+        {"four squares sharing edges", grid, 1, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
