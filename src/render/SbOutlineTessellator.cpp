@@ -13,12 +13,12 @@
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 
 #include <algorithm>
-#include <cstring>
-#include <unordered_map>
-#include <vector>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 

@@ -11,7 +11,7 @@
         outlineWidth 1.5
     }
 
-  outlineColor: the colour of the outline, drawn unlit.
+  outlineColor: the colour of the outline, drawn unlit over the picture.
   outlineWidth: its line width in pixels; 0 (or less) draws only the children.
 
   A node without children draws nothing.  Works in GL render traversals; other actions treat it
@@ -23,6 +23,7 @@
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/elements/SoCacheElement.h>
 #include <Inventor/elements/SoGLModelMatrixElement.h>
+#include <Inventor/elements/SoGLMultiTextureEnabledElement.h>
 #include <Inventor/elements/SoGLProjectionMatrixElement.h>
 #include <Inventor/elements/SoGLViewingMatrixElement.h>
 #include <Inventor/misc/SoState.h>
@@ -46,6 +47,7 @@ void SoOutline::initClass()
     SO_ENABLE(SoGLRenderAction, SoGLModelMatrixElement);
     SO_ENABLE(SoGLRenderAction, SoGLViewingMatrixElement);
     SO_ENABLE(SoGLRenderAction, SoGLProjectionMatrixElement);
+    SO_ENABLE(SoGLRenderAction, SoGLMultiTextureEnabledElement);
 }
 
 SoOutline::SoOutline()
@@ -127,9 +129,11 @@ void SoOutline::extractAndDraw(SoGLRenderAction* action)
         extracted = true;
     }
 
-    // Draw every contour as a closed loop, unlit, in the outline colour and width, over the
-    // children's image: the line runs along their silhouette, where their surface turns away
-    // edge-on, and a depth test would hide the half of its width that lies over them.
+    // Draw every contour as a closed loop, unlit and untextured, in the outline colour and
+    // width, over the children's image: the line runs along their silhouette, where their
+    // surface turns away edge-on, and a depth test would hide the half of its width that lies
+    // over them.
+    SoMultiTextureEnabledElement::disableAll(action->getState());
     glPushAttrib(GL_CURRENT_BIT | GL_LINE_BIT | GL_LIGHTING_BIT | GL_COLOR_BUFFER_BIT |
                  GL_DEPTH_BUFFER_BIT);
     glDisable(GL_LIGHTING);

@@ -2,10 +2,12 @@
 // A separator that draws a line around the outer outline of its children's screen image.  After
 // rendering the children it renders them once more in GL feedback mode, merges the projected
 // polygons into the boundary contours of their union, maps the contour points back into the
-// node's object space and draws each contour as a closed line loop.  The outline is kept while
-// the camera and model matrices stay the same; a pure translation keeps it too (its points are
-// in object space and move with the model matrix), any other change extracts it anew.  Changes
-// below the node that leave the matrices alone do not renew it.
+// node's object space and draws each contour as a closed line loop over the picture (without a
+// depth test: along a silhouette the children's own surface would hide half the line's width).
+// The outline is kept while the camera and model matrices stay the same; a pure translation
+// keeps it too (its points are in object space and move with the model matrix), any other
+// change extracts it anew.  Changes below the node that leave the matrices alone do not renew
+// it.  Within another outline's feedback pass only the children are rendered.
 //
 // On a frame that extracts, the children are traversed twice: nodes below that print, count or
 // read the frame buffer do so twice.  Transparent children are drawn once all the same (the

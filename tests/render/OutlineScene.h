@@ -45,10 +45,11 @@ SbVec2f centroid(const std::vector<SbVec2f>& pixels);
 
 // A scene that shows what the GL state is after `holder` (filled with `children`): camera and
 // light; an unlit cube at the top left; holder at the left half; then, on the right half of the
-// view, a lit sphere and an unlit cube (the lit one first or second: each order shows a different
+// view, a lit sphere and an unlit cube (the lit one first or second: each order shows another
 // mismatch between the GL state and what Coin thinks it is), and two back-facing squares, one
-// of them under solid shape hints (so culled), the other not (so filled).  Rendered once with the node under test as the
-// holder and once with a plain separator, the probes must look the same.  Referenced.
+// of them under solid shape hints (so culled), the other not (so filled).  Rendered once with
+// the node under test as the holder and once with a plain separator, the probes must look the
+// same.  Referenced.
 SoSeparator* probeScene(SoGroup* holder, SoNode* children, bool litFirst);
 // The number of pixels right of x = 110 in which two frames differ (the holder's content may
 // reach x = 100, its lines a little further).

@@ -11,6 +11,7 @@
 #include <Inventor/nodes/SoBaseColor.h>
 #include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoComplexity.h>
+#include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoLightModel.h>
 #include <Inventor/nodes/SoMaterial.h>
@@ -19,6 +20,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoShapeHints.h>
 #include <Inventor/nodes/SoSphere.h>
+#include <Inventor/nodes/SoTexture2.h>
 #include <Inventor/nodes/SoTranslation.h>
 #include <Inventor/nodes/SoTransparencyType.h>
 
@@ -148,6 +150,33 @@ TEST(SoOutlineRender, ReadFromASceneFileItOutlinesInItsColour)
     EXPECT_GT(blue, 400);
     EXPECT_EQ(misplaced, 0);
     root->unref();
+}
+
+TEST(SoOutlineRender, ATextureAboveTexturesTheChildrenNotTheOutline)
+{
+    // A red texture replacing every colour: the sphere is red, its outline black, and a cube
+    // after the outline node red again.
+    SphereScene scene;
+    SoTexture2* red = new SoTexture2;
+    const unsigned char texels[] = {230, 20, 20, 230, 20, 20, 230, 20, 20, 230, 20, 20};
+    red->image.setValue(SbVec2s(2, 2), 3, texels);
+    red->model = SoTexture2::REPLACE;
+    scene.root->insertChild(red, 1);
+    SoTranslation* aside = new SoTranslation;
+    aside->translation.setValue(1.6f, 1.6f, 0);
+    scene.root->addChild(aside);
+    SoCube* cube = new SoCube;
+    cube->width = cube->height = cube->depth = 0.5f;
+    scene.root->addChild(cube);
+
+    RenderView view(viewSize, viewSize, SbColor(1, 1, 1));
+    const RenderResult frame = view.render(scene.root);
+    expectCircleOutline(frame);
+    const SbColor sphere = frame.color(100, 100), after = frame.color(180, 180);
+    EXPECT_GT(sphere[0], 0.8f);
+    EXPECT_LT(sphere[1], 0.2f);
+    EXPECT_GT(after[0], 0.8f);
+    EXPECT_LT(after[1], 0.2f);
 }
 
 TEST(SoOutlineRender, WidthZeroOrNoChildrenDrawsNoOutline)
