@@ -2,7 +2,8 @@
 // the same children captures; the contours are the boundary of the union of the projected
 // polygons (two apart give two, two overlapping one, whichever way each polygon faces); combine
 // vertices come from a pool sized by the previous tessellation; the walk over the feedback
-// skips the tokens that are not polygons and stops where the buffer stops making sense.
+// skips the tokens that are not polygons and stops where the buffer stops making sense; the
+// polygons are merged in the window plane, whatever their depths.
 #include "OffscreenGL.h"
 #include "OutlineScene.h"
 #include "RenderHarness.h"
@@ -260,6 +261,15 @@ void addPolygon(std::vector<GLfloat>& values, const std::vector<SbVec2f>& corner
     }
 }
 
+// A polygon token with its vertices in window coordinates, depth included.
+void addPolygon(std::vector<GLfloat>& values, const std::vector<SbVec3f>& corners)
+{
+    values.push_back(GLfloat(GL_POLYGON_TOKEN));
+    values.push_back(GLfloat(corners.size()));
+    for (const SbVec3f& c : corners)
+        values.insert(values.end(), {c[0], c[1], c[2]});
+}
+
 std::vector<SbVec2f> square(float x, float y, float side, bool clockwise = false)
 {
     std::vector<SbVec2f> corners = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
@@ -294,6 +304,13 @@ TEST(SbOutlineTessellatorRender, TheWalkSkipsOtherTokensAndStopsWhereTheBufferEn
     addPolygon(overlapping, square(30, 30, 40));
     for (int i = 0; i < 4; ++i) // alternately clockwise
         addPolygon(grid, square(10 + 20 * (i % 2), 10 + 20 * (i / 2), 20, i % 2 == 1));
+    // Half a pixel wide, their depth running from 0 to 1 across them: a plane fitted through
+    // all the vertices would stand upright in the window, and the squares seen in it would be
+    // lines.  They are merged in the window plane.
+    std::vector<GLfloat> steep;
+    for (float x : {10.0f, 20.0f})
+        addPolygon(steep, std::vector<SbVec3f>{
+                              {x, 10, 0}, {x + 0.5f, 10, 1}, {x + 0.5f, 10.5f, 1}, {x, 10.5f, 0}});
 
     const struct {
         const char* what;
@@ -316,6 +333,7 @@ TEST(SbOutlineTessellatorRender, TheWalkSkipsOtherTokensAndStopsWhereTheBufferEn
         {"a square over its own back face", join({a, clockwiseA}), 1, 4},
         // Their shared edges cancel; what is left runs round the outside, midpoints included.
         {"four squares sharing edges", grid, 1, 8},
+        {"two thin squares with steep depth, apart", steep, 2, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
