@@ -223,6 +223,12 @@ void SbOutlineTessellator::freeOverflow()
         overflow = std::move(overflow->next);
 }
 
+std::int64_t SbOutlineTessellator::grownFeedbackSize(std::int64_t size)
+{
+    const std::int64_t next = size + size / 2;
+    return next > std::numeric_limits<GLsizei>::max() ? 0 : next;
+}
+
 void SbOutlineTessellator::renderFeedback(SoChildList* children, SoGLRenderAction* action)
 {
     SoState* state = action->getState();
@@ -268,8 +274,8 @@ void SbOutlineTessellator::renderFeedback(SoChildList* children, SoGLRenderActio
         }
 
         // Overflow (or a buffer filled to the last value): half as large again.
-        const std::int64_t next = size + size / 2;
-        if (next > std::numeric_limits<std::int32_t>::max()) {
+        const std::int64_t next = grownFeedbackSize(size);
+        if (next == 0) {
             warn(where, "the feedback needs more than %lld floats; no outline",
                  static_cast<long long>(size));
             break;

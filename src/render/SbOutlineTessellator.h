@@ -59,6 +59,9 @@ protected:
     };
 
     void freeOverflow();
+    // The feedback buffer's size after size overflowed: half as large again, or 0 when that
+    // passes the largest count GL takes (from 5000 floats, at the 32nd growth).
+    static std::int64_t grownFeedbackSize(std::int64_t size);
 
     GLUtesselator* tess;
 

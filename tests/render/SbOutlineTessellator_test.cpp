@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ public:
     std::int32_t poolSize() const { return poolCapacity; }
     std::int32_t combined() const { return poolUsed; }
     bool overflowFreed() const { return overflow == nullptr; }
+    using SbOutlineTessellator::grownFeedbackSize;
 
     std::vector<GLenum> types;
     std::vector<std::vector<SbVec3f>> contours;
@@ -194,6 +196,26 @@ TEST(SbOutlineTessellatorRender, CapturesWhatAPlainFeedbackPassCaptures)
         EXPECT_NEAR(v[2], 0.5f, 0.1f) << "window depth of the silhouette";
     }
     root->unref();
+}
+
+TEST(SbOutlineTessellator, TheFeedbackBufferGrowsByHalfUpToTheLargestCountGLTakes)
+{
+    EXPECT_EQ(Recorder::grownFeedbackSize(5000), 7500);
+    EXPECT_EQ(Recorder::grownFeedbackSize(7500), 11250);
+    EXPECT_EQ(Recorder::grownFeedbackSize(11250), 16875);
+    EXPECT_EQ(Recorder::grownFeedbackSize(16875), 25312);
+    // From 5000 floats 31 growths stay within a GLsizei; the 32nd would pass it, and the
+    // loop stops instead of handing GL a count it cannot take.
+    std::int64_t size = 5000;
+    int growths = 0;
+    while (Recorder::grownFeedbackSize(size) != 0) {
+        size = Recorder::grownFeedbackSize(size);
+        ++growths;
+        ASSERT_LE(growths, 40);
+    }
+    EXPECT_EQ(growths, 31);
+    EXPECT_LE(size, std::numeric_limits<GLsizei>::max());
+    EXPECT_GT(size + size / 2, std::numeric_limits<GLsizei>::max());
 }
 
 TEST(SbOutlineTessellatorRender, ContoursBoundTheUnionOfTheScreenImage)
