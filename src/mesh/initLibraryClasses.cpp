@@ -32,6 +32,7 @@
 #include "render/SoAnimatedCoordinate3.h"
 #include "render/SoCartoonShader.h"
 #include "render/SoClearGLBuffers.h"
+#include "render/SoEdgeEmphasize.h"
 #include "render/SoGenerateIlluminatedGeometry.h"
 #include "render/SoIlluminatedGeometryElement.h"
 #include "render/SoImageDitherer.h"
@@ -49,6 +50,7 @@
 #include "render/SoNvShader.h"
 #include "render/SoNvVertexProgramNode.h"
 #include "render/SoOrientationInterpolator.h"
+#include "render/SoOutline.h"
 #include "render/SoPositionInterpolator.h"
 #include "render/SoRegisterCombinersElement.h"
 #include "render/SoStopWatch.h"
@@ -118,7 +120,7 @@ void initLibraryClasses()
     registerClass<SoKvRenderAction>();
 
     // Mesh and rendering nodes
-    // registerClass<SoEdgeEmphasize>();
+    registerClass<SoEdgeEmphasize>();
     registerClass<SoGenerateSilhouette>();
     registerClass<SoGenerateWingedEdge>();
     registerClass<SoModifyWingedEdge>();
@@ -129,7 +131,7 @@ void initLibraryClasses()
     registerClass<SoKvCube>();
     registerClass<SoKvIndexedTriangleStripSet>();
     registerClass<SoKvLineStyle>();
-    // registerClass<SoOutline>();
+    registerClass<SoOutline>();
     registerClass<SoAlphaScreenShape>();
     registerClass<SoCartoonShader>();
     registerClass<SoGenerateIlluminatedGeometry>();

@@ -59,7 +59,7 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoCartoonShader", "SoGenerateIlluminatedGeometry",
                            "SoAnimatedCoordinate3", "SoTimeManager", "SoKvCube",
                            "SoKvIndexedTriangleStripSet", "SoKvLineStyle", "SoTextAnnotation",
-                           "SoClearGLBuffers", "SoStopWatch"};
+                           "SoClearGLBuffers", "SoStopWatch", "SoEdgeEmphasize", "SoOutline"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
@@ -182,5 +182,14 @@ TEST(InitLibraryClasses, ShaderGroupHangsBelowItsParents)
         ASSERT_FALSE(type.isBad()) << c.name;
         EXPECT_EQ(type.getParent(), c.parent) << c.name;
         EXPECT_EQ(bool(type.canCreateInstance()), c.creatable) << c.name;
+    }
+}
+
+TEST(InitLibraryClasses, OutlineNodesAreSeparators)
+{
+    for (const char* name : {"SoOutline", "SoEdgeEmphasize"}) {
+        const SoType type = SoType::fromName(SbName(name));
+        ASSERT_FALSE(type.isBad()) << name;
+        EXPECT_EQ(type.getParent(), SoSeparator::getClassTypeId()) << name;
     }
 }
