@@ -123,8 +123,9 @@ public:
 protected:
     ~SoStreamlinerVz() override;
 
-    // Sets the derived lengths from the fields and the model's scale.
-    void deriveLengths(float scale);
+    // Sets the derived lengths from the fields, the model's scale (its largest extent) and its
+    // surface area.
+    void deriveLengths(float scale, double area);
     // Seeds, traces and tapers the strokes of the current model and flow field.
     void compute();
     // One taper value per stroke vertex by the chosen method, from the strokes held by the
@@ -133,6 +134,8 @@ protected:
 
 private:
     void publish(SoState* state);
+    // The field's value, or the default (with a message) when it is not a finite number.
+    float finiteValue(const SoSFFloat& field, const char* name, float defaultValue) const;
     // The taper of a vertex whose nearest neighbour lies at distance d (at most the probe).
     float taperFromDistance(float d) const;
     // The flow direction0 at a vertex, and at a corner of a triangle.
@@ -157,6 +160,7 @@ private:
     std::size_t maxCrossings = 4096;
     std::size_t seedsTaken = 0;
     float lengthTolerance = 0.001f; // small lengths of the tests, relative to the separation
+    float smallLength = 1e-6f;      // the shortest length that counts
 
     // The frame of a triangle from a small cache: look-aheads start from the same triangle
     // three times a step.

@@ -13,10 +13,17 @@ MemoryPool<StrokeCollider::Segment> StrokeCollider::segPool("StrokeCollider::seg
 
 namespace {
 
-// The margins were made for strokes some 0.02 apart: for closer strokes they shrink with them.
+// The margins were made for strokes some 0.02 apart, where they are 0.001.  The margins of the
+// nearness and ray tests scale with the radius, so that the same strokes at any size collide
+// alike; those of the plane measures shrink with smaller radii only.
+float nearMarginFor(float radius)
+{
+    return radius * 0.05f;
+}
+
 float toleranceFor(float radius)
 {
-    return std::min(0.001f, radius * 0.05f);
+    return std::min(0.001f, nearMarginFor(radius));
 }
 
 // The distance from P to the segment p0-p1, clamped to its ends.
@@ -114,8 +121,9 @@ void StrokeCollider::EdgeSet::clear()
     used.clear();
 }
 
-StrokeCollider::StrokeCollider(float radius)
-    : radius(radius), radiusSq(radius * radius), eps(toleranceFor(radius)), crossed(100)
+StrokeCollider::StrokeCollider(float radius, float shortestSegment)
+    : radius(radius), radiusSq(radius * radius), eps(toleranceFor(radius)), margin(nearMarginFor(radius)),
+      shortest(shortestSegment > 0.0f ? std::min(shortestSegment, eps) : eps), crossed(100)
 {
 }
 
@@ -138,10 +146,10 @@ bool StrokeCollider::rayCylinder(const SbVec3f& P, const SbVec3f& D, const Segme
 bool StrokeCollider::near(const SbVec3f& p, const Segment& s, const SbVec3f& u) const
 {
     const float tau = u.dot(p - s.p0);
-    if (tau < -eps || tau > s.length + eps)
+    if (tau < -margin || tau > s.length + margin)
         return false;
     const SbVec3f d = s.p0 + u * tau - p;
-    return d.dot(d) < radiusSq + eps * eps;
+    return d.dot(d) < radiusSq + margin * margin;
 }
 
 bool StrokeCollider::ray(const SbVec3f& P, const SbVec3f& D, const Segment& s, const SbVec3f& u,
@@ -154,7 +162,7 @@ bool StrokeCollider::ray(const SbVec3f& P, const SbVec3f& D, const Segment& s, c
         const SbVec3f capNormal = c > 0.0f ? -u : u;
         const float tc = u.dot(E - P) / c;
         const SbVec3f onCap = P + D * tc - E;
-        if (tc >= -eps * 1e-3f && onCap.dot(onCap) <= radiusSq + eps * eps) {
+        if (tc >= -margin * 1e-3f && onCap.dot(onCap) <= radiusSq + margin * margin) {
             t = tc;
             normal = capNormal;
             return true;
@@ -187,12 +195,13 @@ bool StrokeCollider::ray(const SbVec3f& P, const SbVec3f& D, const Segment& s, c
     return true;
 }
 
-void StrokeCollider::add(const HeTriangle* A, const HeTriangle* B, const SbVec3f& p0,
-                         const SbVec3f& p1, int32_t id, const SbVec3f* prev)
+bool StrokeCollider::add(const HeTriangle* A, const HeTriangle* B, const SbVec3f& p0,
+                         const SbVec3f& p1, int32_t id, const SbVec3f* prev, bool keepShort)
 {
     const SbVec3f step = p1 - p0;
-    if (step.dot(step) < eps * eps)
-        return;
+    const float lengthSq = step.dot(step);
+    if (keepShort ? !(lengthSq > 0.0f) : lengthSq < shortest * shortest)
+        return false;
     Segment* segment = segPool.alloc();
     segment->p0 = p0;
     segment->p1 = p1;
@@ -201,18 +210,18 @@ void StrokeCollider::add(const HeTriangle* A, const HeTriangle* B, const SbVec3f
     ownedSegments.push_back(segment);
     insertIntoCells(B, segment);
     if (!prev)
-        return;
+        return true;
     // A cross segment where the stroke bends at p0: across the bend, along the bisector of the
     // angle between e and -d, longer as the bend sharpens.
     const SbVec3f back = *prev - p0;
     if (!(vec3::length(back) > 0.0f))
-        return;
+        return true;
     const SbVec3f d = vec3::normalized(step);
     const SbVec3f e = vec3::normalized(back);
     if (std::fabs(d.dot(e)) > 0.999f)
-        return;
+        return true;
     const SbVec3f de = vec3::cross(d, e);
-    const SbVec3f w = (vec3::cross(de, e) - vec3::cross(d, de)) * (radius * 0.5f + eps * 1e-3f);
+    const SbVec3f w = (vec3::cross(de, e) - vec3::cross(d, de)) * (radius * 0.5f + margin * 1e-3f);
     Segment* cross = segPool.alloc();
     cross->p0 = p0 - w;
     cross->p1 = p0 + w;
@@ -220,6 +229,7 @@ void StrokeCollider::add(const HeTriangle* A, const HeTriangle* B, const SbVec3f
     cross->strokeId = id;
     ownedSegments.push_back(cross);
     insertIntoCells(A, cross);
+    return true;
 }
 
 void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)

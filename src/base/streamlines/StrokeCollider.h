@@ -5,9 +5,11 @@
 // radius of it (a flood from the triangle where the segment starts), and queries look only at the
 // segments registered with the triangle at hand, from the last registered to the first.
 //
-// The small lengths of the tests (segments too short to keep, the margins at the ends and on the
-// squared radius) are `tolerance()`: 0.001, or a twentieth of the radius for radii below 0.02, so
-// that strokes on small models are still registered.
+// The small lengths of the tests: the margins of the nearness and ray tests (at the ends and on
+// the squared radius) are `nearMargin()`, a twentieth of the radius, so that the same strokes at
+// any size collide alike.  Those of the plane measures are `tolerance()`: 0.001, or the near
+// margin for radii below 0.02.  Segments shorter than `shortestSegment()` are not kept: the
+// tolerance, or less when the strokes are traced in shorter steps.
 #include "base/streamlines/TriangleCellMap.h"
 #include "base/support/MemoryPool.h"
 
@@ -27,25 +29,27 @@ public:
     struct Segment {
         SbVec3f p0;
         SbVec3f p1;
-        float length; // |p0 - p1| at creation, at least tolerance()
+        float length; // |p0 - p1| at creation, at least shortestSegment()
         int32_t strokeId;
     };
     using SegmentList = std::vector<Segment*>;
 
-    explicit StrokeCollider(float radius);
+    // shortest: the shortest segment kept; at most (and by default) the tolerance.
+    explicit StrokeCollider(float radius, float shortest = -1.0f);
     ~StrokeCollider();
     StrokeCollider(const StrokeCollider&) = delete;
     StrokeCollider& operator=(const StrokeCollider&) = delete;
 
     // Adds the segment p0-p1 of stroke id, registered from B (the triangle of p1); a segment
-    // shorter than tolerance() is not added.  Where the stroke bends at p0 (prev is the stroke
+    // shorter than shortestSegment() is not added.  Where the stroke bends at p0 (prev is the stroke
     // point before p0) a cross segment along the bisector of the bend closes the gap on its
-    // outside, registered from A (the triangle of p0).
-    void add(const HeTriangle* A, const HeTriangle* B, const SbVec3f& p0, const SbVec3f& p1,
-             int32_t id, const SbVec3f* prev = nullptr);
+    // outside, registered from A (the triangle of p0).  False when the segment was too short;
+    // with keepShort, only a segment of length 0 is.
+    bool add(const HeTriangle* A, const HeTriangle* B, const SbVec3f& p0, const SbVec3f& p1,
+             int32_t id, const SbVec3f* prev = nullptr, bool keepShort = false);
 
     // Whether p lies within the radius of the segment: the cylinder about it, with flat ends
-    // extended by tolerance() beyond each end.
+    // extended by nearMargin() beyond each end.
     bool isNear(const SbVec3f& p, const Segment& segment) const;
 
     // The first t >= 0 at which the ray P + t D (D of unit length) enters the cylinder of the
@@ -71,6 +75,8 @@ public:
     bool nearAny(const SbVec3f& p, const HeTriangle* triangle) const;
 
     float tolerance() const { return eps; }
+    float nearMargin() const { return margin; }
+    float shortestSegment() const { return shortest; }
 
     // Nearest-neighbour searches for the taper of a stroke vertex P of triangle T.  Each floods
     // from T over the triangles whose edges come within the search radius of P, examining the
@@ -135,6 +141,8 @@ private:
              SbVec3f& normal) const;
 
     float eps;
+    float margin;
+    float shortest;
     // Scratch of insertIntoCells, kept to avoid allocating per segment.
     struct VertexProbe {
         const HeVertex* vertex = nullptr;
