@@ -340,9 +340,15 @@ void SoStreamlinerVz::compute()
 
     // Steps cut short at an edge still count when they are a twentieth of a step long.
     const float shortestSegment = 0.05f * stepLength;
-    StrokeCollider strokes(separation, shortestSegment);
+    // Both colliders keep their storage from one computation to the next.
+    if (!strokesCollider)
+        strokesCollider.reset(new StrokeCollider(separation, shortestSegment));
+    if (!ownCollider)
+        ownCollider.reset(new StrokeCollider(separation, shortestSegment));
+    StrokeCollider& strokes = *strokesCollider;
+    strokes.reset(separation, shortestSegment);
     strokes.cells.reserve(std::size_t(nTriangles));
-    ownCollider.reset(new StrokeCollider(separation, shortestSegment));
+    ownCollider->reset(separation, shortestSegment);
     // Triangles of an earlier model may have come back from the pool at the same addresses.
     frameCache.assign(frameCacheSize, TriangleFrame());
     int counter = 0;
@@ -373,6 +379,7 @@ void SoStreamlinerVz::compute()
         }
         meter.step();
     }
+    ownCollider->registerWith(nullptr, -1);
     computeTaper(strokes);
     strokes.clear();
     computed = true;
@@ -755,9 +762,10 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
     tracer[1].frame.set(T0);
     float remaining = maxStrokeLength;
     float bend = 0.0f;
-    if (!ownCollider || ownCollider->radius != separation)
+    if (!ownCollider)
         ownCollider.reset(new StrokeCollider(separation, 0.05f * stepLength));
     StrokeCollider& own = *ownCollider;
+    own.registerWith(&strokes, counter);
 
     // The seed point is the stroke's first point.
     int32_t nextIndex = int32_t(strokeCoordinates.size());
@@ -777,45 +785,89 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
         float tExit;
         HalfEdge* edge;
         tr.frame.exit(tr.P, tr.D, h, tExit, edge);
+        if (edge && tExit <= 0.0f) {
+            tr.alive = false;
+            return;
+        }
+        // Over a flat patch the step goes on across the edges between triangles of the start
+        // triangle's plane, without a point on every edge: the path holds each triangle crossed
+        // and the distance at which the step enters it.  It ends inside a triangle, or on an
+        // edge into another plane, a border, or a corner.
+        HeTriangle* at = tr.T;
+        stepPath.clear();
+        stepPath.emplace_back(at, 0.0f);
+        while (edge && tExit < h && stepPath.size() < maxCrossings) {
+            bool sharp;
+            HeTriangle* next = nextTriangle(at, *edge, tr.D, sharp);
+            if (!next || !(next->normal.dot(tr.T->normal) >= 1.0f - 1e-6f))
+                break;
+            float t;
+            HalfEdge* nextEdge;
+            frameOf(next).exit(tr.P + tr.D * tExit, tr.D, h - tExit, t, nextEdge);
+            if (nextEdge && t <= 0.0f)
+                break; // at a corner: the step ends on the edge and crosses it as any other
+            stepPath.emplace_back(next, tExit);
+            at = next;
+            edge = nextEdge;
+            tExit = nextEdge ? tExit + t : h;
+        }
         float s = 0.0f;
         if (edge) {
-            if (tExit <= 0.0f) {
-                tr.alive = false;
-                return;
-            }
             const SbVec3f& o = edge->partner->to->position;
             const SbVec3f e = edge->to->position - o;
             const SbVec3f Xe = tr.P + tr.D * tExit;
             s = e.dot(Xe - o) / e.dot(e);
         }
+        // Collision: the nearest entry into a cylinder of an accepted stroke, or, only when there
+        // is none, of this stroke's own segments (which the strokes collider lists too, under
+        // the stroke's id).  A hit lies in a triangle the step crosses at or after entering it.
         float m = tExit;
-        bool collision = false;
-        for (const StrokeCollider* collider : {static_cast<const StrokeCollider*>(&strokes),
-                                               static_cast<const StrokeCollider*>(&own)}) {
-            if (collision)
-                break; // the own strokes only when the others gave no hit
-            const StrokeCollider::SegmentList* list = collider->cell(tr.T);
+        float othersHit = tExit, ownHit = tExit;
+        for (const auto& crossed : stepPath) {
+            if (!(crossed.second < std::max(othersHit, ownHit)))
+                break; // beyond the nearer hits
+            const StrokeCollider::SegmentList* list = strokes.cell(crossed.first);
             if (!list)
                 continue;
             for (auto it = list->rbegin(); it != list->rend(); ++it) {
+                float& nearest = (*it)->strokeId == counter ? ownHit : othersHit;
                 float t;
                 SbVec3f n;
-                if (collider->rayCylinder(tr.P, tr.D, **it, t, n) && t < m) {
-                    m = t;
-                    collision = true;
-                }
+                if (strokes.rayCylinder(tr.P, tr.D, **it, t, n) && t < nearest)
+                    nearest = t;
             }
         }
-        const SbVec3f X = tr.P + tr.D * m;
+        const bool collision = othersHit < tExit || ownHit < tExit;
+        if (collision)
+            m = othersHit < tExit ? othersHit : ownHit;
+        // The triangle of a point at distance d along the step.
+        const auto triangleAt = [&](float d) {
+            HeTriangle* t = stepPath.front().first;
+            for (const auto& crossed : stepPath)
+                if (crossed.second <= d)
+                    t = crossed.first;
+            return t;
+        };
+        SbVec3f X = tr.P + tr.D * m;
         if (X == tr.P) {
             tr.alive = false;
             return;
         }
+        HeTriangle* const start = tr.T;
+        const float startL = tr.L;
+        const SbVec3f P = tr.P;
+        if (stepPath.size() > 1) {
+            // Laid into the plane of its triangle: the patch may be flat only to rounding.
+            tr.T = collision ? triangleAt(m) : at;
+            X -= tr.T->normal * (X - tr.T->v[0]->position).dot(tr.T->normal);
+            tr.frame = frameOf(tr.T);
+        }
         // Side seeds at every separation of arc length.
-        const float oldL = tr.L;
         tr.L += m;
         while (tr.L > tr.S) {
-            placeSideSeeds(tr.P + tr.D * (tr.S - oldL), tr.D, tr.T, strokes, own, pendingSeeds);
+            const float d = tr.S - startL;
+            placeSideSeeds(P + tr.D * d, tr.D, stepPath.size() > 1 ? triangleAt(d) : start, strokes, own,
+                           pendingSeeds);
             const float next = tr.S + separation;
             if (!(next > tr.S))
                 break; // the separation is lost in the arc length's rounding

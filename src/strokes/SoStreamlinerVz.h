@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class HalfEdge;
@@ -169,7 +170,10 @@ private:
     static constexpr std::size_t frameCacheSize = std::size_t(1) << frameCacheBits;
     mutable std::vector<TriangleFrame> frameCache;
     mutable std::vector<SbVec3f> foldScratch; // the look-ahead's fold normals
-    // The collider of the stroke being traced, emptied after every stroke.
+    // The collider of the accepted strokes, emptied after every computation, and that of the
+    // stroke being traced, emptied after every stroke.  Shared by all streamliner nodes, as the
+    // working lists are, so that their storage serves the next computation.
+    std::unique_ptr<StrokeCollider> strokesCollider;
     std::unique_ptr<StrokeCollider> ownCollider;
 
     // Working lists of trace, emptied at the end of every call.
@@ -177,4 +181,6 @@ private:
     std::vector<SbVec3f> createdPoints;
     std::deque<HeTriangle*> triangleSequence;
     std::vector<StreamlineSeed*> pendingSeeds;
+    // The triangles one step crosses, each with the distance at which the step enters it.
+    std::vector<std::pair<HeTriangle*, float>> stepPath;
 };

@@ -10,6 +10,13 @@
 #include <cstdint>
 
 MemoryPool<StrokeCollider::Segment> StrokeCollider::segPool("StrokeCollider::segPool");
+std::vector<const HeTriangle*> StrokeCollider::floodStack;
+std::vector<std::uint32_t> StrokeCollider::vertexStamp;
+std::vector<StrokeCollider::VertexProbe> StrokeCollider::vertexProbes;
+std::uint32_t StrokeCollider::floodStamp = 0;
+std::vector<std::uint32_t> StrokeCollider::reachStamp;
+std::uint32_t StrokeCollider::searchStamp = 0;
+std::unordered_set<const HeTriangle*> StrokeCollider::reachedUnindexed;
 
 namespace {
 
@@ -65,66 +72,20 @@ bool planeDistance(const StrokeCollider::Segment& s, const SbVec3f& P, const SbV
 
 } // namespace
 
-StrokeCollider::EdgeSet::EdgeSet(std::size_t sizeHint)
-{
-    std::size_t n = 16;
-    while (n < 2 * sizeHint)
-        n *= 2;
-    slots.assign(n, Key(nullptr, nullptr));
-}
-
-std::size_t StrokeCollider::EdgeSet::slotOf(const Key& key) const
-{
-    const std::size_t mask = slots.size() - 1;
-    std::size_t h = (reinterpret_cast<std::uintptr_t>(key.first) >> 4) * 0x9e3779b97f4a7c15ull ^
-                    (reinterpret_cast<std::uintptr_t>(key.second) >> 4);
-    h = (h ^ (h >> 29)) & mask;
-    while (slots[h].first && slots[h] != key)
-        h = (h + 1) & mask;
-    return h;
-}
-
-bool StrokeCollider::EdgeSet::contains(const Key& key) const
-{
-    return slots[slotOf(key)].first != nullptr;
-}
-
-void StrokeCollider::EdgeSet::insert(const Key& key)
-{
-    if (2 * (used.size() + 1) > slots.size())
-        grow();
-    const std::size_t at = slotOf(key);
-    if (slots[at].first)
-        return;
-    slots[at] = key;
-    used.push_back(at);
-}
-
-void StrokeCollider::EdgeSet::grow()
-{
-    std::vector<Key> keys;
-    for (std::size_t at : used)
-        keys.push_back(slots[at]);
-    slots.assign(slots.size() * 2, Key(nullptr, nullptr));
-    used.clear();
-    for (const Key& key : keys) {
-        const std::size_t at = slotOf(key);
-        slots[at] = key;
-        used.push_back(at);
-    }
-}
-
-void StrokeCollider::EdgeSet::clear()
-{
-    for (std::size_t at : used)
-        slots[at] = Key(nullptr, nullptr);
-    used.clear();
-}
-
 StrokeCollider::StrokeCollider(float radius, float shortestSegment)
     : radius(radius), radiusSq(radius * radius), eps(toleranceFor(radius)), margin(nearMarginFor(radius)),
-      shortest(shortestSegment > 0.0f ? std::min(shortestSegment, eps) : eps), crossed(100)
+      shortest(shortestSegment > 0.0f ? std::min(shortestSegment, eps) : eps)
 {
+}
+
+void StrokeCollider::reset(float newRadius, float shortestSegment)
+{
+    registerWith(nullptr, -1);
+    radius = newRadius;
+    radiusSq = newRadius * newRadius;
+    eps = toleranceFor(newRadius);
+    margin = nearMarginFor(newRadius);
+    shortest = shortestSegment > 0.0f ? std::min(shortestSegment, eps) : eps;
 }
 
 StrokeCollider::~StrokeCollider()
@@ -195,6 +156,13 @@ bool StrokeCollider::ray(const SbVec3f& P, const SbVec3f& D, const Segment& s, c
     return true;
 }
 
+void StrokeCollider::registerWith(StrokeCollider* other, int32_t id)
+{
+    clear();
+    shared = other;
+    sharedId = id;
+}
+
 bool StrokeCollider::add(const HeTriangle* A, const HeTriangle* B, const SbVec3f& p0,
                          const SbVec3f& p1, int32_t id, const SbVec3f* prev, bool keepShort)
 {
@@ -237,7 +205,8 @@ void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
     if (!start)
         return;
     floodStack.clear();
-    crossed.clear();
+    beginReach();
+    reach(start);
     floodStack.push_back(start);
     const SbVec3f u = (segment->p1 - segment->p0) / segment->length;
     // Every vertex takes part in several edge tests of one flood: where it lies along the
@@ -265,14 +234,16 @@ void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
     while (!floodStack.empty()) {
         const HeTriangle* U = floodStack.back();
         floodStack.pop_back();
-        cells[U].push_back(segment);
+        if (shared) {
+            shared->cells[U].push_back(segment);
+            touched.push_back(U);
+        } else {
+            cells[U].push_back(segment);
+        }
         const HalfEdge* h = U->first;
         for (int k = 0; k < 3 && h; ++k, h = h->next) {
             const HeTriangle* V = h->partner ? h->partner->face : nullptr;
-            if (!V)
-                continue;
-            const auto key = U < V ? std::make_pair(U, V) : std::make_pair(V, U);
-            if (crossed.contains(key))
+            if (!V || reached(V))
                 continue;
             const VertexProbe pa = probe(h->to);
             const VertexProbe pb = probe(h->partner->to);
@@ -289,10 +260,8 @@ void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
                 SbVec3f n;
                 reaches = l > 0.0f && ray(a, (b - a) / l, *segment, u, t, n) && t < l;
             }
-            if (reaches) {
-                crossed.insert(key);
+            if (reaches && reach(V))
                 floodStack.push_back(V);
-            }
         }
     }
 }
@@ -301,9 +270,12 @@ void StrokeCollider::absorb(StrokeCollider& other)
 {
     ownedSegments.insert(ownedSegments.end(), other.ownedSegments.begin(), other.ownedSegments.end());
     other.ownedSegments.clear();
+    // The other's segments are in this collider's lists already.
+    if (other.shared == this)
+        other.touched.clear();
     // The lists are copied rather than moved: the other collider keeps their storage for the
     // next stroke, and this one allocates a list once per triangle.
-    for (const auto& entry : other.cells) {
+    for (const auto entry : other.cells) {
         SegmentList& list = cells[entry.first];
         list.insert(list.end(), entry.second.begin(), entry.second.end());
     }
@@ -312,6 +284,14 @@ void StrokeCollider::absorb(StrokeCollider& other)
 
 void StrokeCollider::clear()
 {
+    // Registered with the shared lists and not absorbed: off their ends again, where they are
+    // the newest entries.
+    for (const HeTriangle* t : touched) {
+        SegmentList* list = shared->cells.find(t);
+        while (list && !list->empty() && list->back()->strokeId == sharedId)
+            list->pop_back();
+    }
+    touched.clear();
     for (auto it = ownedSegments.rbegin(); it != ownedSegments.rend(); ++it)
         segPool.release(*it);
     ownedSegments.clear();
@@ -320,8 +300,7 @@ void StrokeCollider::clear()
 
 const StrokeCollider::SegmentList* StrokeCollider::cell(const HeTriangle* triangle) const
 {
-    const auto it = cells.find(triangle);
-    return it != cells.end() ? &it->second : nullptr;
+    return cells.find(triangle);
 }
 
 bool StrokeCollider::nearAny(const SbVec3f& p, const HeTriangle* triangle) const
@@ -352,17 +331,34 @@ bool StrokeCollider::raySphere(const SbVec3f& O, const SbVec3f& E, const SbVec3f
     return true;
 }
 
-bool StrokeCollider::reach(const HeTriangle* triangle) const
+void StrokeCollider::beginReach()
+{
+    if (++searchStamp == 0) {
+        std::fill(reachStamp.begin(), reachStamp.end(), 0u);
+        searchStamp = 1;
+    }
+    if (!reachedUnindexed.empty())
+        reachedUnindexed.clear();
+}
+
+bool StrokeCollider::reached(const HeTriangle* triangle)
+{
+    if (triangle->index < 0)
+        return reachedUnindexed.count(triangle) != 0;
+    const std::size_t i = std::size_t(triangle->index);
+    return i < reachStamp.size() && reachStamp[i] == searchStamp;
+}
+
+bool StrokeCollider::reach(const HeTriangle* triangle)
 {
     if (triangle->index < 0)
         return reachedUnindexed.insert(triangle).second;
     const std::size_t i = std::size_t(triangle->index);
     if (i >= reachStamp.size())
-        reachStamp.resize(i + 1 + reachStamp.size() / 2, {0u, nullptr});
-    auto& stamp = reachStamp[i];
-    if (stamp.first == searchStamp && stamp.second == triangle)
+        reachStamp.resize(i + 1 + reachStamp.size() / 2, 0u);
+    if (reachStamp[i] == searchStamp)
         return false;
-    stamp = {searchStamp, triangle};
+    reachStamp[i] = searchStamp;
     return true;
 }
 
@@ -371,19 +367,13 @@ void StrokeCollider::searchAround(const HeTriangle* T, const SbVec3f& P, const f
 {
     if (!T)
         return;
-    if (++searchStamp == 0) {
-        for (auto& stamp : reachStamp)
-            stamp = {0u, nullptr};
-        searchStamp = 1;
-    }
-    searchStack.clear();
-    if (!reachedUnindexed.empty())
-        reachedUnindexed.clear();
+    beginReach();
+    floodStack.clear();
     reach(T);
-    searchStack.push_back(T);
-    while (!searchStack.empty()) {
-        const HeTriangle* U = searchStack.back();
-        searchStack.pop_back();
+    floodStack.push_back(T);
+    while (!floodStack.empty()) {
+        const HeTriangle* U = floodStack.back();
+        floodStack.pop_back();
         if (const SegmentList* list = cell(U))
             for (auto it = list->rbegin(); it != list->rend(); ++it)
                 examine(**it);
@@ -402,7 +392,7 @@ void StrokeCollider::searchAround(const HeTriangle* T, const SbVec3f& P, const f
                 reaches = l > 0.0f && raySphere(a, (b - a) / l, P, r2, t) && t < l;
             }
             if (reaches && reach(V))
-                searchStack.push_back(V);
+                floodStack.push_back(V);
         }
     }
 }
