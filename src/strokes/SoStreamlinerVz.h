@@ -171,8 +171,7 @@ private:
     mutable std::vector<TriangleFrame> frameCache;
     mutable std::vector<SbVec3f> foldScratch; // the look-ahead's fold normals
     // The collider of the accepted strokes, emptied after every computation, and that of the
-    // stroke being traced, emptied after every stroke.  Shared by all streamliner nodes, as the
-    // working lists are, so that their storage serves the next computation.
+    // stroke being traced, emptied after every stroke.
     std::unique_ptr<StrokeCollider> strokesCollider;
     std::unique_ptr<StrokeCollider> ownCollider;
 

@@ -11,7 +11,6 @@
 
 MemoryPool<StrokeCollider::Segment> StrokeCollider::segPool("StrokeCollider::segPool");
 std::vector<const HeTriangle*> StrokeCollider::floodStack;
-std::vector<std::uint32_t> StrokeCollider::vertexStamp;
 std::vector<StrokeCollider::VertexProbe> StrokeCollider::vertexProbes;
 std::uint32_t StrokeCollider::floodStamp = 0;
 std::vector<std::uint32_t> StrokeCollider::reachStamp;
@@ -212,19 +211,18 @@ void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
     // Every vertex takes part in several edge tests of one flood: where it lies along the
     // segment and whether it is near is worked out once.
     if (++floodStamp == 0) {
-        std::fill(vertexStamp.begin(), vertexStamp.end(), 0u);
+        for (VertexProbe& p : vertexProbes)
+            p.stamp = 0;
         floodStamp = 1;
     }
     // Returns a copy: the table may grow on the next call, which would leave a reference dangling.
     auto probe = [&](const HeVertex* v) -> VertexProbe {
         const std::size_t i = std::size_t(std::max(v->index, 0));
-        if (i >= vertexStamp.size()) {
-            vertexStamp.resize(i + 1 + vertexStamp.size() / 2, 0u);
-            vertexProbes.resize(vertexStamp.size());
-        }
+        if (i >= vertexProbes.size())
+            vertexProbes.resize(i + 1 + vertexProbes.size() / 2);
         VertexProbe& p = vertexProbes[i];
-        if (vertexStamp[i] != floodStamp || p.vertex != v) {
-            vertexStamp[i] = floodStamp;
+        if (p.stamp != floodStamp || p.vertex != v) {
+            p.stamp = floodStamp;
             p.vertex = v;
             p.tau = u.dot(v->position - segment->p0);
             p.near = near(v->position, *segment, u);

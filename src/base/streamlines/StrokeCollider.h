@@ -11,6 +11,7 @@
 // margin for radii below 0.02.  Segments shorter than `shortestSegment()` are not kept: the
 // tolerance, or less when the strokes are traced in shorter steps.
 #include "base/streamlines/TriangleCellMap.h"
+#include "base/support/InlineList.h"
 #include "base/support/MemoryPool.h"
 
 #include <Inventor/SbVec3f.h>
@@ -32,7 +33,8 @@ public:
         float length; // |p0 - p1| at creation, at least shortestSegment()
         int32_t strokeId;
     };
-    using SegmentList = std::vector<Segment*>;
+    // Most triangles hold a few segments: those stay in the list itself.
+    using SegmentList = InlineList<Segment*, 4>;
 
     // shortest: the shortest segment kept; at most (and by default) the tolerance.
     explicit StrokeCollider(float radius, float shortest = -1.0f);
@@ -145,12 +147,12 @@ private:
     // and whether it is near.
     struct VertexProbe {
         const HeVertex* vertex = nullptr;
-        float tau = 0.0f; // position along the segment
+        std::uint32_t stamp = 0; // the flood that probed it
+        float tau = 0.0f;        // position along the segment
         bool near = false;
     };
     static std::vector<const HeTriangle*> floodStack;
-    static std::vector<std::uint32_t> vertexStamp; // by vertex index: the flood that probed it
-    static std::vector<VertexProbe> vertexProbes;
+    static std::vector<VertexProbe> vertexProbes; // by vertex index
     static std::uint32_t floodStamp;
     // A triangle reached again through another edge would have nothing new to give: the stamps,
     // by triangle index, mark the triangles a flood (a search, or insertIntoCells) has reached,

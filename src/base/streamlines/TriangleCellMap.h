@@ -67,8 +67,8 @@ public:
     const List* find(const HeTriangle* t) const
     {
         const int i = t->index;
-        if (i >= 0 && std::size_t(i) < owners.size() && owners[std::size_t(i)] == t)
-            return &lists[std::size_t(i)];
+        if (i >= 0 && std::size_t(i) < slots.size() && slots[std::size_t(i)].owner == t)
+            return &slots[std::size_t(i)].list;
         if (overflow.empty())
             return nullptr;
         const auto it = overflow.find(t);
@@ -82,17 +82,15 @@ public:
         const int i = t->index;
         if (i >= 0) {
             const std::size_t k = std::size_t(i);
-            if (k >= owners.size())
-                grow(k + 1 + owners.size() / 2);
-            if (owners[k] == t)
-                return lists[k];
-            if (!owners[k]) {
-                owners[k] = t;
+            if (k >= slots.size())
+                grow(k + 1 + slots.size() / 2);
+            Slot& slot = slots[k];
+            if (slot.owner == t)
+                return slot.list;
+            if (!slot.owner) {
+                slot.owner = t;
                 order.push_back(k);
-                // A list holds a few entries at least: room for them at once.
-                if (lists[k].capacity() == 0)
-                    lists[k].reserve(4);
-                return lists[k];
+                return slot.list;
             }
         }
         auto it = overflow.find(t);
@@ -109,7 +107,7 @@ public:
     // Room for the triangles with indices below n, without growing as it fills.
     void reserve(std::size_t n)
     {
-        if (owners.size() < n)
+        if (slots.size() < n)
             grow(n);
     }
 
@@ -117,8 +115,8 @@ public:
     void clear()
     {
         for (const std::size_t k : order) {
-            lists[k].clear();
-            owners[k] = nullptr;
+            slots[k].list.clear();
+            slots[k].owner = nullptr;
         }
         order.clear();
         overflow.clear();
@@ -132,30 +130,33 @@ private:
     Entry entryAt(std::size_t at)
     {
         if (at < order.size())
-            return Entry{owners[order[at]], lists[order[at]]};
+            return Entry{slots[order[at]].owner, slots[order[at]].list};
         const HeTriangle* t = overflowOrder[at - order.size()];
         return Entry{t, overflow.find(t)->second};
     }
     ConstEntry entryAt(std::size_t at) const
     {
         if (at < order.size())
-            return ConstEntry{owners[order[at]], lists[order[at]]};
+            return ConstEntry{slots[order[at]].owner, slots[order[at]].list};
         const HeTriangle* t = overflowOrder[at - order.size()];
         return ConstEntry{t, overflow.find(t)->second};
     }
 
     void grow(std::size_t n)
     {
-        lists.reserve(n);
-        while (lists.size() < n)
-            lists.emplace_back(allocator);
-        owners.resize(n, nullptr);
+        slots.reserve(n);
+        while (slots.size() < n)
+            slots.push_back(Slot{nullptr, List(allocator)});
     }
 
     typename List::allocator_type allocator;
 
-    std::vector<List> lists;                // by triangle index
-    std::vector<const HeTriangle*> owners;  // by triangle index: the triangle of the list, or null
+    // By triangle index: the triangle whose list the slot holds (null: none), and the list.
+    struct Slot {
+        const HeTriangle* owner;
+        List list;
+    };
+    std::vector<Slot> slots;
     std::vector<std::size_t> order;         // the indices with an entry, in creation order
     std::unordered_map<const HeTriangle*, List> overflow; // triangles another one's index holds
     std::vector<const HeTriangle*> overflowOrder;
