@@ -16,12 +16,6 @@
 template <class List>
 class TriangleCellMap {
 public:
-    // New lists take the given allocator.
-    explicit TriangleCellMap(const typename List::allocator_type& allocator = typename List::allocator_type())
-        : allocator(allocator)
-    {
-    }
-
     // What iterating the map gives: the triangle and its list.
     template <class L>
     struct EntryOf {
@@ -95,7 +89,7 @@ public:
         }
         auto it = overflow.find(t);
         if (it == overflow.end()) {
-            it = overflow.emplace(t, List(allocator)).first;
+            it = overflow.emplace(t, List()).first;
             overflowOrder.push_back(t);
         }
         return it->second;
@@ -142,18 +136,11 @@ private:
         return ConstEntry{t, overflow.find(t)->second};
     }
 
-    void grow(std::size_t n)
-    {
-        slots.reserve(n);
-        while (slots.size() < n)
-            slots.push_back(Slot{nullptr, List(allocator)});
-    }
-
-    typename List::allocator_type allocator;
+    void grow(std::size_t n) { slots.resize(n); }
 
     // By triangle index: the triangle whose list the slot holds (null: none), and the list.
     struct Slot {
-        const HeTriangle* owner;
+        const HeTriangle* owner = nullptr;
         List list;
     };
     std::vector<Slot> slots;
