@@ -994,3 +994,56 @@ TEST(SoStreamlinerVzRender, TheSameModelAtAnySizeGivesTheSameStrokesScaled)
         }
     }
 }
+
+TEST(SoStreamlinerVzRender, StepsCrossTheEdgesOfAFlatPatchButEndOnAFold)
+{
+    // On one plane a step runs its full length over as many edges as it meets: every segment but
+    // each direction's last is one step long.  Where the surface folds (the roof's ridge, with
+    // the sharp-edge test off) the step ends on the edge, so no segment leaves the surface.
+    {
+        SbHeModelVz model;
+        flatPatch(model, 21);
+        SbFlowFieldVz field;
+        constantField(model, SbVec3f(1, 0.3f, 0), field);
+        Scene scene(&model, &field);
+        scene.render();
+        const SoStreamlinerVz& node = *scene.streamliner;
+        expectSoundStrokes(scene.lines, node);
+        int full = 0, shorter = 0;
+        for (const auto& l : scene.lines.polylines())
+            for (std::size_t j = 1; j < l.size(); ++j) {
+                const float d = (scene.lines.coords[l[j]] - scene.lines.coords[l[j - 1]]).length();
+                EXPECT_LE(d, node.stepLength * 1.0001f);
+                (d > node.stepLength * 0.9999f ? full : shorter) += 1;
+            }
+        // Only the two ends of a stroke take shorter steps.
+        EXPECT_LE(shorter, 2 * int(scene.lines.polylines().size()));
+        EXPECT_GT(full, 4 * shorter);
+    }
+    {
+        SbHeModelVz model;
+        roof(model);
+        SbFlowFieldVz field;
+        constantField(model, SbVec3f(1, 0.2f, 0), field);
+        Scene scene(&model, &field);
+        scene.streamliner->sharpEdge = 0.0f;
+        scene.render();
+        expectSoundStrokes(scene.lines, *scene.streamliner, false);
+        int overRidge = 0;
+        for (const auto& l : scene.lines.polylines())
+            for (std::size_t j = 1; j < l.size(); ++j) {
+                const SbVec3f& a = scene.lines.coords[l[j - 1]];
+                const SbVec3f& b = scene.lines.coords[l[j]];
+                const bool onEdge = std::fabs(a[0] - 6.0f) < 1e-4f || std::fabs(b[0] - 6.0f) < 1e-4f;
+                if (onEdge || (a[0] - 6.0f) * (b[0] - 6.0f) > 0.0f)
+                    continue;
+                ++overRidge;
+                ADD_FAILURE() << "a segment from x = " << a[0] << " to x = " << b[0] << " cuts under the ridge";
+            }
+        EXPECT_EQ(overRidge, 0);
+        int onRidge = 0;
+        for (const SbVec3f& p : scene.lines.coords)
+            onRidge += std::fabs(p[0] - 6.0f) < 1e-4f ? 1 : 0;
+        EXPECT_GT(onRidge, 0);
+    }
+}
