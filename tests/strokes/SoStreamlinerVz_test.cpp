@@ -882,8 +882,18 @@ TEST(SoStreamlinerVzRender, EveryLengthFieldValueEndsWithSoundStrokes)
         {"stepSize", 1e30f, nullptr},
         {"probeDist", nan, "probeDist nan is not a finite number"},
         {"probeDist", 1e30f, nullptr},
+        {"probeDist", 0.0f, nullptr},
+        {"probeDist", -inf, "probeDist -inf is not a finite number"},
         {"maxLength", inf, "maxLength inf is not a finite number"},
         {"maxLength", 1e30f, nullptr},
+        {"maxLength", -0.5f, nullptr},
+        {"minLength", nan, "minLength nan is not a finite number"},
+        {"minLength", -0.5f, nullptr},
+        {"sharpEdge", nan, "sharpEdge nan is not a finite number"},
+        {"sharpEdge", 1e30f, nullptr},
+        {"maxBend", inf, "maxBend inf is not a finite number"},
+        {"maxBend", 1e30f, nullptr},
+        {"maxBend", 0.0f, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
