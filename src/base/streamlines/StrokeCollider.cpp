@@ -199,6 +199,39 @@ bool StrokeCollider::add(const HeTriangle* A, const HeTriangle* B, const SbVec3f
     return true;
 }
 
+// The stamp tests run for every edge of every flood: the indexed triangles are looked up here,
+// the rare ones without an index in the set.
+void StrokeCollider::beginReach()
+{
+    if (++searchStamp == 0) {
+        std::fill(reachStamp.begin(), reachStamp.end(), 0u);
+        searchStamp = 1;
+    }
+    if (!reachedUnindexed.empty())
+        reachedUnindexed.clear();
+}
+
+inline bool StrokeCollider::reached(const HeTriangle* triangle)
+{
+    if (triangle->index < 0)
+        return reachedUnindexed.count(triangle) != 0;
+    const std::size_t i = std::size_t(triangle->index);
+    return i < reachStamp.size() && reachStamp[i] == searchStamp;
+}
+
+inline bool StrokeCollider::reach(const HeTriangle* triangle)
+{
+    if (triangle->index < 0)
+        return reachedUnindexed.insert(triangle).second;
+    const std::size_t i = std::size_t(triangle->index);
+    if (i >= reachStamp.size())
+        reachStamp.resize(i + 1 + reachStamp.size() / 2, 0u);
+    if (reachStamp[i] == searchStamp)
+        return false;
+    reachStamp[i] = searchStamp;
+    return true;
+}
+
 void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
 {
     if (!start)
@@ -326,37 +359,6 @@ bool StrokeCollider::raySphere(const SbVec3f& O, const SbVec3f& E, const SbVec3f
     if (q > r2)
         root = -root; // from outside: the entry point
     t = b + root;
-    return true;
-}
-
-void StrokeCollider::beginReach()
-{
-    if (++searchStamp == 0) {
-        std::fill(reachStamp.begin(), reachStamp.end(), 0u);
-        searchStamp = 1;
-    }
-    if (!reachedUnindexed.empty())
-        reachedUnindexed.clear();
-}
-
-bool StrokeCollider::reached(const HeTriangle* triangle)
-{
-    if (triangle->index < 0)
-        return reachedUnindexed.count(triangle) != 0;
-    const std::size_t i = std::size_t(triangle->index);
-    return i < reachStamp.size() && reachStamp[i] == searchStamp;
-}
-
-bool StrokeCollider::reach(const HeTriangle* triangle)
-{
-    if (triangle->index < 0)
-        return reachedUnindexed.insert(triangle).second;
-    const std::size_t i = std::size_t(triangle->index);
-    if (i >= reachStamp.size())
-        reachStamp.resize(i + 1 + reachStamp.size() / 2, 0u);
-    if (reachStamp[i] == searchStamp)
-        return false;
-    reachStamp[i] = searchStamp;
     return true;
 }
 
