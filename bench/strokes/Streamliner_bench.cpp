@@ -137,6 +137,15 @@ void publish(void* data, SoAction* action)
     SoFlowFieldElementVz::set(action->getState(), nullptr, &input->field);
 }
 
+// CPU time of the calling thread: on a loaded machine the wall clock also counts the time the
+// thread waits for a core.
+double threadMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
+}
+
 // The source and the streamliner, traversed by a plain GL render action.
 class Scene {
 public:
@@ -154,8 +163,9 @@ public:
     }
     ~Scene() { root->unref(); }
 
-    // One recomputation; false without a GL context.
-    bool compute()
+    // One recomputation; false without a GL context.  With cpuMs, the thread CPU time of the
+    // traversal alone, without switching the GL context.
+    bool compute(double* cpuMs = nullptr)
     {
         if (!surface.makeCurrent())
             return false;
@@ -163,7 +173,10 @@ public:
         SoGLRenderAction action(viewport);
         {
             Quiet quiet;
+            const double start = cpuMs ? threadMs() : 0.0;
             action.apply(root);
+            if (cpuMs)
+                *cpuMs = threadMs() - start;
         }
         surface.restore();
         return true;
@@ -181,15 +194,6 @@ public:
     SoSeparator* root;
     SoStreamlinerVz* node;
 };
-
-// CPU time of the calling thread: on a loaded machine the wall clock also counts the time the
-// thread waits for a core.
-double threadMs()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
-}
 
 #ifdef LUMETRA_BENCH_CGAL
 struct CgalRun {
@@ -305,8 +309,9 @@ BENCHMARK(BM_StreamlinerFlat100)->Arg(35)->Arg(20)->Arg(10)->Arg(5)->Unit(benchm
 #ifdef LUMETRA_BENCH_CGAL
 // Time to cover the flat field at one separation (in units of the field, times 10), ours beside
 // CGAL's, both cold: every run builds a new streamliner node (its caches and colliders empty) and
-// a new Stream_lines_2 on the ready model and field.  The two alternate, eleven runs each; each
-// side's median thread CPU time gives "xCgal", the cover-time ratio.
+// a new Stream_lines_2 on the ready model and field.  Ours is timed over the render traversal
+// that computes the strokes, with the GL context made current beforehand.  The two alternate,
+// eleven runs each; each side's median thread CPU time gives "xCgal", the cover-time ratio.
 void BM_StreamlinerCoverAgainstCgal(benchmark::State& state)
 {
     using K = CGAL::Exact_predicates_inexact_constructions_kernel;
@@ -333,12 +338,12 @@ void BM_StreamlinerCoverAgainstCgal(benchmark::State& state)
                 Scene scene(input);
                 scene.node->seperationDist = float(separation / 100.0);
                 scene.node->probeDist = float(separation / 100.0) * 1.2f;
-                const double start = threadMs();
-                if (!scene.compute()) {
+                double ms = 0.0;
+                if (!scene.compute(&ms)) {
                     state.SkipWithError("no GL context (run under xvfb-run)");
                     return;
                 }
-                ours.push_back(threadMs() - start);
+                ours.push_back(ms);
                 points = double(scene.node->strokeCoordinates.size());
                 strokes = scene.strokes();
             }
