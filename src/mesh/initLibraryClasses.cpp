@@ -1,23 +1,55 @@
 #include "mesh/initLibraryClasses.h"
 
 #include "lines/SoGenerateSilhouette.h"
+#include "lines/SoLineBezifier.h"
 #include "lines/SoLineConcatenator.h"
+#include "lines/SoLineCoordinateOrientation.h"
 #include "lines/SoLineHiddenLineRemover.h"
 #include "lines/SoLineCoordinateIndexElement.h"
+#include "lines/SoLineEraser.h"
+#include "lines/SoLineManager.h"
 #include "lines/SoLineModifier.h"
 #include "lines/SoLineOutput.h"
+#include "lines/SoLineParameterization.h"
 #include "lines/SoLineParameterizationElement.h"
+#include "lines/SoLinePerturbator.h"
 #include "lines/SoLineShape.h"
+#include "lines/SoLineSubdivider.h"
 #include "lines/SoLinePurifier.h"
 #include "lines/SoLineTextureCoordinateElement.h"
+#include "lines/SoLineTextureCoordinateGenerator.h"
 #include "lines/SoLineThickener.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
 #include "mesh/SoGenerateWingedEdge.h"
 #include "mesh/SoModifyWingedEdge.h"
+#include "mesh/SoSelectWingedEdge.h"
+#include "mesh/SoStoreWingedEdge.h"
 #include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
+#include "render/SoAlphaScreenShape.h"
+#include "render/SoAnimatedCoordinate3.h"
+#include "render/SoCartoonShader.h"
+#include "render/SoClearGLBuffers.h"
+#include "render/SoGenerateIlluminatedGeometry.h"
+#include "render/SoIlluminatedGeometryElement.h"
+#include "render/SoImageDitherer.h"
+#include "render/SoImageFilterer.h"
+#include "render/SoImageIncrementalTexturer.h"
+#include "render/SoImageModifier.h"
+#include "render/SoImagePaster.h"
+#include "render/SoImageReader.h"
+#include "render/SoImageSelector.h"
+#include "render/SoKvCube.h"
+#include "render/SoKvIndexedTriangleStripSet.h"
+#include "render/SoKvLineStyle.h"
+#include "render/SoKvRenderAction.h"
+#include "render/SoOrientationInterpolator.h"
+#include "render/SoPositionInterpolator.h"
+#include "render/SoStopWatch.h"
+#include "render/SoTextAnnotation.h"
+#include "render/SoTimeManager.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoFlowFieldElementVz.h"
 #include "strokes/SoFlowFieldVz.h"
@@ -63,7 +95,7 @@ void initLibraryClasses()
 
     // Elements
     registerClass<SoWingedEdgeElement>();
-    // registerClass<SoIlluminatedGeometryElement>();
+    registerClass<SoIlluminatedGeometryElement>();
     registerClass<SoCurvatureElementVz>();
     registerClass<SoFlowFieldElementVz>();
     registerClass<SoHeModelElementVz>();
@@ -79,7 +111,7 @@ void initLibraryClasses()
     registerClass<SoLineTaperElementVz>();
 
     // Action
-    // registerClass<SoKvRenderAction>();
+    registerClass<SoKvRenderAction>();
 
     // Mesh and rendering nodes
     // registerClass<SoEdgeEmphasize>();
@@ -88,15 +120,15 @@ void initLibraryClasses()
     registerClass<SoModifyWingedEdge>();
     registerClass<SoWingedEdge>();
     registerClass<SoWingedEdgeOutput>();
-    // registerClass<SoStoreWingedEdge>();
-    // registerClass<SoSelectWingedEdge>();
-    // registerClass<SoKvCube>();
-    // registerClass<SoKvIndexedTriangleStripSet>();
-    // registerClass<SoKvLineStyle>();
+    registerClass<SoStoreWingedEdge>();
+    registerClass<SoSelectWingedEdge>();
+    registerClass<SoKvCube>();
+    registerClass<SoKvIndexedTriangleStripSet>();
+    registerClass<SoKvLineStyle>();
     // registerClass<SoOutline>();
-    // registerClass<SoAlphaScreenShape>();
-    // registerClass<SoCartoonShader>();
-    // registerClass<SoGenerateIlluminatedGeometry>();
+    registerClass<SoAlphaScreenShape>();
+    registerClass<SoCartoonShader>();
+    registerClass<SoGenerateIlluminatedGeometry>();
 
     // Shader group
     // registerClass<SoRegisterCombinersElement>();
@@ -114,19 +146,19 @@ void initLibraryClasses()
     // Line nodes
     registerClass<SoLineModifier>();
     registerClass<SoLineShape>();
-    // registerClass<SoLineSubdivider>();
-    // registerClass<SoLinePerturbator>();
-    // registerClass<SoLineCoordinateOrientation>();
+    registerClass<SoLineSubdivider>();
+    registerClass<SoLinePerturbator>();
+    registerClass<SoLineCoordinateOrientation>();
     registerClass<SoLineThickener>();
-    // registerClass<SoLineBezifier>();
-    // registerClass<SoLineTextureCoordinateGenerator>();
+    registerClass<SoLineBezifier>();
+    registerClass<SoLineTextureCoordinateGenerator>();
     registerClass<SoLinePurifier>();
     registerClass<SoLineConcatenator>();
     registerClass<SoLineHiddenLineRemover>();
     registerClass<SoLineOutput>();
-    // registerClass<SoLineEraser>();
-    // registerClass<SoLineManager>();
-    // registerClass<SoLineParameterization>();
+    registerClass<SoLineEraser>();
+    registerClass<SoLineManager>();
+    registerClass<SoLineParameterization>();
 
     // Stroke line nodes
     registerClass<SoLineDensifierVz>();
@@ -139,22 +171,22 @@ void initLibraryClasses()
     registerClass<SoLineMergerVz>();
 
     // Image nodes
-    // registerClass<SoImageModifier>();
-    // registerClass<SoImageDitherer>();
-    // registerClass<SoImageFilterer>();
-    // registerClass<SoImageIncrementalTexturer>();
-    // registerClass<SoImagePaster>();
-    // registerClass<SoImageReader>();
-    // registerClass<SoImageSelector>();
+    registerClass<SoImageModifier>();
+    registerClass<SoImageDitherer>();
+    registerClass<SoImageFilterer>();
+    registerClass<SoImageIncrementalTexturer>();
+    registerClass<SoImagePaster>();
+    registerClass<SoImageReader>();
+    registerClass<SoImageSelector>();
 
     // Engines and animation
-    // registerClass<SoPositionInterpolator>();
-    // registerClass<SoOrientationInterpolator>();
-    // registerClass<SoAnimatedCoordinate3>();
-    // registerClass<SoTimeManager>();
+    registerClass<SoPositionInterpolator>();
+    registerClass<SoOrientationInterpolator>();
+    registerClass<SoAnimatedCoordinate3>();
+    registerClass<SoTimeManager>();
 
     // Timing and text nodes
-    // registerClass<SoTextAnnotation>();
-    // registerClass<SoClearGLBuffers>();
-    // registerClass<SoStopWatch>();
+    registerClass<SoTextAnnotation>();
+    registerClass<SoClearGLBuffers>();
+    registerClass<SoStopWatch>();
 }
