@@ -32,6 +32,7 @@
 #include "render/SoAnimatedCoordinate3.h"
 #include "render/SoCartoonShader.h"
 #include "render/SoClearGLBuffers.h"
+#include "render/SoEdgeEmphasize.h"
 #include "render/SoGenerateIlluminatedGeometry.h"
 #include "render/SoIlluminatedGeometryElement.h"
 #include "render/SoImageDitherer.h"
@@ -46,6 +47,7 @@
 #include "render/SoKvLineStyle.h"
 #include "render/SoKvRenderAction.h"
 #include "render/SoOrientationInterpolator.h"
+#include "render/SoOutline.h"
 #include "render/SoPositionInterpolator.h"
 #include "render/SoStopWatch.h"
 #include "render/SoTextAnnotation.h"
@@ -114,7 +116,7 @@ void initLibraryClasses()
     registerClass<SoKvRenderAction>();
 
     // Mesh and rendering nodes
-    // registerClass<SoEdgeEmphasize>();
+    registerClass<SoEdgeEmphasize>();
     registerClass<SoGenerateSilhouette>();
     registerClass<SoGenerateWingedEdge>();
     registerClass<SoModifyWingedEdge>();
@@ -125,7 +127,7 @@ void initLibraryClasses()
     registerClass<SoKvCube>();
     registerClass<SoKvIndexedTriangleStripSet>();
     registerClass<SoKvLineStyle>();
-    // registerClass<SoOutline>();
+    registerClass<SoOutline>();
     registerClass<SoAlphaScreenShape>();
     registerClass<SoCartoonShader>();
     registerClass<SoGenerateIlluminatedGeometry>();
