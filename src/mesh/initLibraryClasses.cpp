@@ -46,9 +46,13 @@
 #include "render/SoKvIndexedTriangleStripSet.h"
 #include "render/SoKvLineStyle.h"
 #include "render/SoKvRenderAction.h"
+#include "render/SoNvGLVertexProgramElement.h"
+#include "render/SoNvShader.h"
+#include "render/SoNvVertexProgramNode.h"
 #include "render/SoOrientationInterpolator.h"
 #include "render/SoOutline.h"
 #include "render/SoPositionInterpolator.h"
+#include "render/SoRegisterCombinersElement.h"
 #include "render/SoStopWatch.h"
 #include "render/SoTextAnnotation.h"
 #include "render/SoTimeManager.h"
@@ -133,10 +137,10 @@ void initLibraryClasses()
     registerClass<SoGenerateIlluminatedGeometry>();
 
     // Shader group
-    // registerClass<SoRegisterCombinersElement>();
-    // registerClass<SoNvGLVertexProgramElement>();
-    // registerClass<SoNvShader>();
-    // registerClass<SoNvVertexProgramNode>();
+    registerClass<SoRegisterCombinersElement>();
+    registerClass<SoNvGLVertexProgramElement>();
+    registerClass<SoNvShader>();
+    registerClass<SoNvVertexProgramNode>();
 
     // Stroke-illustration generators
     registerClass<SoGenerateFlowFieldVz>();

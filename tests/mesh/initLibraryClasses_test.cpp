@@ -165,6 +165,26 @@ TEST(InitLibraryClasses, ShadingAndAnimationClassesHangBelowTheirParents)
     }
 }
 
+TEST(InitLibraryClasses, ShaderGroupHangsBelowItsParents)
+{
+    const SoType replaced = SoType::fromName(SbName("SoReplacedElement"));
+    ASSERT_FALSE(replaced.isBad());
+    const struct {
+        const char* name;
+        SoType parent;
+        bool creatable;
+    } cases[] = {{"SoRegisterCombinersElement", replaced, true},
+                 {"SoNvGLVertexProgramElement", replaced, true},
+                 {"SoNvShader", SoNode::getClassTypeId(), true},
+                 {"SoNvVertexProgramNode", SoSeparator::getClassTypeId(), true}};
+    for (const auto& c : cases) {
+        const SoType type = SoType::fromName(SbName(c.name));
+        ASSERT_FALSE(type.isBad()) << c.name;
+        EXPECT_EQ(type.getParent(), c.parent) << c.name;
+        EXPECT_EQ(bool(type.canCreateInstance()), c.creatable) << c.name;
+    }
+}
+
 TEST(InitLibraryClasses, OutlineNodesAreSeparators)
 {
     for (const char* name : {"SoOutline", "SoEdgeEmphasize"}) {
