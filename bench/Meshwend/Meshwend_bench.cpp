@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -201,6 +202,43 @@ void meshoptStripify(benchmark::State& state, const Model* m)
     report(state, *m, n);
 }
 
+// The thread's own processor time in nanoseconds: time spent waiting for a processor on a shared
+// machine is charged to neither side.
+double threadNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// The strip builder and meshopt_stripify on the same faces, call by call in turn (both warm), so
+// that both see the same machine: "speedup" is meshoptimizer's time over ours.
+void meshwendStripsAgainstMeshopt(benchmark::State& state, const Model* m)
+{
+    const auto model = buildModel(*m);
+    std::vector<unsigned> strips(meshopt_stripifyBound(m->indices.size()));
+    double ours = 0, theirs = 0;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const double t0 = threadNs();
+        const std::vector<int32_t> built = buildStrips(*model);
+        const double t1 = threadNs();
+        const std::size_t k =
+            meshopt_stripify(strips.data(), m->indices.data(), m->indices.size(), m->points.size() / 3, ~0u);
+        const double t2 = threadNs();
+        benchmark::DoNotOptimize(built.data());
+        benchmark::DoNotOptimize(strips.data());
+        ours += t1 - t0;
+        theirs += t2 - t1;
+        n = built.size() + 0 * k;
+    }
+    report(state, *m, n);
+    const double runs = double(state.iterations()) * double(m->triangles());
+    state.counters["ours ns/tri"] = ours / runs;
+    state.counters["meshopt ns/tri"] = theirs / runs;
+    state.counters["speedup"] = theirs / std::max(ours, 1.0);
+}
+
 // meshoptimizer's documented use: stripify a list first ordered for the vertex cache.
 void meshoptStripifyCacheOrdered(benchmark::State& state, const Model* m)
 {
@@ -283,6 +321,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("meshwend_model_strips/" + name).c_str(), meshwendModelAndStrips, &m);
         benchmark::RegisterBenchmark(("meshwend_convert/" + name).c_str(), meshwendConvert, &m);
         benchmark::RegisterBenchmark(("meshopt_stripify/" + name).c_str(), meshoptStripify, &m);
+        benchmark::RegisterBenchmark(("meshwend_strips_vs_meshopt/" + name).c_str(),
+                                     meshwendStripsAgainstMeshopt, &m);
         benchmark::RegisterBenchmark(("meshopt_stripify_cache_ordered/" + name).c_str(), meshoptStripifyCacheOrdered, &m);
         benchmark::RegisterBenchmark(("openmesh_stripify/" + name).c_str(), openMeshStripify, &m);
         benchmark::RegisterBenchmark(("openmesh_mesh_stripify/" + name).c_str(), openMeshModelAndStripify, &m);

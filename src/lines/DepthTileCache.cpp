@@ -137,8 +137,8 @@ float DepthTileCache::blockMaxDepth(int x, int y)
 
 bool DepthTileCache::sampleVisible(const End& a, const End& b, double t)
 {
-    const double x = std::trunc(a.x + (b.x - a.x) * t);
-    const double y = std::trunc(a.y + (b.y - a.y) * t);
+    const double x = std::floor(a.x + (b.x - a.x) * t);
+    const double y = std::floor(a.y + (b.y - a.y) * t);
     const float z = static_cast<float>(a.z + (double(b.z) - a.z) * t);
     return pointVisible(x, y, z);
 }

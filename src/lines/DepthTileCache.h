@@ -13,7 +13,8 @@
 
 class DepthTileCache {
 public:
-    // A projected edge end: whole-pixel window position, window depth and its own visibility.
+    // A projected edge end: whole-pixel window position (taken by floor, so a point left of or
+    // below the viewport stays outside it), window depth and its own visibility.
     struct End {
         double x, y;
         float z;

@@ -526,12 +526,17 @@ void FrontFaceClusters::testFaces(Cluster& c, const SbVec3f& eye)
 
 void FrontFaceClusters::writeChanged()
 {
-    // The records lie elsewhere in memory: ask for each well ahead of its write.
+    // The records lie elsewhere in memory: ask for each record's flags word well ahead of its
+    // write (a record is longer than a cache line and the word sits near its end, so asking for
+    // the record's start fetches the wrong line), and for the slot's record pointer further
+    // ahead still, so that asking costs no wait either.
     lastWork.flagsWritten += changed.size();
     const size_t ahead = 32;
     for (size_t i = 0; i < changed.size(); ++i) {
+        if (i + 2 * ahead < changed.size())
+            __builtin_prefetch(&records[changed[i + 2 * ahead]]);
         if (i + ahead < changed.size())
-            __builtin_prefetch(records[changed[i + ahead]], 1);
+            __builtin_prefetch(&records[changed[i + ahead]]->flags, 1);
         const std::int32_t f = changed[i];
         records[f]->flags = front[f] ? SbWEFaceFlags::FRONT : 0;
     }

@@ -419,8 +419,8 @@ void SoGenerateSilhouette::testVisibility(const std::vector<SbWEEdge*>& candidat
             end.end.z = 1.0f;
             continue;
         }
-        end.end.x = std::trunc((c[0] / c[3] + 1.0) * halfWidth + x0);
-        end.end.y = std::trunc((c[1] / c[3] + 1.0) * halfHeight + y0);
+        end.end.x = std::floor((c[0] / c[3] + 1.0) * halfWidth + x0);
+        end.end.y = std::floor((c[1] / c[3] + 1.0) * halfHeight + y0);
         end.end.z = float((c[2] / c[3] + 1.0) * 0.5);
         anyValid = true;
         // Ends outside the viewport only widen the region up to the viewport's bounds.
@@ -512,8 +512,8 @@ bool SoGenerateSilhouette::clippedSegmentTest(const SbWEEdge* edge, const SbMatr
         for (int r = 0; r < 4; ++r)
             q[r] = c[0][r] + (c[1][r] - c[0][r]) * t;
         w[i] = q[3];
-        ends[i].x = std::trunc((q[0] / q[3] + 1.0) * halfWidth + x0);
-        ends[i].y = std::trunc((q[1] / q[3] + 1.0) * halfHeight + y0);
+        ends[i].x = std::floor((q[0] / q[3] + 1.0) * halfWidth + x0);
+        ends[i].y = std::floor((q[1] / q[3] + 1.0) * halfHeight + y0);
         ends[i].z = float((q[2] / q[3] + 1.0) * 0.5);
         ends[i].visible = depthCache.pointVisible(ends[i].x, ends[i].y, ends[i].z);
     }

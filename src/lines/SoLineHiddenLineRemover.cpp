@@ -437,7 +437,7 @@ void SoLineHiddenLineRemover::removeHiddenLines(SoState* state, Walk& walk)
     // segment that ends at a point without a window position can cross any part of it.
     depthGrid.setViewport(viewport[0], viewport[1], width, height);
     auto pixel = [](double v, int lo, int hi) {
-        return int(std::trunc(std::max(double(lo - 4), std::min(double(hi + 4), v)) + 0.5));
+        return int(std::floor(std::max(double(lo - 4), std::min(double(hi + 4), v)) + 0.5));
     };
     if (anyClipped)
         depthGrid.setRegion(viewX0, viewX1 - 1, viewY0, viewY1 - 1);
@@ -526,7 +526,7 @@ bool SoLineHiddenLineRemover::visibleCoordinate(int32_t c)
     int8_t& v = visibility[size_t(c)];
     if (v < 0) {
         const WindowPoint& p = window[size_t(c)];
-        v = p.valid && testDepth(std::trunc(p.x + 0.5), std::trunc(p.y + 0.5), p.z) ? 1 : 0;
+        v = p.valid && testDepth(std::floor(p.x + 0.5), std::floor(p.y + 0.5), p.z) ? 1 : 0;
     }
     return v != 0;
 }
@@ -601,8 +601,8 @@ void SoLineHiddenLineRemover::handleSegment(Walk& walk, int32_t prev, int32_t pr
                         }
                     }
                 }
-                const bool visible = testDepth(std::trunc(a.x + s * dx + 0.5),
-                                               std::trunc(a.y + s * dy + 0.5), a.z + s * dz);
+                const bool visible = testDepth(std::floor(a.x + s * dx + 0.5),
+                                               std::floor(a.y + s * dy + 0.5), a.z + s * dz);
                 if (visible && !piece) {
                     emitCut(walk, bisectVisibility(a, b, s - dt, s, false), false);
                     piece = true;
@@ -680,6 +680,8 @@ bool SoLineHiddenLineRemover::clipSegment(Walk& walk)
 
 bool SoLineHiddenLineRemover::testDepth(double x, double y, double z)
 {
+    // x and y are whole pixels, taken by floor everywhere: truncation toward zero would count
+    // -1 < x < 0 as column 0 and keep points left of (or below) the viewport.
     // Outside the viewport is hidden; x0 + width and y0 + height are outside.
     if (!(x >= viewX0 && x < viewX1 && y >= viewY0 && y < viewY1)) // also for not a number
         return false;
@@ -692,13 +694,13 @@ double SoLineHiddenLineRemover::bisectVisibility(const WindowPoint& a, const Win
 {
     // On the segment between the whole-pixel window positions of its ends, single-precision
     // depths; stops at about a pixel.
-    const double ax = std::trunc(a.x), ay = std::trunc(a.y);
-    const double dx = std::trunc(b.x) - ax, dy = std::trunc(b.y) - ay;
+    const double ax = std::floor(a.x), ay = std::floor(a.y);
+    const double dx = std::floor(b.x) - ax, dy = std::floor(b.y) - ay;
     const float az = float(a.z), dz = float(b.z) - float(a.z);
     double mid = (from + to) / 2;
     double ex = std::fabs(dx * (from - to) / 2), ey = std::fabs(dy * (from - to) / 2);
     for (int i = 0; i < maxBisectionSteps; ++i) {
-        const bool visible = testDepth(std::trunc(ax + mid * dx), std::trunc(ay + mid * dy),
+        const bool visible = testDepth(std::floor(ax + mid * dx), std::floor(ay + mid * dy),
                                        az + float(mid) * dz);
         if (visible != visibleAtFrom)
             to = mid;

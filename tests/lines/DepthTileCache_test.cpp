@@ -230,6 +230,52 @@ TEST(DepthTileRender, SegmentTestFindsTheVisiblePieces)
     }
 }
 
+TEST(DepthTileRender, SegmentsEnteringFromEachEdgeAreCutAlikeWhereverTheViewportLies)
+{
+    // A 100 x 80 viewport over a cleared depth buffer, once at the window's corner and once 16
+    // pixels into a larger window; segments in front of everything cross each of its four edges
+    // from outside.  Pixel columns and rows count the same way on both sides of zero, so both
+    // viewports give the same pieces, each starting within about a pixel of the border.
+    const int w = 100, h = 80, margin = 16;
+    struct Crossing {
+        const char* what;
+        DepthTileCache::End outer, inner; // in viewport pixels
+        double border;                    // where the visible piece starts, as a parameter
+    };
+    const Crossing crossings[] = {
+        {"left", {-40, 30, 0.5f, false}, {60, 30, 0.5f, true}, 0.4},
+        {"right", {140, 30, 0.5f, false}, {40, 30, 0.5f, true}, 0.4},
+        {"bottom", {30, -37, 0.5f, false}, {30, 43, 0.5f, true}, 37.0 / 80},
+        {"top", {30, 117, 0.5f, false}, {30, 37, 0.5f, true}, 37.0 / 80},
+        {"left, one pixel out", {-1, 30, 0.5f, false}, {59, 30, 0.5f, true}, 1.0 / 60},
+        {"bottom, slanted", {-23, -31, 0.5f, false}, {57, 49, 0.5f, true}, 31.0 / 80},
+    };
+    for (const Crossing& c : crossings)
+        for (const double maximalError : {4.0, 1.0}) {
+            std::vector<float> pieces[2];
+            for (int placed = 0; placed < 2; ++placed) {
+                const int x0 = placed ? margin : 0, y0 = x0;
+                DepthScene scene(w + 2 * x0, h + 2 * y0);
+                ASSERT_TRUE(scene.ok);
+                DepthTileCache cache;
+                cache.setViewport(x0, y0, w, h);
+                cache.setRegion(x0, x0 + w - 1, y0, y0 + h - 1);
+                DepthTileCache::End a = c.outer, b = c.inner;
+                a.x += x0;
+                b.x += x0;
+                a.y += y0;
+                b.y += y0;
+                const double len = std::hypot(b.x - a.x, b.y - a.y);
+                EXPECT_TRUE(cache.segmentTest(a, b, len, maximalError, pieces[placed])) << c.what;
+                ASSERT_EQ(pieces[placed].size(), 2u) << c.what << (placed ? ", inside" : "");
+                EXPECT_NEAR(pieces[placed][0], c.border, 1.5 / len)
+                    << c.what << (placed ? ", inside" : "") << ", step " << maximalError;
+                EXPECT_EQ(pieces[placed][1], 1.0f) << c.what;
+            }
+            EXPECT_NEAR(pieces[0][0], pieces[1][0], 1e-5) << c.what << ", step " << maximalError;
+        }
+}
+
 TEST(DepthTileRender, SegmentTestStaysBoundedOnHugeAndBrokenInput)
 {
     DepthScene scene(64, 64);

@@ -3,6 +3,7 @@
 #include "LinePixels.h"
 #include "LineSetProbe.h"
 #include "LineSetSource.h"
+#include "OffscreenGL.h"
 #include "RenderHarness.h"
 #include "SilhouetteRig.h"
 
@@ -21,6 +22,7 @@
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/elements/SoCacheElement.h>
+#include <Inventor/elements/SoGLCacheContextElement.h>
 #include <Inventor/elements/SoCoordinateElement.h>
 #include <Inventor/misc/SoState.h>
 #include <Inventor/nodes/SoBaseColor.h>
@@ -341,6 +343,105 @@ TEST(SoLineHiddenLineRemoverRender, LinesAroundACube)
                          std::to_string(h));
             c.check(seen, source, w, h);
         }
+    }
+}
+
+namespace {
+
+// Renders root twice into a window `margin` pixels larger on every side than a w x h viewport
+// placed in its middle, clearing the whole window first.
+void renderInViewport(SoNode* root, int w, int h, int margin)
+{
+    GLSurface surface(w + 2 * margin, h + 2 * margin);
+    ASSERT_TRUE(surface.valid() && surface.makeCurrent());
+    SbViewportRegion viewport(short(w + 2 * margin), short(h + 2 * margin));
+    viewport.setViewportPixels(short(margin), short(margin), short(w), short(h));
+    SoGLRenderAction action(viewport);
+    action.setCacheContext(SoGLCacheContextElement::getUniqueCacheContext());
+    for (int frame = 0; frame < 2; ++frame) {
+        glViewport(0, 0, w + 2 * margin, h + 2 * margin);
+        glEnable(GL_DEPTH_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        action.apply(root);
+    }
+    surface.restore();
+}
+
+} // namespace
+
+TEST(SoLineHiddenLineRemoverRender, LinesEnteringFromEachEdgeAreCutAlikeWhereverTheViewportLies)
+{
+    // Lines beside the cube that cross one of the viewport's four edges, from an outer end some
+    // way past the border (or a fraction of a pixel past it) to an inner end 60 pixels inside.
+    // Window columns and rows are whole pixels counted the same way on both sides of zero, so
+    // the result must not depend on where the viewport lies in the window: the same scene with
+    // the viewport at the window's corner and 24 pixels into a larger window gives the same
+    // line set.  (Columns truncated toward zero made -1 < x < 0 count as column 0.)
+    struct Edge {
+        const char* what;
+        int axis;   // 0: a left or right edge, 1: a bottom or top one
+        bool upper; // the right or top edge
+    };
+    const Edge edges[] = {{"left", 0, false}, {"right", 0, true}, {"bottom", 1, false},
+                          {"top", 1, true}};
+    // How far the outer end lies past the border, in pixels.
+    const float pastBorder[] = {40.0f, 40.125f, 40.375f, 40.5f, 40.875f, 0.375f, 0.625f, 1.25f};
+    const int margin = 24;
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        for (const Edge& edge : edges)
+            for (const float past : pastBorder)
+                for (const float maximalError : {6.0f, 1.0f}) {
+                    const float extent = float(edge.axis == 0 ? w : h);
+                    const float border = edge.upper ? extent : 0.0f;
+                    const float outward = edge.upper ? 1.0f : -1.0f;
+                    // Object coordinates are window pixels from the viewport's centre.
+                    auto point = [&](float along) {
+                        SbVec3f p(0, 0, -100);
+                        p[edge.axis] = along - extent / 2;
+                        p[1 - edge.axis] = 80.0f;
+                        return p;
+                    };
+                    LineSetSnapshot source;
+                    source.coords = {point(border + outward * past),
+                                     point(border - outward * 60.0f)};
+                    source.indices = {0, 1, -1};
+                    source.parameterization = {0.0f, 1.0f, -1.0f};
+                    CubeScene scene(&source, h);
+                    scene.remover->maximalError = maximalError;
+                    const LineSetSnapshot atCorner = scene.render(w, h);
+                    renderInViewport(scene.root, w, h, margin);
+                    const LineSetSnapshot& inside = scene.seen;
+                    const std::string what = std::string(edge.what) + " edge, " +
+                                             std::to_string(past) + " past it, step " +
+                                             std::to_string(maximalError) + " at " +
+                                             std::to_string(w) + "x" + std::to_string(h);
+
+                    // One piece from near the border (a cut point, unless the outer end rounds to
+                    // a pixel inside) to the inner end.
+                    const auto lines = outputLines(atCorner);
+                    ASSERT_EQ(lines.size(), 1u) << what;
+                    ASSERT_EQ(lines[0].size(), 2u) << what;
+                    if (past >= 1.0f) {
+                        EXPECT_NE(lines[0][0].p, source.coords[0]) << what << ": outer end kept";
+                    }
+                    EXPECT_EQ(lines[0][1].p, source.coords[1]) << what;
+                    const float cut = lines[0][0].p[edge.axis] + extent / 2;
+                    expectIn(cut, border - 2.0f, border + 2.0f, what + ": cut point");
+
+                    // The same set with the viewport inside the window.
+                    EXPECT_EQ(inside.indices, atCorner.indices) << what;
+                    ASSERT_EQ(inside.coords.size(), atCorner.coords.size()) << what;
+                    for (size_t i = 0; i < inside.coords.size(); ++i)
+                        for (int c = 0; c < 3; ++c) {
+                            EXPECT_NEAR(inside.coords[i][c], atCorner.coords[i][c], 1e-3f)
+                                << what << ", coordinate " << i;
+                        }
+                    EXPECT_EQ(inside.parameterization.size(), atCorner.parameterization.size())
+                        << what;
+                }
     }
 }
 
