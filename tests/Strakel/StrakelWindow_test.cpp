@@ -175,9 +175,10 @@ void expectStatusRowLaidOut(StrakelApplication* window, const char* when, bool s
             const auto painted = paintedLabels.find(label);
             ASSERT_NE(painted, paintedLabels.end()) << when << ": \"" << text << "\" never drawn";
             // The frame rate changes with every frame the main loop draws, before its paint.
-            if (!(settling && label->objectName() == "fpsLabel"))
+            if (!(settling && label->objectName() == "fpsLabel")) {
                 EXPECT_EQ(painted->second.text.toStdString(), text)
                     << when << ": an old text shows";
+            }
             EXPECT_EQ(painted->second.geometry, label->geometry())
                 << when << ": \"" << text << "\" shows where it stood before";
         }
