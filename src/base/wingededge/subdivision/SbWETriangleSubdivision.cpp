@@ -26,14 +26,14 @@ bool marked(const SbWEFace* f)
     return f && (f->flags & SbWEFaceFlags::MARKED);
 }
 
-// The records of a list in id order, each once: sorted by the ids beside them, so the sort
-// does not chase the pointers.
+// The records of a list in id order: sorted by the ids beside them, so the sort does not chase
+// the pointers.
 template <class Record>
-void sortUnique(std::vector<std::pair<std::int32_t, Record*>>& keyed, std::vector<Record*>& list)
+void inIdOrder(std::vector<std::pair<std::int32_t, Record*>>& keyed, std::vector<Record*>& list)
 {
     std::sort(keyed.begin(), keyed.end());
-    keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
     list.clear();
+    list.reserve(keyed.size());
     for (const auto& k : keyed)
         list.push_back(k.second);
 }
@@ -234,34 +234,38 @@ void adaptiveStep(SbWEObject& object, bool loop, bool smoothing, SbWETriangleSub
         for (SbWEVertex& v : object.vertices)
             v.flags &= ~stepVertexMarks;
 
-    // Region: the edges of the marked faces in id order, their ends, the faces on either side.
-    std::vector<SbWEEdge*>& splitEdges = scratch.splitEdges;
+    // Region: the edges of the marked faces in id order, their ends, the faces on either side
+    // (each listed once, by the step's region marks).
     auto& edgeKeys = scratch.edgeKeys;
     edgeKeys.clear();
-    edgeKeys.reserve(std::size_t(E > 0 ? E : 0) / 2);
     for (SbWEFace& f : object.faces)
         if (f.flags & SbWEFaceFlags::MARKED)
             for (SbWEEdge* e : f.edges)
-                if (e->id >= 0 && e->id < E)
+                if (e->id >= 0 && e->id < E && !(e->flags & SbWEEdgeFlags::IN_REGION)) {
+                    e->flags |= SbWEEdgeFlags::IN_REGION;
                     edgeKeys.emplace_back(e->id, e);
-    sortUnique(edgeKeys, splitEdges);
+                }
+    std::vector<SbWEEdge*>& splitEdges = scratch.splitEdges;
+    inIdOrder(edgeKeys, splitEdges);
     std::vector<SbWEVertex*>& refined = scratch.refined;
-    std::vector<SbWEFace*>& splitFaces = scratch.splitFaces;
     auto& faceKeys = scratch.faceKeys;
     refined.clear();
     faceKeys.clear();
-    faceKeys.reserve(2 * edgeKeys.size());
     for (SbWEEdge* e : splitEdges) {
+        e->flags &= ~SbWEEdgeFlags::IN_REGION;
         for (SbWEVertex* v : {e->vertex1, e->vertex2})
             if (!(v->flags & SbWEVertexFlags::SUBDIVISION_MARK)) {
                 v->flags |= SbWEVertexFlags::SUBDIVISION_MARK;
                 refined.push_back(v);
             }
         for (SbWEFace* f : {e->face1, e->face2})
-            if (f && f->id >= 0 && f->id < F)
+            if (f && f->id >= 0 && f->id < F && !(f->flags & SbWEFaceFlags::IN_REGION)) {
+                f->flags |= SbWEFaceFlags::IN_REGION;
                 faceKeys.emplace_back(f->id, f);
+            }
     }
-    sortUnique(faceKeys, splitFaces);
+    std::vector<SbWEFace*>& splitFaces = scratch.splitFaces;
+    inIdOrder(faceKeys, splitFaces);
 
     // Edge points, read before anything moves.  Along a border the four-point rule takes the
     // neighbouring border edges, found through the border wings on the missing side.
@@ -313,13 +317,9 @@ void adaptiveStep(SbWEObject& object, bool loop, bool smoothing, SbWETriangleSub
     // step changed: the split ones, the earlier ones around the refined vertices (which moved)
     // and the new ones.
     std::vector<SbWEFace*>& changed = scratch.changedFaces;
-    std::vector<char>& listed = scratch.faceListed;
-    listed.assign(std::size_t(F > 0 ? F : 0), 0);
     changed.clear();
-    for (SbWEFace* f : splitFaces) {
-        listed[std::size_t(f->id)] = 1;
-        changed.push_back(f);
-    }
+    changed.reserve(splitFaces.size() + 2 * refined.size() + std::size_t(nextFace - F));
+    changed.insert(changed.end(), splitFaces.begin(), splitFaces.end());
     for (std::size_t i = 0; i < refined.size(); ++i) {
         SbWEVertex* v = refined[i];
         if (move)
@@ -327,11 +327,13 @@ void adaptiveStep(SbWEObject& object, bool loop, bool smoothing, SbWETriangleSub
         v->flags &= ~SbWEVertexFlags::SUBDIVISION_MARK;
         for (const SbWEEdge* e : v->edges)
             for (SbWEFace* f : {e->face1, e->face2})
-                if (f && f->id >= 0 && f->id < F && !listed[std::size_t(f->id)]) {
-                    listed[std::size_t(f->id)] = 1;
+                if (f && f->id >= 0 && f->id < F && !(f->flags & SbWEFaceFlags::IN_REGION)) {
+                    f->flags |= SbWEFaceFlags::IN_REGION;
                     changed.push_back(f);
                 }
     }
+    for (SbWEFace* f : changed)
+        f->flags &= ~SbWEFaceFlags::IN_REGION;
     if (earlier.lastFace)
         for (SbWEFace* f = object.faces.next(earlier.lastFace); f; f = object.faces.next(f))
             changed.push_back(f);

@@ -44,7 +44,6 @@ public:
         // The faces an adaptive step changed (new, split, or beside a moved vertex): beyond
         // them the face normals are what they were before the step.
         std::vector<SbWEFace*> changedFaces;
-        std::vector<char> faceListed; // by face id: in changedFaces already
         // What the last step left clean: the object and its list lengths and counters.
         const SbWEObject* cleanObject = nullptr;
         std::size_t cleanLengths[3] = {0, 0, 0};
