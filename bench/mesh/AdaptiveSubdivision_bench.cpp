@@ -4,7 +4,8 @@
 // (compaction included) and start each iteration from a fresh copy (copying is not timed).
 // Reports output faces and, for the adaptive pass, the faces marked before each step; after the
 // runs, the time per output face of the adaptive pass over the uniform one's (target: at most 1),
-// measured in this run (the fastest repetition of each, since the machine is shared).
+// measured in this run (the fastest repetition of each, since the machine is shared; the
+// repetitions of both passes interleaved).
 #include "base/wingededge/SbWEFaceFlags.h"
 #include "base/wingededge/SbWingedEdge.h"
 #include "base/wingededge/subdivision/AdaptiveCriterion.h"
@@ -120,12 +121,30 @@ public:
     }
 };
 
+// The repetitions of all benchmarks run in random order unless the command line says otherwise,
+// so that ours and the peer's (or the uniform pass's) share the machine's load alike: on a
+// shared machine a minute of heavy load would otherwise fall on one side's repetitions only.
+char interleaveFlag[] = "--benchmark_enable_random_interleaving=true";
+
+std::vector<char*> withInterleavedRepetitions(int argc, char** argv)
+{
+    std::vector<char*> args(argv, argv + argc);
+    bool given = false;
+    for (int i = 1; i < argc; ++i)
+        given = given || std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    if (!given)
+        args.insert(args.begin() + 1, interleaveFlag);
+    return args;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     SoDB::init();
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args = withInterleavedRepetitions(argc, argv);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.ratios();

@@ -38,6 +38,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -268,12 +269,30 @@ public:
     }
 };
 
+// The repetitions of all benchmarks run in random order unless the command line says otherwise,
+// so that ours and the peer's (or the uniform pass's) share the machine's load alike: on a
+// shared machine a minute of heavy load would otherwise fall on one side's repetitions only.
+char interleaveFlag[] = "--benchmark_enable_random_interleaving=true";
+
+std::vector<char*> withInterleavedRepetitions(int argc, char** argv)
+{
+    std::vector<char*> args(argv, argv + argc);
+    bool given = false;
+    for (int i = 1; i < argc; ++i)
+        given = given || std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    if (!given)
+        args.insert(args.begin() + 1, interleaveFlag);
+    return args;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     SoDB::init();
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args = withInterleavedRepetitions(argc, argv);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nOurs against each peer: time ratio (ours / peer, below 1: ours is faster) and output\n"

@@ -22,6 +22,7 @@ constexpr std::uint32_t SHARP = 8;
 // Subdivision step scratch (cleared at the end of every step).
 constexpr std::uint32_t SUBDIVISION_BORDER = 4; // the edge lacks a face
 constexpr std::uint32_t NOT_SPLIT = 64;         // adaptive step: no marked face on either side
+constexpr std::uint32_t IN_REGION = 128;        // adaptive step: listed among the edges to split
 
 // Silhouette extraction scratch (0 on entry, 0 again afterwards).
 constexpr std::uint32_t SILHOUETTE_BORDER = 1;

@@ -10,6 +10,8 @@ constexpr std::uint32_t FLIPPED = 4; // turned around by the orientation pass
 
 // Adaptive subdivision: the face is marked for refinement by a criterion.
 constexpr std::uint32_t MARKED = 2;
+// Adaptive subdivision step scratch (cleared within the step): listed in the step's region.
+constexpr std::uint32_t IN_REGION = 8;
 // Adaptive silhouette criterion: the whole word becomes this (the face faces the viewer) or 0.
 constexpr std::uint32_t FACES_VIEWER = 1;
 

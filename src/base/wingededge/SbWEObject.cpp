@@ -94,6 +94,22 @@ SbVec3f meanFaceNormal(const SbWEVertex& v)
     return contributions ? sum / float(contributions) : SbVec3f(0, 0, 0);
 }
 
+// A face's normal from its ring walk: the last three vertices it visits (zero with fewer).
+void computeFaceNormal(SbWEFace& f)
+{
+    const SbWEVertex* last[3] = {nullptr, nullptr, nullptr};
+    std::size_t k = 0;
+    walkFaceRing(f, [&last, &k](const SbWEVertex* v) { last[k++ % 3] = v; });
+    if (k < 3) {
+        f.normal = SbVec3f(0, 0, 0);
+        return;
+    }
+    const SbVec3f& a = last[(k - 3) % 3]->position;
+    const SbVec3f& b = last[(k - 2) % 3]->position;
+    const SbVec3f& c = last[(k - 1) % 3]->position;
+    f.normal = normalized(scaledCross(c - b, a - b));
+}
+
 } // namespace
 
 // Renumbering, appending, flags
@@ -867,20 +883,14 @@ void SbWEObject::finishObject(bool fillNormals)
 
 void SbWEObject::computeFaceNormals()
 {
-    for (SbWEFace& f : faces) {
-        // The face's ring walk, keeping only the last three vertices it visits.
-        const SbWEVertex* last[3] = {nullptr, nullptr, nullptr};
-        std::size_t k = 0;
-        walkFaceRing(f, [&last, &k](const SbWEVertex* v) { last[k++ % 3] = v; });
-        if (k < 3) {
-            f.normal = SbVec3f(0, 0, 0);
-            continue;
-        }
-        const SbVec3f& a = last[(k - 3) % 3]->position;
-        const SbVec3f& b = last[(k - 2) % 3]->position;
-        const SbVec3f& c = last[(k - 1) % 3]->position;
-        f.normal = normalized(scaledCross(c - b, a - b));
-    }
+    for (SbWEFace& f : faces)
+        computeFaceNormal(f);
+}
+
+void SbWEObject::computeFaceNormals(const std::vector<SbWEFace*>& faces)
+{
+    for (SbWEFace* f : faces)
+        computeFaceNormal(*f);
 }
 
 void SbWEObject::computeVertexNormals()

@@ -120,4 +120,6 @@ public:
     // Face normals from the ring walk; vertex normals as the mean of the adjacent face normals.
     void computeFaceNormals();
     void computeVertexNormals();
+    // The face normals of the listed faces only (faces of this object).
+    static void computeFaceNormals(const std::vector<SbWEFace*>& faces);
 };

@@ -184,7 +184,6 @@ PnTriangle patchOf(const SbWEVertex* a, const SbWEVertex* b, const SbWEVertex* c
 // alone; the few within it take the arc cosine as the values do.
 void markByDihedralAngle(SbWEObject& object, double limit)
 {
-    object.computeFaceNormals();
     for (SbWEFace& f : object.faces)
         f.flags &= ~SbWEFaceFlags::MARKED;
     const bool shortcut = limit >= 0.0 && limit <= M_PI;
@@ -255,6 +254,7 @@ void SbWEAdaptive::markFacesByCriterion(SbWEObject& object, std::int32_t criteri
     switch (criterion) {
     case DIHEDRAL_ANGLE:
     case NORMAL_ANGLE:
+        object.computeFaceNormals();
         markByDihedralAngle(object, toRadians(threshold) + angleMargin);
         break;
     case RANDOM_FACES:
@@ -283,6 +283,16 @@ void SbWEAdaptive::markFacesByCriterion(SbWEObject& object, std::int32_t criteri
     default:
         break; // NO_VALUES and unknown codes: the marks stay as they are
     }
+}
+
+bool SbWEAdaptive::marksByFaceNormals(std::int32_t criterion)
+{
+    return criterion == AdaptiveCriterion::DIHEDRAL_ANGLE || criterion == AdaptiveCriterion::NORMAL_ANGLE;
+}
+
+void SbWEAdaptive::markFacesByCurrentNormals(SbWEObject& object, double threshold)
+{
+    markByDihedralAngle(object, toRadians(threshold) + angleMargin);
 }
 
 std::vector<double> SbWEAdaptive::dihedralAngleValues(SbWEObject& object)

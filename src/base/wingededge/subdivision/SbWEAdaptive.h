@@ -29,6 +29,13 @@ public:
     static void markFacesByCriterion(SbWEObject& object, std::int32_t criterion, double threshold,
                                      const SbWEAdaptiveData* data, std::int32_t step);
 
+    // Whether the criterion marks by the face normals alone, recomputing them all first
+    // (DIHEDRAL_ANGLE, NORMAL_ANGLE).
+    static bool marksByFaceNormals(std::int32_t criterion);
+    // markFacesByCriterion for those criteria on face normals that are current already: the
+    // normals are read, not recomputed.
+    static void markFacesByCurrentNormals(SbWEObject& object, double threshold);
+
     // Value functions, indexed by edge id or face id (sized by the largest id + 1).
 
     // Per edge: the angle in radians between the normals of its two faces (0 without both faces),

@@ -113,12 +113,26 @@ void triangleScheme(const char* where, SbWEObject& object, std::int32_t scheme, 
         SbWETriangleSubdivision::Scratch scratch;
         object.triangulate();
         object.renumber();
+        // With a criterion that reads the face normals, they are computed for the whole object
+        // once; after that an adaptive step changes them only on the faces it lists, and only
+        // those are recomputed.
+        const bool byNormals = adaptive && SbWEAdaptive::marksByFaceNormals(criterion);
+        bool normalsKept = false; // all face normals current but those of the last step's changed faces
+        bool stepped = false;     // a step ran since the normals were last brought up to date
         for (; i < steps; ++i) {
             if (i > 0 && object.faces.empty() && object.edges.empty())
                 break; // nothing left for further steps to change
             std::size_t marked = 0;
             if (adaptive) {
-                SbWEAdaptive::markFacesByCriterion(object, criterion, threshold, data, i);
+                if (byNormals && normalsKept) {
+                    if (stepped)
+                        SbWEObject::computeFaceNormals(scratch.changedFaces);
+                    SbWEAdaptive::markFacesByCurrentNormals(object, threshold);
+                } else {
+                    SbWEAdaptive::markFacesByCriterion(object, criterion, threshold, data, i);
+                    normalsKept = byNormals;
+                }
+                stepped = false;
                 marked = markedFaces(object);
                 // After the first step (which also ends the sharp marks) a step without marked
                 // faces changes nothing, and a criterion other than the random one marks the
@@ -132,8 +146,12 @@ void triangleScheme(const char* where, SbWEObject& object, std::int32_t scheme, 
             if (!stepFits(where, estimate, i, steps))
                 break;
             SbWETriangleSubdivision::step(object, scheme, smoothing, adaptive, scratch);
+            stepped = true;
         }
-        object.computeFaceNormals();
+        if (!normalsKept)
+            object.computeFaceNormals();
+        else if (stepped)
+            SbWEObject::computeFaceNormals(scratch.changedFaces);
         object.computeVertexNormals();
     } catch (const std::bad_alloc&) {
         dropHalfRefined(where, object, i + 1, steps);
