@@ -2,7 +2,10 @@
 // Shape that draws the current flow field over the model as short translucent green segments
 // along every vertex's main direction: strong for selected (fixed) vertices, faint for free ones.
 // It draws only in GL render traversals, only while `sendLines` is TRUE, and only a field made
-// for the current half-edge model.
+// for the current half-edge model.  The segments are drawn from vertex arrays, in one call.
+#include "lines/LineArrayBuffers.h"
+#include "lines/LineArrays.h"
+
 #include <Inventor/fields/SoSFBool.h>
 #include <Inventor/nodes/SoShape.h>
 #include <Inventor/nodes/SoSubNode.h>
@@ -24,4 +27,8 @@ protected:
 
     void generatePrimitives(SoAction* action) override;
     void computeBBox(SoAction* action, SbBox3f& box, SbVec3f& center) override;
+
+private:
+    LineArrays arrays;
+    LineArrayBuffers buffers;
 };
