@@ -9,6 +9,7 @@
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/elements/SoGLCacheContextElement.h>
+#include <Inventor/misc/SoContextHandler.h>
 #include <Inventor/nodes/SoCamera.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -101,8 +102,9 @@ RenderResult renderScene(SoNode* root, int width, int height, SoCamera* camera,
     }
     scene->addChild(root);
 
-    // One cache context for the whole test process: the harness reuses one kind of context.
-    static const uint32_t cacheContext = SoGLCacheContextElement::getUniqueCacheContext();
+    // The GL context is new, so is its cache context: display lists, buffer objects and render
+    // caches of an earlier surface do not exist in this one.
+    const uint32_t cacheContext = SoGLCacheContextElement::getUniqueCacheContext();
     SoGLRenderAction action(viewport);
     action.setCacheContext(cacheContext);
     for (int i = 0; i < frames; ++i) {
@@ -119,6 +121,8 @@ RenderResult renderScene(SoNode* root, int width, int height, SoCamera* camera,
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, result.rgb.data());
     glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, result.depth.data());
+    // The context goes with the surface: what the scene's nodes keep for it is freed now.
+    SoContextHandler::destructingContext(cacheContext);
     surface.restore();
     scene->unref();
     return result;
@@ -141,7 +145,14 @@ RenderView::RenderView(int width, int height, const SbColor& background)
 {
 }
 
-RenderView::~RenderView() = default;
+RenderView::~RenderView()
+{
+    // Nodes free what they keep for this context while it is current.
+    if (surface->valid() && surface->makeCurrent()) {
+        SoContextHandler::destructingContext(cacheContext);
+        surface->restore();
+    }
+}
 
 bool RenderView::valid() const
 {
