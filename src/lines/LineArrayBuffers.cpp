@@ -96,10 +96,11 @@ void LineArrayBuffers::draw(SoState* state, const LineArrays& arrays)
         part.offset = total;
         total += part.bytes;
     }
+    const bool bufferObjects = cc_glglue_has_vertex_buffer_object(glue);
     GLint previousBuffer = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
-    ContextBuffer* buffer =
-        cc_glglue_has_vertex_buffer_object(glue) ? bufferFor(context) : nullptr;
+    if (bufferObjects)
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
+    ContextBuffer* buffer = bufferObjects ? bufferFor(context) : nullptr;
     if (buffer) {
         cc_glglue_glBindBuffer(glue, GL_ARRAY_BUFFER, buffer->buffer);
         if (!buffer->filled || buffer->stamp != arrays.stamp()) {
