@@ -16,7 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev locales
   xvfb xauth x11-apps poppler-utils qpdf imagemagick
   clang libclang-rt-14-dev
-  libopenmesh-dev libcgal-dev libmeshoptimizer-dev libhpdf-dev libcairo2-dev
+  libopenmesh-dev libcgal-dev libmeshoptimizer-dev libhpdf-dev libcairo2-dev libgeos-dev
 )
 
 missing=()

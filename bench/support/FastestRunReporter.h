@@ -1,6 +1,7 @@
 #pragma once
 // A console reporter that also keeps, per benchmark (repetition suffix dropped), the fastest
-// repetition's time per iteration and its "out_faces" counter, for ratios printed at the end.
+// repetition's time per iteration (real, and its CPU time) and its "out_faces" counter, for ratios
+// printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -21,6 +22,7 @@ public:
                 const auto found = seconds.find(name);
                 if (found == seconds.end() || t < found->second) {
                     seconds[name] = t;
+                    cpuSeconds[name] = r.GetAdjustedCPUTime();
                     const auto faces = r.counters.find("out_faces");
                     outFaces[name] = faces != r.counters.end() ? double(faces->second) : 0.0;
                 }
@@ -29,5 +31,6 @@ public:
     }
 
     std::map<std::string, double> seconds;
+    std::map<std::string, double> cpuSeconds;
     std::map<std::string, double> outFaces;
 };

@@ -5,8 +5,10 @@
 //
 // A request (requestPdfOutput, requestTextOutput) arms the node; the next render or callback
 // traversal with a current GL context writes the file and disarms it.  The node changes nothing
-// in the traversal state.  steganoMode chooses how a code string is hidden in the drawing; every
+// in the traversal state.  steganoMode chooses how codeString is hidden in the drawing (stroke
+// widths, or the point-based codes of SteganoLineSet, whose polylines replace the drawing); every
 // mode but NO_STEGANO announces "Steganography Code: " on the console.
+#include "lines/PagePoint.h"
 #include "lines/SoLineModifier.h"
 
 #include <Inventor/fields/SoSFBool.h>
@@ -15,6 +17,8 @@
 #include <Inventor/fields/SoSFInt32.h>
 #include <Inventor/fields/SoSFString.h>
 
+#include <string>
+#include <vector>
 
 class SoState;
 
@@ -63,9 +67,27 @@ public:
     const float drawingExtent = 8.0906667f;
     const float pageMargin = 0.0546667f;
 
+    // Where the page polylines go: the PDF document or the text file (defined, with both
+    // writers, in the source).
+    class PageWriter;
+
 protected:
     ~SoLineOutput() override;
 
 private:
     void write(SoState* state);
+    // The drawing as it is: one path per polyline.
+    void writePlain(PageWriter& out, const std::vector<PagePolyline>& polylines) const;
+    // The drawing one stroke per segment, each as wide as its bit of the code asks.
+    void writeWidth(PageWriter& out, const std::vector<PagePolyline>& polylines,
+                    const std::string& code, bool summary) const;
+    // The polylines of the point-based encoders in place of the drawing.
+    void writeRatio(PageWriter& out, const std::vector<PagePolyline>& polylines,
+                    const char* code) const;
+    void writeAngle(PageWriter& out, const std::vector<PagePolyline>& polylines,
+                    const char* code) const;
+    void writeLength(PageWriter& out, const std::vector<PagePolyline>& polylines,
+                     const char* code) const;
+    void writeColor(PageWriter& out, const std::vector<PagePolyline>& polylines,
+                    const char* code) const;
 };

@@ -1,23 +1,40 @@
 #include "mesh/initLibraryClasses.h"
 
 #include "lines/SoGenerateSilhouette.h"
+#include "lines/SoLineBezifier.h"
 #include "lines/SoLineConcatenator.h"
+#include "lines/SoLineCoordinateOrientation.h"
 #include "lines/SoLineHiddenLineRemover.h"
 #include "lines/SoLineCoordinateIndexElement.h"
+#include "lines/SoLineEraser.h"
+#include "lines/SoLineManager.h"
 #include "lines/SoLineModifier.h"
 #include "lines/SoLineOutput.h"
+#include "lines/SoLineParameterization.h"
 #include "lines/SoLineParameterizationElement.h"
+#include "lines/SoLinePerturbator.h"
 #include "lines/SoLineShape.h"
+#include "lines/SoLineSubdivider.h"
 #include "lines/SoLinePurifier.h"
 #include "lines/SoLineTextureCoordinateElement.h"
+#include "lines/SoLineTextureCoordinateGenerator.h"
 #include "lines/SoLineThickener.h"
 #include "lines/SoLineThicknessElement.h"
 #include "lines/SoOrientedCoordinateElement.h"
 #include "mesh/SoGenerateWingedEdge.h"
 #include "mesh/SoModifyWingedEdge.h"
+#include "mesh/SoSelectWingedEdge.h"
+#include "mesh/SoStoreWingedEdge.h"
 #include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
+#include "render/SoImageDitherer.h"
+#include "render/SoImageFilterer.h"
+#include "render/SoImageIncrementalTexturer.h"
+#include "render/SoImageModifier.h"
+#include "render/SoImagePaster.h"
+#include "render/SoImageReader.h"
+#include "render/SoImageSelector.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoFlowFieldElementVz.h"
 #include "strokes/SoFlowFieldVz.h"
@@ -88,8 +105,8 @@ void initLibraryClasses()
     registerClass<SoModifyWingedEdge>();
     registerClass<SoWingedEdge>();
     registerClass<SoWingedEdgeOutput>();
-    // registerClass<SoStoreWingedEdge>();
-    // registerClass<SoSelectWingedEdge>();
+    registerClass<SoStoreWingedEdge>();
+    registerClass<SoSelectWingedEdge>();
     // registerClass<SoKvCube>();
     // registerClass<SoKvIndexedTriangleStripSet>();
     // registerClass<SoKvLineStyle>();
@@ -114,19 +131,19 @@ void initLibraryClasses()
     // Line nodes
     registerClass<SoLineModifier>();
     registerClass<SoLineShape>();
-    // registerClass<SoLineSubdivider>();
-    // registerClass<SoLinePerturbator>();
-    // registerClass<SoLineCoordinateOrientation>();
+    registerClass<SoLineSubdivider>();
+    registerClass<SoLinePerturbator>();
+    registerClass<SoLineCoordinateOrientation>();
     registerClass<SoLineThickener>();
-    // registerClass<SoLineBezifier>();
-    // registerClass<SoLineTextureCoordinateGenerator>();
+    registerClass<SoLineBezifier>();
+    registerClass<SoLineTextureCoordinateGenerator>();
     registerClass<SoLinePurifier>();
     registerClass<SoLineConcatenator>();
     registerClass<SoLineHiddenLineRemover>();
     registerClass<SoLineOutput>();
-    // registerClass<SoLineEraser>();
-    // registerClass<SoLineManager>();
-    // registerClass<SoLineParameterization>();
+    registerClass<SoLineEraser>();
+    registerClass<SoLineManager>();
+    registerClass<SoLineParameterization>();
 
     // Stroke line nodes
     registerClass<SoLineDensifierVz>();
@@ -139,13 +156,13 @@ void initLibraryClasses()
     registerClass<SoLineMergerVz>();
 
     // Image nodes
-    // registerClass<SoImageModifier>();
-    // registerClass<SoImageDitherer>();
-    // registerClass<SoImageFilterer>();
-    // registerClass<SoImageIncrementalTexturer>();
-    // registerClass<SoImagePaster>();
-    // registerClass<SoImageReader>();
-    // registerClass<SoImageSelector>();
+    registerClass<SoImageModifier>();
+    registerClass<SoImageDitherer>();
+    registerClass<SoImageFilterer>();
+    registerClass<SoImageIncrementalTexturer>();
+    registerClass<SoImagePaster>();
+    registerClass<SoImageReader>();
+    registerClass<SoImageSelector>();
 
     // Engines and animation
     // registerClass<SoPositionInterpolator>();

@@ -1,99 +1,24 @@
 // The line output: its fields, the exact text file and the PDF of a known drawing (checked with
 // qpdf, pdfinfo and pdftoppm), the page fit for every aspect including drawings without extent,
-// one file per request, the default names, failures reported, any locale, and no writing
-// without a GL context.
+// one file per request, the default names, failures reported, any locale, no writing without a
+// GL context, and vertices without a finite position dropped.
 #include "CaptureStdout.h"
-#include "LineSetSource.h"
+#include "LineOutputScene.h"
 #include "OffscreenGL.h"
 #include "PdfTools.h"
-#include "RenderHarness.h"
-#include "TestFiles.h"
-
-#include "lines/SoLineOutput.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/nodes/SoCallback.h>
-#include <Inventor/nodes/SoOrthographicCamera.h>
-#include <Inventor/nodes/SoSeparator.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
-
-// A line set in front of an orthographic camera that maps one unit to one pixel, followed by an
-// output node; rendered through an outer separator so a missing cache invalidation shows.
-struct OutputScene {
-    explicit OutputScene(int width = 200, int height = 100) : width(width), height(height)
-    {
-        camera = new SoOrthographicCamera;
-        camera->ref();
-        camera->position.setValue(0, 0, 10);
-        camera->height = float(height);
-        camera->nearDistance = 1;
-        camera->farDistance = 20;
-        root = new SoSeparator;
-        root->ref();
-        root->addChild(newLineSetSource(&source));
-        output = new SoLineOutput;
-        root->addChild(output);
-    }
-    ~OutputScene()
-    {
-        root->unref();
-        camera->unref();
-    }
-    void render(int frames = 1)
-    {
-        renderScene(root, width, height, camera, SbColor(0, 0, 0), frames);
-    }
-    // One polyline through the points.
-    void polyline(std::initializer_list<SbVec3f> points)
-    {
-        for (const SbVec3f& p : points) {
-            source.indices.push_back(int32_t(source.coords.size()));
-            source.coords.push_back(p);
-        }
-        source.indices.push_back(-1);
-    }
-
-    int width, height;
-    LineSetSnapshot source;
-    SoOrthographicCamera* camera;
-    SoSeparator* root;
-    SoLineOutput* output;
-};
-
-// An L whose window extent is twice as wide as high: 160 x 80 pixels.
-void drawL(OutputScene& scene)
-{
-    scene.polyline({SbVec3f(-80, -40, 0), SbVec3f(80, -40, 0), SbVec3f(80, 40, 0)});
-}
-
-const char* const lText = "0.0546667 0.0546667\n8.14533 0.0546667\n8.14533 4.1\n\n";
-
-std::string writeText(OutputScene& scene)
-{
-    const std::string path = outputPath("txt");
-    scene.output->filename = path.c_str();
-    scene.output->requestTextOutput();
-    scene.render();
-    return readFile(path);
-}
-
-std::string writePdf(OutputScene& scene, bool compress = false)
-{
-    const std::string path = outputPath("pdf");
-    scene.output->filename = path.c_str();
-    scene.output->compression = compress;
-    scene.output->requestPdfOutput();
-    scene.render();
-    return path;
-}
 
 // Ink near the page point (x, y), in points from the lower-left corner.
 bool inkNear(const GreyImage& page, int x, int y)
@@ -345,7 +270,12 @@ TEST(LineOutputRender, SteganoModesAnnounceTheCode)
             if (text)
                 writeText(scene);
             const std::string printed = capture.stop();
-            EXPECT_EQ(printed, mode == SoLineOutput::NO_STEGANO ? "" : "Steganography Code: \n");
+            // The announcement comes first; width mode's summary and the messages of modes a
+            // text file cannot carry follow it.
+            if (mode == SoLineOutput::NO_STEGANO)
+                EXPECT_EQ(printed, "");
+            else
+                EXPECT_EQ(printed.substr(0, 21), "Steganography Code: \n");
             if (!text) {
                 EXPECT_TRUE(pdfIsValid(path));
             }
@@ -437,4 +367,89 @@ TEST(LineOutputRender, WritesOnlyWithAGLContext)
     callback.apply(scene.root);
     scene.render();
     EXPECT_EQ(readFile(path), lText);
+}
+
+// A vertex without a finite position (NaN or infinite in any coordinate) is dropped with the
+// segments that touch it, one message per write; a piece the cut leaves without a segment goes
+// too, and the page is fitted to the finite vertices.  The PDF then has ink only along the lines.
+TEST(LineOutputRender, NonFiniteVerticesAreDroppedWithTheirSegments)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::string one =
+        "SoLineOutput::doAction: 1 vertex without a finite position dropped with its segments\n";
+    struct Case {
+        const char* name;
+        std::vector<std::vector<SbVec3f>> lines;
+        const char* text;
+        std::string message;
+        std::vector<std::pair<int, int>> inked, blank; // page points (points from lower left)
+    };
+    const Case cases[] = {
+        {"NaN first",
+         {{SbVec3f(nan, nan, 0), SbVec3f(-80, -40, 0), SbVec3f(80, -40, 0), SbVec3f(80, 40, 0)}},
+         lText,
+         one,
+         {{20, 4}, {300, 4}, {570, 4}, {586, 150}, {586, 280}},
+         {{300, 150}, {20, 280}, {150, 150}}},
+        // Without the cut the path would run through the page corner between the two pieces.
+        {"NaN in the middle",
+         {{SbVec3f(-80, 40, 0), SbVec3f(0, 40, 0), SbVec3f(0, nan, 0), SbVec3f(80, 40, 0),
+           SbVec3f(80, -40, 0)}},
+         "0.0546667 4.1\n4.1 4.1\n\n8.14533 4.1\n8.14533 0.0546667\n\n",
+         one,
+         {{20, 295}, {150, 295}, {280, 295}, {586, 280}, {586, 150}, {586, 20}},
+         {{440, 295}, {150, 150}, {440, 221}, {4, 4}, {300, 4}}},
+        {"infinite, twice",
+         {{SbVec3f(-80, -40, 0), SbVec3f(0, -40, 0), SbVec3f(inf, 0, 0), SbVec3f(40, 0, 0)},
+          {SbVec3f(80, -40, 0), SbVec3f(80, 40, 0), SbVec3f(0, 0, -inf)}},
+         "0.0546667 0.0546667\n4.1 0.0546667\n\n8.14533 0.0546667\n8.14533 4.1\n\n",
+         "SoLineOutput::doAction: 2 vertices without a finite position dropped with their "
+         "segments\n",
+         {{20, 4}, {280, 4}, {586, 20}, {586, 280}},
+         {{440, 4}, {440, 150}, {295, 150}, {300, 200}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputScene scene;
+        for (const auto& line : c.lines)
+            scene.polyline(line);
+        CaptureStdout capture;
+        EXPECT_EQ(writeText(scene), c.text);
+        EXPECT_EQ(capture.stop(), c.message);
+
+        CaptureStdout pdfCapture;
+        const std::string path = writePdf(scene);
+        EXPECT_EQ(pdfCapture.stop(), c.message);
+        EXPECT_TRUE(scene.output->written);
+        ASSERT_TRUE(pdfIsValid(path));
+        EXPECT_EQ(pdfInfo(path)["Page size"], "590 x 299 pts");
+        const GreyImage page = renderPdfPage(path);
+        ASSERT_EQ(page.width, 590);
+        for (const auto& p : c.inked)
+            EXPECT_TRUE(inkNear(page, p.first, p.second)) << p.first << ", " << p.second;
+        for (const auto& p : c.blank)
+            EXPECT_FALSE(inkNear(page, p.first, p.second)) << p.first << ", " << p.second;
+        EXPECT_LT(page.inkCount(), 3000);
+    }
+
+    // With the NaN first the PDF is the plain L's, operation for operation.
+    OutputScene plain, withNaN;
+    drawL(plain);
+    withNaN.polyline(
+        {SbVec3f(nan, 0, 0), SbVec3f(-80, -40, 0), SbVec3f(80, -40, 0), SbVec3f(80, 40, 0)});
+    auto operations = [](const std::string& path) {
+        std::vector<std::string> text;
+        for (const PdfOperation& op : pdfOperations(pdfPageContent(path))) {
+            std::string line = op.op;
+            for (const std::string& operand : op.operands)
+                line += " " + operand;
+            text.push_back(line);
+        }
+        return text;
+    };
+    CaptureStdout quiet;
+    const std::string plainPdf = writePdf(plain), nanPdf = writePdf(withNaN);
+    quiet.stop();
+    EXPECT_EQ(operations(nanPdf), operations(plainPdf));
 }

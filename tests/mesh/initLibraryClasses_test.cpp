@@ -37,21 +37,26 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
 {
     // Nodes are created by name, as a scene file would; elements only need a valid type.
     const char* nodes[] = {"SoGenerateSilhouette", "SoGenerateWingedEdge", "SoModifyWingedEdge", "SoWingedEdge",
-                           "SoWingedEdgeOutput",
+                           "SoWingedEdgeOutput", "SoStoreWingedEdge", "SoSelectWingedEdge",
                            "SoGenerateHeModelVz", "SoGenerateCurvatureVz", "SoLineModifier",
                            "SoLineShape", "SoLineOutput",
                            "SoLineThickener", "SoLinePurifier", "SoLineConcatenator",
                            "SoLineHiddenLineRemover", "SoLineDensifierVz", "SoLineThickenerVz",
                            "SoGenerateFlowFieldVz", "SoFlowFieldVz", "SoStreamlinerVz",
                            "SoLineMergerVz", "SoLineSettingsVz", "SoLineShapeVz",
-                           "SoLineOutputPdfVz", "SoLineOutputTgaVz"};
+                           "SoLineOutputPdfVz", "SoLineOutputTgaVz", "SoLineParameterization",
+                           "SoLineTextureCoordinateGenerator", "SoLineEraser", "SoLineManager",
+                           "SoLineBezifier", "SoLineCoordinateOrientation", "SoLinePerturbator",
+                           "SoLineSubdivider", "SoImageModifier", "SoImageDitherer",
+                           "SoImageFilterer", "SoImageIncrementalTexturer", "SoImagePaster",
+                           "SoImageReader", "SoImageSelector"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
                               "SoLineParameterizationElement", "SoLineTaperElementVz",
                               "SoLineTriangleElementVz", "SoLineDensityElementVz",
                               "SoFlowFieldElementVz", "SoLineMergerElementVz",
-                              "SoLineSettingsElementVz"};
+                              "SoLineSettingsElementVz", "SoWingedEdgeListElement"};
     for (const char* name : nodes) {
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
@@ -69,5 +74,27 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
         const SoType type = SoType::fromName(SbName(name));
         ASSERT_FALSE(type.isBad()) << name;
         EXPECT_TRUE(type.isDerivedFrom(SoElement::getClassTypeId())) << name;
+    }
+}
+
+TEST(InitLibraryClasses, ImageNodesHangBelowTheirRegisteredParents)
+{
+    // The four modifiers name their parent "ImageModifier": the type of SoImageModifier.
+    const SoType modifier = SoType::fromName(SbName("SoImageModifier"));
+    ASSERT_FALSE(modifier.isBad());
+    EXPECT_EQ(modifier.getParent(), SoNode::getClassTypeId());
+    const struct {
+        const char* name;
+        SoType parent;
+    } cases[] = {{"SoImageDitherer", modifier},
+                 {"SoImageFilterer", modifier},
+                 {"SoImageIncrementalTexturer", modifier},
+                 {"SoImageSelector", modifier},
+                 {"SoImagePaster", SoNode::getClassTypeId()},
+                 {"SoImageReader", SoNode::getClassTypeId()}};
+    for (const auto& c : cases) {
+        const SoType type = SoType::fromName(SbName(c.name));
+        ASSERT_FALSE(type.isBad()) << c.name;
+        EXPECT_EQ(type.getParent(), c.parent) << c.name;
     }
 }

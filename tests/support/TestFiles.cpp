@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +31,13 @@ std::string outputPath(const std::string& leaf)
 {
     ::mkdir(LUMETRA_TEST_OUTPUT_DIR, 0755);
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = std::string(LUMETRA_TEST_OUTPUT_DIR) + "/" + info->test_suite_name() + "." +
-                       info->name() + "." + std::to_string(::getpid()) + "." + leaf;
+    // Parameterized tests' names hold slashes ("Modes/Suite.Test/Ratio"): still one file name.
+    // Outside a test (a benchmark loading a sample model) the program's files share one name.
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name()
+                            : std::string("outside-tests");
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::string path = std::string(LUMETRA_TEST_OUTPUT_DIR) + "/" + name + "." +
+                       std::to_string(::getpid()) + "." + leaf;
     std::remove(path.c_str());
     return path;
 }

@@ -5,8 +5,8 @@
 
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
-// A fresh path in the tests' output folder for this test and process (the file does not exist);
-// the cached and uncached runs of a test may run side by side.
+// A fresh path in the tests' output folder for this test (outside a test: for this program) and
+// process (the file does not exist); the cached and uncached runs of a test may run side by side.
 std::string outputPath(const std::string& leaf);
 
 // Makes a fresh temporary folder the working folder while it lives; removes the folder and the

@@ -1,0 +1,82 @@
+/*
+  SoLineParameterization: the arc-length parameter of every line vertex.
+
+  FILE FORMAT/DEFAULTS:
+    SoLineParameterization {
+        modifyMethod PIXEL_BASED
+    }
+
+  modifyMethod: ignored.
+
+  A vertex gets the screen distance walked from its polyline's first vertex divided by the
+  polyline's screen length, so values run from 0 to 1 along every polyline; every -1 entry gets
+  -1.0.  An entry outside the coordinates takes the running value and adds no length.  A polyline
+  of zero screen length gets 0 at every vertex (rather than repeating the value written before it,
+  which would tie its parameters to another polyline).  Sets of fewer than 2 coordinates or 3
+  index entries leave the parameterization as it was.  Runs in render and callback traversals.
+*/
+#include "lines/SoLineParameterization.h"
+
+#include "lines/LineArcLength.h"
+#include "lines/SoLineCoordinateIndexElement.h"
+#include "lines/SoLineParameterizationElement.h"
+
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/elements/SoCoordinateElement.h>
+#include <Inventor/elements/SoModelMatrixElement.h>
+#include <Inventor/elements/SoProjectionMatrixElement.h>
+#include <Inventor/elements/SoViewingMatrixElement.h>
+#include <Inventor/elements/SoViewportRegionElement.h>
+
+SO_NODE_SOURCE(SoLineParameterization);
+
+void SoLineParameterization::initClass()
+{
+    LUMETRA_LINE_MODIFIER_INIT_CLASS(SoLineParameterization);
+    if (SoLineCoordinateIndexElement::getClassTypeId() == SoType::badType())
+        SoLineCoordinateIndexElement::initClass();
+    if (SoLineParameterizationElement::getClassTypeId() == SoType::badType())
+        SoLineParameterizationElement::initClass();
+    SO_ENABLE(SoGLRenderAction, SoCoordinateElement);
+    SO_ENABLE(SoGLRenderAction, SoLineCoordinateIndexElement);
+    SO_ENABLE(SoGLRenderAction, SoLineParameterizationElement);
+    SO_ENABLE(SoCallbackAction, SoCoordinateElement);
+    SO_ENABLE(SoCallbackAction, SoLineCoordinateIndexElement);
+    SO_ENABLE(SoCallbackAction, SoLineParameterizationElement);
+    // The screen projection's matrices and window size.
+    SO_ENABLE(SoCallbackAction, SoModelMatrixElement);
+    SO_ENABLE(SoCallbackAction, SoViewingMatrixElement);
+    SO_ENABLE(SoCallbackAction, SoProjectionMatrixElement);
+    SO_ENABLE(SoCallbackAction, SoViewportRegionElement);
+}
+
+SoLineParameterization::SoLineParameterization()
+{
+    SO_NODE_CONSTRUCTOR(SoLineParameterization);
+}
+
+SoLineParameterization::~SoLineParameterization() {}
+
+void SoLineParameterization::GLRender(SoGLRenderAction* action)
+{
+    SoLineParameterization::doAction(action);
+}
+
+void SoLineParameterization::callback(SoCallbackAction* action)
+{
+    SoLineParameterization::doAction(action);
+}
+
+void SoLineParameterization::doAction(SoAction* action)
+{
+    SoState* state = action->getState();
+    const SbLineArray<int32_t> indices = SoLineCoordinateIndexElement::get(state);
+    if (indices.num < 3)
+        return;
+    const SoCoordinateElement* coords = SoCoordinateElement::getInstance(state);
+    if (coords->getNum() < 2)
+        return;
+    lineArcLength(state, coords, indices.values, indices.num, true, parameters);
+    SoLineParameterizationElement::set(state, this, parameters.getNum(), parameters.getValues(0));
+}
