@@ -103,7 +103,8 @@ RenderResult renderScene(SoNode* root, int width, int height, SoCamera* camera,
     scene->addChild(root);
 
     // The GL context is new, so is its cache context: display lists, buffer objects and render
-    // caches of an earlier surface do not exist in this one.
+    // caches of an earlier surface do not exist in this one.  (Not reported destroyed at the end:
+    // what nodes keep for it is small, and Coin leaks its GL glue of a destroyed context.)
     const uint32_t cacheContext = SoGLCacheContextElement::getUniqueCacheContext();
     SoGLRenderAction action(viewport);
     action.setCacheContext(cacheContext);
@@ -121,8 +122,6 @@ RenderResult renderScene(SoNode* root, int width, int height, SoCamera* camera,
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, result.rgb.data());
     glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, result.depth.data());
-    // The context goes with the surface: what the scene's nodes keep for it is freed now.
-    SoContextHandler::destructingContext(cacheContext);
     surface.restore();
     scene->unref();
     return result;
