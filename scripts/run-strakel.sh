@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Strakel with a model: the converted cow unless another file is named.
+# Sets up, builds the program and starts Strakel with a model: the converted cow unless another
+# file is named.
 # Without a display it runs under a virtual X server and saves a screenshot of the screen once the
 # model's first frame is drawn (the program then waits, idle, for input), or at a time limit; it
 # prints the loading lines and the screenshot's file name.
@@ -9,7 +10,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
-bash "$here/scripts/setup.sh" "$build"
+# Only what the program needs: Strakel, Meshwend and the converted sample models (the tests and
+# benchmarks are built by scripts/test.sh).
+JOBS=${JOBS:-$(nproc)} bash "$here/scripts/setup.sh" --packages-only
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target Strakel
 app="$build/examples/Strakel/Strakel"
 export STRAKEL_SHOW_STREAMLINES=1
 if [ $# -eq 0 ]; then

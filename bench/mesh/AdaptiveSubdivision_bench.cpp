@@ -1,6 +1,6 @@
 // The adaptive Loop pass (dihedral angle above 45 degrees, three steps) beside the uniform Loop
-// pass on real models: fandisk (sharp creases) and the cow, converted from data/models by the
-// Meshwend program and read back with Coin's reader.  Both passes are the mesh entry points
+// pass on every sample model (fandisk with its sharp creases, cow, spot, teapot, woody),
+// converted from data/models by the Meshwend program and read back with Coin's reader.  Both passes are the mesh entry points
 // (compaction included) and start each iteration from a fresh copy (copying is not timed).
 // Reports output faces and, for the adaptive pass, the faces marked before each step; after the
 // runs, the time per output face of the adaptive pass over the uniform one's (target: at most 1),
@@ -10,22 +10,13 @@
 #include "base/wingededge/subdivision/AdaptiveCriterion.h"
 #include "base/wingededge/subdivision/SbWESubdivisionScheme.h"
 
-#include "StripModel.h"
+#include "ConvertedModel.h"
 
 #include <Inventor/SoDB.h>
-#include <Inventor/SoInput.h>
-#include <Inventor/actions/SoSearchAction.h>
-#include <Inventor/nodes/SoCoordinate3.h>
-#include <Inventor/nodes/SoIndexedTriangleStripSet.h>
-#include <Inventor/nodes/SoSeparator.h>
 
 #include "FastestRunReporter.h"
 
 #include <benchmark/benchmark.h>
-
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <map>
@@ -34,64 +25,18 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 constexpr int steps = 3;
-const char* const modelNames[] = {"fandisk", "cow"};
-
-template <class T>
-T* find(SoNode* root)
-{
-    SoSearchAction search;
-    search.setType(T::getClassTypeId());
-    search.apply(root);
-    return search.getPath() ? static_cast<T*>(search.getPath()->getTail()) : nullptr;
-}
-
-// Converts the 3DS model with the Meshwend program and builds the strips it wrote into a mesh.
-std::unique_ptr<SbWingedEdge> convert(const std::string& name)
-{
-    mkdir(MODELS_OUTPUT, 0755);
-    const std::string input = std::string(MODELS_INPUT) + "/" + name + ".3ds";
-    const std::string output = std::string(MODELS_OUTPUT) + "/" + name + ".iv";
-    std::vector<char*> argv = {const_cast<char*>(MESHWEND_PROGRAM), const_cast<char*>(input.c_str()),
-                               const_cast<char*>(output.c_str()), nullptr};
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, MESHWEND_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("Meshwend could not convert " + input);
-
-    SoInput in;
-    if (!in.openFile(output.c_str()))
-        throw std::runtime_error("cannot open " + output);
-    SoSeparator* root = SoDB::readAll(&in);
-    if (!root)
-        throw std::runtime_error("cannot read " + output);
-    root->ref();
-    const SoCoordinate3* coordinates = find<SoCoordinate3>(root);
-    const SoIndexedTriangleStripSet* strips = find<SoIndexedTriangleStripSet>(root);
-    if (!coordinates || !strips)
-        throw std::runtime_error("no strips in " + output);
-    StripModel model;
-    for (int i = 0; i < coordinates->point.getNum(); ++i)
-        model.coordinates.push_back(coordinates->point[i]);
-    for (int i = 0; i < strips->coordIndex.getNum(); ++i)
-        model.coordIndex.push_back(strips->coordIndex[i]);
-    root->unref();
-    auto mesh = std::make_unique<SbWingedEdge>();
-    model.buildInto(*mesh);
-    return mesh;
-}
+const char* const modelNames[] = {"fandisk", "cow", "spot", "teapot", "woody"};
+constexpr int modelCount = 5;
 
 const SbWingedEdge& input(int which)
 {
     static std::map<int, std::unique_ptr<SbWingedEdge>> meshes;
     std::unique_ptr<SbWingedEdge>& m = meshes[which];
     if (!m)
-        m = convert(modelNames[which]);
+        m = ConvertedModel::mesh(modelNames[which]);
     return *m;
 }
 
@@ -150,8 +95,8 @@ void BM_UniformLoop(benchmark::State& state)
     pass(state, [](SbWingedEdge& m) { m.subdivide(SbWESubdivisionScheme::LOOP, steps); });
 }
 
-BENCHMARK(BM_AdaptiveLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
-BENCHMARK(BM_UniformLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_AdaptiveLoop)->DenseRange(0, modelCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_UniformLoop)->DenseRange(0, modelCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
 // Prints the per-face ratios of the fastest repetitions at the end.
 class RatioReporter : public FastestRunReporter {
@@ -161,7 +106,7 @@ public:
         std::printf("\nAdaptive / uniform Loop, %d steps (ms; output faces; time per output face ratio, "
                     "target <= 1):\n",
                     steps);
-        for (int which = 0; which < 2; ++which) {
+        for (int which = 0; which < modelCount; ++which) {
             const std::string suffix = "/" + std::to_string(which) + "/real_time";
             const auto a = seconds.find("BM_AdaptiveLoop" + suffix);
             const auto u = seconds.find("BM_UniformLoop" + suffix);

@@ -1,6 +1,7 @@
-// Three subdivision levels (Catmull-Clark, Doo-Sabin, Loop, modified Butterfly) on a 5,120-face
-// icosphere and a 6,400-face torus (80 x 40), beside CGAL's Subdivision_method_3 and OpenMesh's
-// uniform subdividers doing the same levels on the same input.  Every iteration starts from a
+// Subdivision (Catmull-Clark, Doo-Sabin, Loop, modified Butterfly) beside CGAL's
+// Subdivision_method_3 and OpenMesh's uniform subdividers doing the same levels on the same
+// input: three levels on a 5,120-face icosphere, a 6,400-face torus (80 x 40) and the fandisk
+// sample model (converted by the Meshwend program), two on an 81,920-face icosphere.  Every iteration starts from a
 // fresh copy of the input and throws the result away afterwards; neither the copy nor the
 // clean-up is timed, for ours or the peers.  All run equally cold: our freed records go back to
 // the system, and so does the peers' freed heap (see coldHeap).  Reports output faces per
@@ -24,6 +25,7 @@
 #include "base/wingededge/subdivision/SbWESubdivisionScheme.h"
 
 #include "PeerMeshes.h"
+#include "ConvertedModel.h"
 #include "StripModel.h"
 
 #include "FastestRunReporter.h"
@@ -44,7 +46,7 @@ using CgalMesh = CGAL::Surface_mesh<Kernel::Point_3>;
 using OmPoly = OpenMesh::PolyMesh_ArrayKernelT<>;
 using OmTri = OpenMesh::TriMesh_ArrayKernelT<>;
 namespace SM3 = CGAL::Subdivision_method_3;
-constexpr int levels = 3;
+constexpr int inputCount = 4;
 
 const SbWingedEdge& input(int which)
 {
@@ -58,9 +60,26 @@ const SbWingedEdge& input(int which)
         StripModel::torus(80, 40).buildInto(m);
         return m;
     }();
-    return which == 0 ? sphere : torus;
+    static const SbWingedEdge bigSphere = [] {
+        SbWingedEdge m;
+        StripModel::icosphere(1.0f, 6).buildInto(m);
+        return m;
+    }();
+    static const SbWingedEdge fandisk = [] {
+        SbWingedEdge m;
+        ConvertedModel::strips("fandisk").buildInto(m);
+        return m;
+    }();
+    const SbWingedEdge* inputs[inputCount] = {&sphere, &torus, &bigSphere, &fandisk};
+    return *inputs[which];
 }
-const char* inputName(int which) { return which == 0 ? "sphere" : "torus"; }
+const char* inputName(int which)
+{
+    const char* names[inputCount] = {"sphere", "torus", "sphere81k", "fandisk"};
+    return names[which];
+}
+// Levels of every run on an input; the large sphere's third level would hold 5 million faces.
+int levelsOf(int which) { return which == 2 ? 2 : 3; }
 
 // Our records come from pool blocks that go back to the system when a mesh is freed, so every
 // run of ours starts on fresh pages.  Memory freed to the C heap (the peers' meshes, our longer
@@ -74,14 +93,14 @@ void faceRate(benchmark::State& state, std::size_t faces)
     state.counters["faces/s"] = benchmark::Counter(double(faces), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void ours(benchmark::State& state, const std::function<void(SbWingedEdge&)>& run)
+void ours(benchmark::State& state, const std::function<void(SbWingedEdge&, int)>& run)
 {
     std::size_t faces = 0;
     for (auto _ : state) {
         state.PauseTiming();
         SbWingedEdge mesh = input(int(state.range(0)));
         state.ResumeTiming();
-        run(mesh);
+        run(mesh, levelsOf(int(state.range(0))));
         faces = std::size_t(mesh.getNumFaces());
         state.PauseTiming();
         mesh.clear();
@@ -101,7 +120,7 @@ void cgal(benchmark::State& state, Run run)
         state.PauseTiming();
         mesh.emplace(source);
         state.ResumeTiming();
-        run(*mesh);
+        run(*mesh, levelsOf(int(state.range(0))));
         faces = mesh->number_of_faces();
         state.PauseTiming();
         mesh.reset();
@@ -125,7 +144,7 @@ void openMesh(benchmark::State& state)
         Subdivider subdivider;
         state.ResumeTiming();
         subdivider.attach(*mesh);
-        subdivider(levels);
+        subdivider(levelsOf(int(state.range(0))));
         subdivider.detach();
         if (sameWork) {
             mesh->triangulate();
@@ -144,15 +163,17 @@ void openMesh(benchmark::State& state)
 
 void BM_CatmullClark(benchmark::State& state)
 {
-    ours(state, [](SbWingedEdge& m) { m.objects.front().subdivideCatmullClark(levels, true); });
+    ours(state, [](SbWingedEdge& m, int levels) { m.objects.front().subdivideCatmullClark(levels, true); });
 }
 void BM_CatmullClarkCompact(benchmark::State& state)
 {
-    ours(state, [](SbWingedEdge& m) { m.subdivide(SbWESubdivisionScheme::CATMULL_CLARK, levels); });
+    ours(state, [](SbWingedEdge& m, int levels) { m.subdivide(SbWESubdivisionScheme::CATMULL_CLARK, levels); });
 }
 void BM_CgalCatmullClark(benchmark::State& state)
 {
-    cgal(state, [](CgalMesh& m) { SM3::CatmullClark_subdivision(m, CGAL::parameters::number_of_iterations(levels)); });
+    cgal(state, [](CgalMesh& m, int levels) {
+        SM3::CatmullClark_subdivision(m, CGAL::parameters::number_of_iterations(levels));
+    });
 }
 void BM_OpenMeshCatmullClark(benchmark::State& state)
 {
@@ -164,28 +185,32 @@ void BM_OpenMeshCatmullClarkSameWork(benchmark::State& state)
 }
 void BM_DooSabin(benchmark::State& state)
 {
-    ours(state, [](SbWingedEdge& m) { m.objects.front().subdivideDooSabin(levels); });
+    ours(state, [](SbWingedEdge& m, int levels) { m.objects.front().subdivideDooSabin(levels); });
 }
 void BM_DooSabinCompact(benchmark::State& state)
 {
-    ours(state, [](SbWingedEdge& m) { m.subdivide(SbWESubdivisionScheme::DOO_SABIN, levels); });
+    ours(state, [](SbWingedEdge& m, int levels) { m.subdivide(SbWESubdivisionScheme::DOO_SABIN, levels); });
 }
 void BM_CgalDooSabin(benchmark::State& state)
 {
-    cgal(state, [](CgalMesh& m) { SM3::DooSabin_subdivision(m, CGAL::parameters::number_of_iterations(levels)); });
+    cgal(state, [](CgalMesh& m, int levels) {
+        SM3::DooSabin_subdivision(m, CGAL::parameters::number_of_iterations(levels));
+    });
 }
 
 void BM_Loop(benchmark::State& state)
 {
-    ours(state, [](SbWingedEdge& m) { m.objects.front().subdivideLoop(levels); });
+    ours(state, [](SbWingedEdge& m, int levels) { m.objects.front().subdivideLoop(levels); });
 }
 void BM_LoopCompact(benchmark::State& state)
 {
-    ours(state, [](SbWingedEdge& m) { m.subdivide(SbWESubdivisionScheme::LOOP, levels); });
+    ours(state, [](SbWingedEdge& m, int levels) { m.subdivide(SbWESubdivisionScheme::LOOP, levels); });
 }
 void BM_CgalLoop(benchmark::State& state)
 {
-    cgal(state, [](CgalMesh& m) { SM3::Loop_subdivision(m, CGAL::parameters::number_of_iterations(levels)); });
+    cgal(state, [](CgalMesh& m, int levels) {
+        SM3::Loop_subdivision(m, CGAL::parameters::number_of_iterations(levels));
+    });
 }
 void BM_OpenMeshLoop(benchmark::State& state)
 {
@@ -193,11 +218,11 @@ void BM_OpenMeshLoop(benchmark::State& state)
 }
 void BM_Butterfly(benchmark::State& state)
 {
-    ours(state, [](SbWingedEdge& m) { m.objects.front().subdivideButterfly(levels); });
+    ours(state, [](SbWingedEdge& m, int levels) { m.objects.front().subdivideButterfly(levels); });
 }
 void BM_ButterflyCompact(benchmark::State& state)
 {
-    ours(state, [](SbWingedEdge& m) { m.subdivide(SbWESubdivisionScheme::BUTTERFLY, levels); });
+    ours(state, [](SbWingedEdge& m, int levels) { m.subdivide(SbWESubdivisionScheme::BUTTERFLY, levels); });
 }
 void BM_OpenMeshButterfly(benchmark::State& state)
 {
@@ -205,7 +230,7 @@ void BM_OpenMeshButterfly(benchmark::State& state)
 }
 
 #define SUBDIVISION_BENCHMARK(fn) \
-    BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)
+    BENCHMARK(fn)->DenseRange(0, inputCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)
 
 SUBDIVISION_BENCHMARK(BM_CatmullClark);
 SUBDIVISION_BENCHMARK(BM_CatmullClarkCompact);
@@ -228,7 +253,7 @@ class RatioReporter : public FastestRunReporter {
 public:
     void ratio(const std::string& ours, const std::string& peer) const
     {
-        for (int which = 0; which < 2; ++which) {
+        for (int which = 0; which < inputCount; ++which) {
             const std::string suffix = "/" + std::to_string(which) + "/real_time";
             const auto a = seconds.find(ours + suffix);
             const auto b = seconds.find(peer + suffix);
@@ -237,7 +262,7 @@ public:
             // Throughput ratio: their time per output face over ours (above 1: ours is faster).
             const double fa = outFaces.at(a->first), fb = outFaces.at(b->first);
             const double throughput = fa > 0 && fb > 0 ? (b->second / fb) / (a->second / fa) : 0.0;
-            std::printf("%-24s / %-24s %-6s time %6.2f   faces/s %6.2f\n", ours.c_str(), peer.c_str(),
+            std::printf("%-24s / %-24s %-9s time %6.2f   faces/s %6.2f\n", ours.c_str(), peer.c_str(),
                         inputName(which), a->second / b->second, throughput);
         }
     }
@@ -247,6 +272,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    SoDB::init();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -256,6 +282,7 @@ int main(int argc, char** argv)
     reporter.ratio("BM_CatmullClark", "BM_OpenMeshCatmullClark");
     reporter.ratio("BM_CatmullClark", "BM_OpenMeshCatmullClarkSameWork");
     reporter.ratio("BM_CatmullClarkCompact", "BM_CgalCatmullClark");
+    std::printf("\n");
     reporter.ratio("BM_DooSabin", "BM_CgalDooSabin");
     reporter.ratio("BM_DooSabinCompact", "BM_CgalDooSabin");
     reporter.ratio("BM_Loop", "BM_CgalLoop");

@@ -4,6 +4,7 @@
 #include <Inventor/elements/SoCoordinateElement.h>
 #include <Inventor/elements/SoNormalElement.h>
 #include <Inventor/nodes/SoFaceSet.h>
+#include <Inventor/nodes/SoIndexedLineSet.h>
 #include <Inventor/nodes/SoIndexedShape.h>
 #include <Inventor/nodes/SoLineSet.h>
 #include <Inventor/nodes/SoNode.h>
@@ -13,21 +14,36 @@
 #include <Inventor/nodes/SoVertexProperty.h>
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
-struct CheckResult {
-    bool inRange = true;
+// One shape's verdict: the first bad entry (empty when none) and whether it asks for a vertex.
+struct ShapeVerdict {
+    std::string bad;
+    bool hasVertices = false;
 };
 
-// Every entry is -1 (a separator or "none") or an index below count.
-bool indicesBelow(const SoMFInt32& indices, int64_t count)
+std::string describe(const SoNode* shape, const char* field, int64_t value, int64_t count,
+                     const char* what)
+{
+    return std::string(shape->getTypeId().getName().getString()) + " " + field + " " +
+           std::to_string(value) + " (" + std::to_string(count) + " " + what + ")";
+}
+
+// The first entry that is neither -1 (a separator or "none") nor an index below count; sets
+// used when an entry indexes something.
+bool firstIndexNotBelow(const SoMFInt32& indices, int64_t count, int32_t& bad, bool& used)
 {
     const int32_t* values = indices.getValues(0);
-    for (int i = 0; i < indices.getNum(); ++i)
-        if (values[i] < -1 || values[i] >= count)
-            return false;
-    return true;
+    for (int i = 0; i < indices.getNum(); ++i) {
+        if (values[i] < -1 || values[i] >= count) {
+            bad = values[i];
+            return true;
+        }
+        used |= values[i] >= 0;
+    }
+    return false;
 }
 
 // A normalIndex that is empty or the single -1 means "use coordIndex" or "no normal indices".
@@ -37,23 +53,29 @@ bool hasOwnIndices(const SoMFInt32& indices)
 }
 
 // The vertices that counts ask for, from startIndex on: -1 means the rest of the points.
-bool countsWithin(const SoMFInt32& counts, int32_t start, int64_t points)
+void checkCounts(const SoNode* shape, const SoMFInt32& counts, int32_t start, int64_t points,
+                 ShapeVerdict& verdict)
 {
-    if (start < 0)
-        return false;
+    if (start < 0) {
+        verdict.bad = describe(shape, "startIndex", start, points, "points");
+        return;
+    }
     int64_t needed = start;
     for (int i = 0; i < counts.getNum(); ++i) {
         const int32_t n = counts[i];
-        if (n < -1)
-            return false;
         if (n > 0)
             needed += n;
+        if (n < -1 || needed > points) {
+            verdict.bad = describe(shape, "numVertices", n, points, "points");
+            return;
+        }
+        verdict.hasVertices |= n > 0 || (n == -1 && points > start);
     }
-    return needed <= points;
 }
 
-bool shapeInRange(SoVertexShape* shape, SoState* state)
+ShapeVerdict checkShape(SoVertexShape* shape, SoState* state)
 {
+    ShapeVerdict verdict;
     // A shape's own vertex property replaces the points and normals of the state when it has any.
     int64_t points = SoCoordinateElement::getInstance(state)->getNum();
     int64_t normals = SoNormalElement::getInstance(state)->getNum();
@@ -66,63 +88,94 @@ bool shapeInRange(SoVertexShape* shape, SoState* state)
             normals = vp->normal.getNum();
     }
 
+    int32_t bad = 0;
+    bool unused = false;
     if (shape->isOfType(SoIndexedShape::getClassTypeId())) {
         SoIndexedShape* indexed = static_cast<SoIndexedShape*>(shape);
-        if (!indicesBelow(indexed->coordIndex, points))
-            return false;
+        if (firstIndexNotBelow(indexed->coordIndex, points, bad, verdict.hasVertices))
+            verdict.bad = describe(shape, "coordIndex", bad, points, "points");
         // Without normals Coin computes its own and does not read normalIndex.
-        if (normals > 0 && hasOwnIndices(indexed->normalIndex) &&
-            !indicesBelow(indexed->normalIndex, normals))
-            return false;
-        return true;
-    }
-    if (shape->isOfType(SoFaceSet::getClassTypeId())) {
+        else if (normals > 0 && hasOwnIndices(indexed->normalIndex) &&
+                 firstIndexNotBelow(indexed->normalIndex, normals, bad, unused))
+            verdict.bad = describe(shape, "normalIndex", bad, normals, "normals");
+    } else if (shape->isOfType(SoFaceSet::getClassTypeId())) {
         SoFaceSet* set = static_cast<SoFaceSet*>(shape);
-        return countsWithin(set->numVertices, set->startIndex.getValue(), points);
-    }
-    if (shape->isOfType(SoTriangleStripSet::getClassTypeId())) {
+        checkCounts(shape, set->numVertices, set->startIndex.getValue(), points, verdict);
+    } else if (shape->isOfType(SoTriangleStripSet::getClassTypeId())) {
         SoTriangleStripSet* set = static_cast<SoTriangleStripSet*>(shape);
-        return countsWithin(set->numVertices, set->startIndex.getValue(), points);
-    }
-    if (shape->isOfType(SoLineSet::getClassTypeId())) {
+        checkCounts(shape, set->numVertices, set->startIndex.getValue(), points, verdict);
+    } else if (shape->isOfType(SoLineSet::getClassTypeId())) {
         SoLineSet* set = static_cast<SoLineSet*>(shape);
-        return countsWithin(set->numVertices, set->startIndex.getValue(), points);
-    }
-    if (shape->isOfType(SoPointSet::getClassTypeId())) {
+        checkCounts(shape, set->numVertices, set->startIndex.getValue(), points, verdict);
+    } else if (shape->isOfType(SoPointSet::getClassTypeId())) {
         SoPointSet* set = static_cast<SoPointSet*>(shape);
         const int32_t start = set->startIndex.getValue();
         const int32_t n = set->numPoints.getValue();
-        return start >= 0 && n >= -1 && int64_t(start) + (n > 0 ? n : 0) <= points;
-    }
-    if (shape->isOfType(SoQuadMesh::getClassTypeId())) {
+        if (start < 0)
+            verdict.bad = describe(shape, "startIndex", start, points, "points");
+        else if (n < -1 || int64_t(start) + (n > 0 ? n : 0) > points)
+            verdict.bad = describe(shape, "numPoints", n, points, "points");
+    } else if (shape->isOfType(SoQuadMesh::getClassTypeId())) {
         SoQuadMesh* mesh = static_cast<SoQuadMesh*>(shape);
         const int32_t start = mesh->startIndex.getValue();
         const int32_t columns = mesh->verticesPerColumn.getValue();
         const int32_t rows = mesh->verticesPerRow.getValue();
-        return start >= 0 && columns >= 0 && rows >= 0 &&
-               int64_t(start) + int64_t(columns) * rows <= points;
+        if (start < 0)
+            verdict.bad = describe(shape, "startIndex", start, points, "points");
+        else if (columns < 0 || int64_t(start) + int64_t(columns) * (rows > 0 ? rows : 0) > points)
+            verdict.bad = describe(shape, "verticesPerColumn", columns, points, "points");
+        else if (rows < 0)
+            verdict.bad = describe(shape, "verticesPerRow", rows, points, "points");
+        verdict.hasVertices = columns > 0 && rows > 0;
+    } else {
+        verdict.hasVertices = true; // a vertex shape of another kind: taken as it is
     }
-    return true;
+    return verdict;
 }
 
-// Checks the shape with the points and normals in force, and keeps the shape's own traversal
-// (which would generate primitives) from running.
-SoCallbackAction::Response checkShape(void* data, SoCallbackAction* action, const SoNode* node)
+bool givesFaces(const SoNode* shape)
 {
-    CheckResult* result = static_cast<CheckResult*>(data);
+    return !shape->isOfType(SoPointSet::getClassTypeId()) &&
+           !shape->isOfType(SoLineSet::getClassTypeId()) &&
+           !shape->isOfType(SoIndexedLineSet::getClassTypeId());
+}
+
+// Checks a vertex shape with the points and normals in force, and keeps the shape's own traversal
+// (which would generate primitives) from running.
+SoCallbackAction::Response checkVertexShape(void* data, SoCallbackAction* action,
+                                            const SoNode* node)
+{
+    ShapeIndexReport* report = static_cast<ShapeIndexReport*>(data);
     SoVertexShape* shape = static_cast<SoVertexShape*>(const_cast<SoNode*>(node));
-    if (!shapeInRange(shape, action->getState()))
-        result->inRange = false;
+    const ShapeVerdict verdict = checkShape(shape, action->getState());
+    if (report->firstBadIndex.empty())
+        report->firstBadIndex = verdict.bad;
+    if (verdict.bad.empty() && verdict.hasVertices && givesFaces(node))
+        ++report->faceShapes;
+    return SoCallbackAction::PRUNE;
+}
+
+// Counts the other shapes (cubes, spheres, text ...), which make their own vertices.
+SoCallbackAction::Response countShape(void* data, SoCallbackAction*, const SoNode* node)
+{
+    if (!node->isOfType(SoVertexShape::getClassTypeId()))
+        ++static_cast<ShapeIndexReport*>(data)->faceShapes;
     return SoCallbackAction::PRUNE;
 }
 
 } // namespace
 
+ShapeIndexReport checkShapeIndices(SoNode* scene)
+{
+    ShapeIndexReport report;
+    SoCallbackAction action;
+    action.addPreCallback(SoVertexShape::getClassTypeId(), checkVertexShape, &report);
+    action.addPreCallback(SoShape::getClassTypeId(), countShape, &report);
+    action.apply(scene);
+    return report;
+}
+
 bool shapeIndicesInRange(SoNode* scene)
 {
-    CheckResult result;
-    SoCallbackAction action;
-    action.addPreCallback(SoVertexShape::getClassTypeId(), checkShape, &result);
-    action.apply(scene);
-    return result.inRange;
+    return checkShapeIndices(scene).firstBadIndex.empty();
 }

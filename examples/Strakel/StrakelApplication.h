@@ -61,7 +61,14 @@ public:
     ~StrakelApplication() override;
 
     // Progress-bar handler installed as the library's progress callback (user data: the window).
+    // The bar and the stage are drawn at once: the computations run inside a frame, where the
+    // event loop draws nothing.
     static void showProgress(void* userData, int value, int phase);
+    // Stage handler installed as the library's stage callback: the status row names the
+    // computation that starts (its meter's label) until it is done.
+    static void showStage(void* userData, const char* label);
+    // The name the status row gives the computation with the meter label.
+    static QString stageName(const char* label);
     // Frame-rate callback of the scene's callback node (user data: the window).
     static void fpsCallback(void* userData, SoAction* action);
 
@@ -74,6 +81,9 @@ public:
     void openModelFile(const QString& fileName);
     // Refreshes the count labels from the winged-edge generator and the mesh modifier.
     void updateModelInfo();
+    // Lays the window out at once and draws it: a load runs while the event loop waits, so the
+    // layouts its new texts ask for, and their painting, would otherwise wait for the loop.
+    void layOutNow();
 
     SoQtExaminerViewer* getViewer() const { return viewer; }
     SoSeparator* getSceneRoot() const { return root; }
@@ -231,12 +241,14 @@ private:
     // Whether a model is loaded (the half-edge model has triangles): the flow-field buttons do
     // nothing without one.
     bool haveModel() const;
-    void showLoadError();
+    // The "Error" box of a failed load, with the reason on its second line.
+    void showLoadError(const QString& reason);
     // Keeps every transformation of the loaded model with a copy of its values as loaded.
     void rememberLoadedTransformations(SoNode* model);
 
     QLabel* fpsLabel = nullptr;
     QProgressBar* progressBar = nullptr;
+    QLabel* stageLabel = nullptr;
     QMenu* fileMenu = nullptr;
     QMenu* modelOptionsMenu = nullptr;
     QMenu* modelSettingsMenu = nullptr;

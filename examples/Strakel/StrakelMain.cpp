@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QPixmap>
 #include <QStringList>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -29,15 +31,25 @@ int strakelMain(int& argc, char** argv, const std::function<void(StrakelApplicat
     }
     StrakelApplication* window = new StrakelApplication;
     progressCallback = StrakelApplication::showProgress;
+    progressStageCallback = StrakelApplication::showStage;
     progressUserData = window;
 
     window->resize(800, 600);
     window->setWindowTitle("Strakel Demonstration");
     window->setWindowIcon(QIcon(QPixmap(strakelIcon)));
     window->show();
-    // Without a window manager (a virtual X server) the viewer is not redrawn after its first,
-    // small size: let the window take its real size, then draw once.
+    // The window is mapped and exposed by the X server in its own time, later on a loaded
+    // machine: wait for that (at most five seconds), so the window is laid out and drawn at its
+    // real size before a model's long first frame keeps the event loop from doing it.
+    QTimer patience;
+    patience.setSingleShot(true);
+    patience.start(5000);
+    while (!(window->windowHandle() && window->windowHandle()->isExposed()) && patience.isActive())
+        app->processEvents(QEventLoop::WaitForMoreEvents);
     app->processEvents();
+    window->layOutNow();
+    // Without a window manager (a virtual X server) the viewer is not redrawn after its first,
+    // small size: draw once at the real size.
     window->getViewer()->render();
 
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -60,6 +72,7 @@ int strakelMain(int& argc, char** argv, const std::function<void(StrakelApplicat
     SoQt::mainLoop();
 
     progressCallback = nullptr;
+    progressStageCallback = nullptr;
     progressUserData = nullptr;
     delete window;
     delete app;

@@ -22,8 +22,11 @@
     modified Butterfly; new points at centroids and midpoints).
   polygonationMode: merge faces whose normals lie within 0.2 degrees into polygons.
   sharpAngle: angle in degrees for marking sharp edges, used when useSharpAngles is TRUE.
-  smoothingSpeed, smoothingSteps: the relaxation of the vertex positions.
+  smoothingSpeed, smoothingSteps: the relaxation of the vertex positions; a speed that is not
+    finite, or that would drive points out of range, smooths nothing (with a message).
   subdivisionMode, subdivisionSteps: 1 Doo-Sabin, 2 Catmull-Clark, 3 Loop, 4 modified Butterfly.
+    Dividing and subdivision steps stop, with a message, before a step whose faces would not
+    fit in memory (a kilobyte per face of the physical memory).
   adaptiveSubdivisionSteps, adaptiveSubdivisionMode: 3 Loop or 4 modified Butterfly, refining
     beside edges whose face normals differ by more than 45 degrees.
   useSharpAngles: mark sharp edges with sharpAngle; the marks serve the operations after it.
@@ -34,6 +37,7 @@
 */
 #include "mesh/SoModifyWingedEdge.h"
 
+#include "base/support/Warning.h"
 #include "base/wingededge/SbWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 
@@ -43,6 +47,8 @@
 #include <Inventor/actions/SoPickAction.h>
 #include <Inventor/elements/SoCacheElement.h>
 #include <Inventor/elements/SoViewVolumeElement.h>
+
+#include <new>
 
 SO_NODE_SOURCE(SoModifyWingedEdge);
 
@@ -111,16 +117,23 @@ void SoModifyWingedEdge::doAction(SoAction* action)
     if (!mesh || mesh->modified || mesh->objects.empty())
         return;
 
-    if (connectObjects.getValue())
-        mesh->connect();
-    if (polygonationMode.getValue())
-        mesh->polygonate(0.2);
-    if (useSharpAngles.getValue())
-        mesh->markSharpEdges(double(sharpAngle.getValue()));
-    mesh->divide(dividingMode.getValue(), dividingSteps.getValue());
-    mesh->subdivideAdaptive(adaptiveSubdivisionMode.getValue(), adaptiveSubdivisionSteps.getValue(), true);
-    mesh->subdivide(subdivisionMode.getValue(), subdivisionSteps.getValue());
-    mesh->smooth(smoothingSteps.getValue(), double(smoothingSpeed.getValue()));
+    // The refinements stop by themselves short of what memory holds and report it; an
+    // operation that still runs out of memory leaves a mesh that cannot be trusted, so it goes.
+    try {
+        if (connectObjects.getValue())
+            mesh->connect();
+        if (polygonationMode.getValue())
+            mesh->polygonate(0.2);
+        if (useSharpAngles.getValue())
+            mesh->markSharpEdges(double(sharpAngle.getValue()));
+        mesh->divide(dividingMode.getValue(), dividingSteps.getValue());
+        mesh->subdivideAdaptive(adaptiveSubdivisionMode.getValue(), adaptiveSubdivisionSteps.getValue(), true);
+        mesh->subdivide(subdivisionMode.getValue(), subdivisionSteps.getValue());
+        mesh->smooth(smoothingSteps.getValue(), double(smoothingSpeed.getValue()));
+    } catch (const std::bad_alloc&) {
+        mesh->clear();
+        warn("SoModifyWingedEdge::doAction", "out of memory: the mesh is dropped");
+    }
     mesh->clearFlags();
     mesh->modified = 1;
     // The operations may have replaced every record (compaction, Doo-Sabin): no silhouette

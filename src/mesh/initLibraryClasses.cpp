@@ -28,6 +28,12 @@
 #include "mesh/SoWingedEdge.h"
 #include "mesh/SoWingedEdgeElement.h"
 #include "mesh/SoWingedEdgeOutput.h"
+#include "render/SoAlphaScreenShape.h"
+#include "render/SoAnimatedCoordinate3.h"
+#include "render/SoCartoonShader.h"
+#include "render/SoClearGLBuffers.h"
+#include "render/SoGenerateIlluminatedGeometry.h"
+#include "render/SoIlluminatedGeometryElement.h"
 #include "render/SoImageDitherer.h"
 #include "render/SoImageFilterer.h"
 #include "render/SoImageIncrementalTexturer.h"
@@ -35,6 +41,15 @@
 #include "render/SoImagePaster.h"
 #include "render/SoImageReader.h"
 #include "render/SoImageSelector.h"
+#include "render/SoKvCube.h"
+#include "render/SoKvIndexedTriangleStripSet.h"
+#include "render/SoKvLineStyle.h"
+#include "render/SoKvRenderAction.h"
+#include "render/SoOrientationInterpolator.h"
+#include "render/SoPositionInterpolator.h"
+#include "render/SoStopWatch.h"
+#include "render/SoTextAnnotation.h"
+#include "render/SoTimeManager.h"
 #include "strokes/SoCurvatureElementVz.h"
 #include "strokes/SoFlowFieldElementVz.h"
 #include "strokes/SoFlowFieldVz.h"
@@ -80,7 +95,7 @@ void initLibraryClasses()
 
     // Elements
     registerClass<SoWingedEdgeElement>();
-    // registerClass<SoIlluminatedGeometryElement>();
+    registerClass<SoIlluminatedGeometryElement>();
     registerClass<SoCurvatureElementVz>();
     registerClass<SoFlowFieldElementVz>();
     registerClass<SoHeModelElementVz>();
@@ -96,7 +111,7 @@ void initLibraryClasses()
     registerClass<SoLineTaperElementVz>();
 
     // Action
-    // registerClass<SoKvRenderAction>();
+    registerClass<SoKvRenderAction>();
 
     // Mesh and rendering nodes
     // registerClass<SoEdgeEmphasize>();
@@ -107,13 +122,13 @@ void initLibraryClasses()
     registerClass<SoWingedEdgeOutput>();
     registerClass<SoStoreWingedEdge>();
     registerClass<SoSelectWingedEdge>();
-    // registerClass<SoKvCube>();
-    // registerClass<SoKvIndexedTriangleStripSet>();
-    // registerClass<SoKvLineStyle>();
+    registerClass<SoKvCube>();
+    registerClass<SoKvIndexedTriangleStripSet>();
+    registerClass<SoKvLineStyle>();
     // registerClass<SoOutline>();
-    // registerClass<SoAlphaScreenShape>();
-    // registerClass<SoCartoonShader>();
-    // registerClass<SoGenerateIlluminatedGeometry>();
+    registerClass<SoAlphaScreenShape>();
+    registerClass<SoCartoonShader>();
+    registerClass<SoGenerateIlluminatedGeometry>();
 
     // Shader group
     // registerClass<SoRegisterCombinersElement>();
@@ -165,13 +180,13 @@ void initLibraryClasses()
     registerClass<SoImageSelector>();
 
     // Engines and animation
-    // registerClass<SoPositionInterpolator>();
-    // registerClass<SoOrientationInterpolator>();
-    // registerClass<SoAnimatedCoordinate3>();
-    // registerClass<SoTimeManager>();
+    registerClass<SoPositionInterpolator>();
+    registerClass<SoOrientationInterpolator>();
+    registerClass<SoAnimatedCoordinate3>();
+    registerClass<SoTimeManager>();
 
     // Timing and text nodes
-    // registerClass<SoTextAnnotation>();
-    // registerClass<SoClearGLBuffers>();
-    // registerClass<SoStopWatch>();
+    registerClass<SoTextAnnotation>();
+    registerClass<SoClearGLBuffers>();
+    registerClass<SoStopWatch>();
 }

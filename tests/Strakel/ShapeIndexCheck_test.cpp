@@ -72,3 +72,56 @@ TEST(ShapeIndexCheck, RefusesIndicesAndCountsPastThePoints)
         scene->unref();
     }
 }
+
+TEST(ShapeIndexCheck, NamesTheFirstBadEntryAndCountsTheShapesThatGiveFaces)
+{
+    struct Case {
+        std::string scene;
+        std::string firstBad;
+        int faceShapes;
+    };
+    const std::string t = triangle;
+    const Case cases[] = {
+        {t + "IndexedFaceSet { coordIndex [0 1 2] } TriangleStripSet { numVertices [3] }", "", 2},
+        {t + "IndexedTriangleStripSet { coordIndex [0 1 200000000] }",
+         "IndexedTriangleStripSet coordIndex 200000000 (3 points)", 0},
+        {t + "IndexedFaceSet { coordIndex [0 1 -7 2] }", "IndexedFaceSet coordIndex -7 (3 points)",
+         0},
+        // The first bad shape is named; the good ones around it still count.
+        {t + "IndexedFaceSet { coordIndex [0 1 2] } IndexedFaceSet { coordIndex [0 1 5] } "
+             "IndexedFaceSet { coordIndex [0 1 9] }",
+         "IndexedFaceSet coordIndex 5 (3 points)", 1},
+        {t + "Normal { vector [0 0 1] } IndexedTriangleStripSet { coordIndex [0 1 2] "
+             "normalIndex [0 0 90000000] }",
+         "IndexedTriangleStripSet normalIndex 90000000 (1 normals)", 0},
+        {t + "TriangleStripSet { numVertices [3 90000000] }",
+         "TriangleStripSet numVertices 90000000 (3 points)", 0},
+        {t + "TriangleStripSet { startIndex -2 numVertices [3] }",
+         "TriangleStripSet startIndex -2 (3 points)", 0},
+        {t + "LineSet { numVertices [-5] }", "LineSet numVertices -5 (3 points)", 0},
+        {t + "PointSet { numPoints 4 }", "PointSet numPoints 4 (3 points)", 0},
+        {t + "QuadMesh { verticesPerColumn 2 verticesPerRow 2 }",
+         "QuadMesh verticesPerColumn 2 (3 points)", 0},
+        // No faces: nothing but points and lines, shapes without vertices, or no shape at all.
+        {t + "PointSet { } LineSet { numVertices [3] } IndexedLineSet { coordIndex [0 1] }", "", 0},
+        {t + "IndexedFaceSet { coordIndex [-1] } TriangleStripSet { numVertices [0] }", "", 0},
+        {t + "Material { }", "", 0},
+        {t + "Switch { IndexedFaceSet { coordIndex [0 1 2] } }", "", 0},
+        // Shapes that make their own vertices give faces.
+        {"Cube { } Sphere { }", "", 2},
+        {t + "FaceSet { }", "", 1}, // numVertices -1: the rest of the points
+    };
+    for (const Case& c : cases) {
+        const std::string text = "#Inventor V2.1 ascii\n" + c.scene;
+        SoInput input;
+        input.setBuffer(text.c_str(), text.size());
+        SoSeparator* scene = SoDB::readAll(&input);
+        ASSERT_NE(scene, nullptr) << c.scene;
+        scene->ref();
+        const ShapeIndexReport report = checkShapeIndices(scene);
+        EXPECT_EQ(report.firstBadIndex, c.firstBad) << c.scene;
+        EXPECT_EQ(report.faceShapes, c.faceShapes) << c.scene;
+        EXPECT_EQ(shapeIndicesInRange(scene), c.firstBad.empty()) << c.scene;
+        scene->unref();
+    }
+}

@@ -270,20 +270,40 @@ TEST(StrakelLoadingRender, AFailedLoadShowsTheBoxAndKeepsEverything)
     struct Case {
         const char* what;
         std::string file;
+        std::string reason; // the box's second line
     };
+    const std::string folderModel = dir + "/folder.iv";
+    EXPECT_EQ(::mkdir(folderModel.c_str(), 0755), 0);
+    const std::string far =
+        write("far.iv", header + "IndexedTriangleStripSet { coordIndex [0 1 200000000] }");
+    const std::string normals =
+        write("normals.iv", header + "Normal { vector [0 0 1] } IndexedTriangleStripSet { "
+                                     "coordIndex [0 1 2] normalIndex [0 0 90000000] }");
+    const std::string counts =
+        write("counts.iv", header + "TriangleStripSet { numVertices [3 90000000] }");
     const Case cases[] = {
-        {"a 3DS file", write("woody.3ds", readFile(std::string(STRAKEL_DATA_DIR) + "/woody.3ds"))},
-        {"a text file", write("notes.iv", "These are not the models you are looking for.\n")},
-        {"a truncated Inventor file", write("half.iv", cowText.substr(0, cowText.size() / 2))},
-        {"a missing file", dir + "/missing.iv"},
-        {"a missing folder", "/no such folder/cow.iv"},
-        {"an index past the points",
-         write("far.iv", header + "IndexedTriangleStripSet { coordIndex [0 1 200000000] }")},
-        {"a normal index past the normals",
-         write("normals.iv", header + "Normal { vector [0 0 1] } IndexedTriangleStripSet { "
-                                      "coordIndex [0 1 2] normalIndex [0 0 90000000] }")},
-        {"vertex counts past the points",
-         write("counts.iv", header + "TriangleStripSet { numVertices [3 90000000] }")},
+        {"a 3DS file", write("woody.3ds", readFile(std::string(STRAKEL_DATA_DIR) + "/woody.3ds")),
+         "Not an Inventor file: " + dir + "/woody.3ds"},
+        {"a text file", write("notes.iv", "These are not the models you are looking for.\n"),
+         "Not an Inventor file: " + dir + "/notes.iv"},
+        {"a truncated Inventor file", write("half.iv", cowText.substr(0, cowText.size() / 2)),
+         "Not a valid Inventor file: " + dir + "/half.iv"},
+        {"a missing file", dir + "/missing.iv", "The file was not found: " + dir + "/missing.iv"},
+        {"a missing folder", "/no such folder/cow.iv",
+         "The file was not found: /no such folder/cow.iv"},
+        {"a folder", folderModel, "The file cannot be read: " + folderModel},
+        {"no shapes", write("empty.iv", header + "Material { diffuseColor 1 0 0 }"),
+         "No geometry in " + dir + "/empty.iv"},
+        {"points and lines only",
+         write("points.iv", header + "PointSet { } LineSet { numVertices [2] }"),
+         "No geometry in " + dir + "/points.iv"},
+        {"an index past the points", far,
+         "Index out of range in " + far + ": IndexedTriangleStripSet coordIndex 200000000 (3 points)"},
+        {"a normal index past the normals", normals,
+         "Index out of range in " + normals +
+             ": IndexedTriangleStripSet normalIndex 90000000 (1 normals)"},
+        {"vertex counts past the points", counts,
+         "Index out of range in " + counts + ": TriangleStripSet numVertices 90000000 (3 points)"},
     };
 
     runStrakel({}, [&cases](StrakelApplication* window) {
@@ -306,7 +326,8 @@ TEST(StrakelLoadingRender, AFailedLoadShowsTheBoxAndKeepsEverything)
             const std::string out = console.stop();
             EXPECT_EQ(boxes.seen().count, 1) << c.what;
             EXPECT_EQ(boxes.seen().title, "Error") << c.what;
-            EXPECT_EQ(boxes.seen().text, "Wrong filename! Try again ...") << c.what;
+            // The old text first; the reason on a line of its own.
+            EXPECT_EQ(boxes.seen().text, "Wrong filename! Try again ...\n" + c.reason) << c.what;
             EXPECT_EQ(boxes.seen().objectName, "mainWindow") << c.what;
             EXPECT_EQ(out.find("Model loaded!"), std::string::npos) << c.what;
             EXPECT_EQ(loadedModel(window), model) << c.what;

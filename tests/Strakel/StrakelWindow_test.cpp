@@ -10,6 +10,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QGLWidget>
 #include <QImage>
 #include <QLabel>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -119,4 +121,99 @@ TEST(StrakelWindowRender, StartsEmptyOnWhiteShowsTheStatusRowAndQuitsWithCtrlQ)
     });
     EXPECT_TRUE(checked);
     EXPECT_EQ(code, 0);
+}
+
+namespace {
+
+// The text and place of every label at its latest paint, for the whole run of a program: the
+// label filter is installed on the application as it is made.  The tests share one X server, whose
+// windows overlap, so what a widget last painted stands for what the screen shows.
+struct PaintedLabel {
+    QString text;
+    QRect geometry;
+};
+std::map<const QLabel*, PaintedLabel> paintedLabels;
+
+class LabelPaintRecorder : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (const QLabel* label = qobject_cast<const QLabel*>(object))
+                paintedLabels[label] = {label->text(), label->geometry()};
+        return false;
+    }
+};
+
+void recordLabelPaints()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    app->installEventFilter(new LabelPaintRecorder(app));
+}
+
+// Where the status row stands in the window, and whether each of its labels shows its whole text
+// and was drawn with its text where it stands (settling: while the main loop may still draw
+// frames); the failures name what is wrong.
+void expectStatusRowLaidOut(StrakelApplication* window, const char* when, bool settling)
+{
+    QWidget* row = window->getProgressBar()->parentWidget();
+    const QRect inWindow(row->mapTo(window, QPoint(0, 0)), row->size());
+    QWidget* viewer = window->getViewer()->getWidget();
+    const QRect viewerArea(viewer->mapTo(window, QPoint(0, 0)), viewer->size());
+    EXPECT_TRUE(window->rect().contains(inWindow))
+        << when << ": row at " << inWindow.top() << ".." << inWindow.bottom() << " in a window of "
+        << window->height();
+    EXPECT_GE(inWindow.top(), viewerArea.bottom()) << when << ": row over the viewer";
+    EXPECT_GE(row->height(), row->sizeHint().height()) << when;
+    for (QObject* child : row->children())
+        if (QLabel* label = qobject_cast<QLabel*>(child)) {
+            const std::string text = label->text().toStdString();
+            EXPECT_GE(label->width(), label->sizeHint().width()) << when << ": \"" << text << "\" clipped";
+            EXPECT_TRUE(row->rect().contains(label->geometry()))
+                << when << ": \"" << text << "\" outside the row";
+            const auto painted = paintedLabels.find(label);
+            ASSERT_NE(painted, paintedLabels.end()) << when << ": \"" << text << "\" never drawn";
+            // The frame rate changes with every frame the main loop draws, before its paint.
+            if (!(settling && label->objectName() == "fpsLabel"))
+                EXPECT_EQ(painted->second.text.toStdString(), text)
+                    << when << ": an old text shows";
+            EXPECT_EQ(painted->second.geometry, label->geometry())
+                << when << ": \"" << text << "\" shows where it stood before";
+        }
+}
+
+} // namespace
+
+TEST(StrakelWindowRender, WithAModelArgumentTheStatusRowIsLaidOutAndDrawnBeforeTheMainLoop)
+{
+    const std::string cow = sampleModel("cow");
+    std::vector<char> program(std::begin("Strakel"), std::end("Strakel"));
+    std::vector<char> model(cow.begin(), cow.end());
+    model.push_back('\0');
+    char* argv[] = {program.data(), model.data(), nullptr};
+    int argc = 2;
+    bool checked = false;
+    paintedLabels.clear();
+    qAddPreRoutine(recordLabelPaints);
+
+    FloatingPointTrapsMasked contextCreation;
+    const int code = strakelMain(argc, argv, [&](StrakelApplication* window) {
+        trapFloatingPointFaults();
+        keepGLDriversLoaded();
+        // Start-up is done: the model is loaded and the main loop is about to take over.
+        EXPECT_EQ(fileLabel(window), cow);
+        EXPECT_EQ(originalFacesLabel(window), "5804");
+        expectStatusRowLaidOut(window, "after start-up", false);
+        QTimer::singleShot(0, [&checked, window] {
+            QApplication::processEvents();
+            expectStatusRowLaidOut(window, "in the main loop", true);
+            checked = true;
+            window->close();
+        });
+        QTimer::singleShot(20000, [] { QApplication::exit(3); });
+    });
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(code, 0);
+    paintedLabels.clear();
 }

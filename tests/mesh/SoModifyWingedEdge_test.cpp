@@ -9,6 +9,7 @@
 #include "WingedEdgeChecker.h"
 #include "WingedEdgeQuery.h"
 
+#include "base/support/MemoryBudget.h"
 #include "base/wingededge/SbWingedEdge.h"
 #include "lines/SoGenerateSilhouette.h"
 #include "mesh/SoGenerateWingedEdge.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 
 namespace {
@@ -459,4 +461,57 @@ TEST(ModifyWingedEdgeRender, AShapeBeforeTheModifierDrawsTheModifiedMesh)
     }
     before->unref();
     after->unref();
+}
+
+// Scene files that asked for more than memory holds (30 subdivision steps, 2^31 - 1 dividing
+// steps) or for a smoothing speed that throws the points out of range: the node stops each
+// refinement where memory ends, smooths nothing, says so, and the mesh stays whole.  The memory
+// figure is set here (a mebibyte, 1,024 faces), not read from the machine.
+TEST(ModifyWingedEdgeRender, HugeStepCountsAndWildSpeedsFromAFile)
+{
+    struct AssumedMemory {
+        AssumedMemory() { MemoryBudget::setPhysicalBytes(1024.0 * 1024.0); }
+        ~AssumedMemory() { MemoryBudget::setPhysicalBytes(0.0); }
+    } memory;
+    struct Case {
+        const char* fields;
+        const char* message;
+        int faces; // -1: not checked
+    };
+    const Case cases[] = {
+        // 12 faces: 48, 192, 768, then 3,072 would not fit.
+        {"subdivisionSteps 30", "SbWingedEdge::subdivide: stopped after 3 of 30 steps", 768},
+        {"subdivisionMode 1 subdivisionSteps 30", "SbWingedEdge::subdivide: stopped after 2 of 30 steps", -1},
+        {"dividingMode 2 dividingSteps 2147483647", "SbWingedEdge::divide: stopped after 2 of 2147483647 steps", -1},
+        {"smoothingSteps 3 smoothingSpeed 1e30", "smoothing speed 1e+30 drives points out of range", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        ModifierScene scene(cubeHalves(), c.fields);
+        ASSERT_TRUE(scene.modifier);
+        const std::string printed = scene.render();
+        EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+        ASSERT_TRUE(scene.probe.mesh);
+        EXPECT_LE(scene.probe.mesh->getNumFaces(), 1024);
+        if (c.faces >= 0) {
+            EXPECT_EQ(scene.probe.mesh->getNumFaces(), c.faces);
+        }
+        EXPECT_TRUE(WingedEdgeChecker::check(*scene.probe.mesh));
+        for (const Triangle& t : meshTriangles(*scene.probe.mesh))
+            for (const SbVec3f& p : t)
+                EXPECT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]));
+    }
+
+    // A speed no file can hold, set through the field: the model stays as built.
+    ModifierScene scene(cubeHalves(), "smoothingSteps 2");
+    scene.modifier->smoothingSpeed = std::numeric_limits<float>::quiet_NaN();
+    const std::string printed = scene.render();
+    EXPECT_NE(printed.find("SbWESmoothing::smooth: smoothing speed nan is not finite: nothing is smoothed"),
+              std::string::npos)
+        << printed;
+    ASSERT_TRUE(scene.probe.mesh);
+    ModifierScene plain(cubeHalves());
+    plain.render();
+    ASSERT_TRUE(plain.probe.mesh);
+    EXPECT_TRUE(meshTriangles(*scene.probe.mesh) == meshTriangles(*plain.probe.mesh));
 }

@@ -254,9 +254,14 @@ void SbFlowFieldVz::reset(const SbHeModelVz& model, const SbCurvatureVz& curvatu
         return;
     const std::size_t n = std::min({std::size_t(std::max(model.lastVertexIndex + 1, 0)),
                                     model.vertices.size(), curvature.curvatures.size()});
+    // A step per vertex; the fill of the free vertices and the selection follow under the same
+    // stage.
+    ProgressMeter meter("SbFlowFieldVz::reset", int(std::max<std::size_t>(n, 1)),
+                        ProgressMeter::QUIET);
     clear();
     vertices.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
+        meter.step();
         const VertexCurvature& c = *curvature.curvatures[i];
         FlowVertex* f = pool.alloc();
         if ((c.kMin + c.kMax) * 0.5f >= 0.0f) {

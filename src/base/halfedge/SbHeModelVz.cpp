@@ -1,5 +1,6 @@
 #include "base/halfedge/SbHeModelVz.h"
 
+#include "base/support/ProgressMeter.h"
 #include "base/support/Warning.h"
 #include "base/wingededge/SbWingedEdge.h"
 
@@ -160,9 +161,10 @@ void SbHeModelVz::build(const SbWingedEdge& mesh)
 
     // Size the vectors and the pair map once: a face of k edges gives k - 2 triangles, and every
     // edge that only one face lists gives a boundary half-edge (2 x edges - the faces' edge count).
-    std::size_t vertexCount = 0, triangleCount = 0, boundaryCount = 0;
+    std::size_t vertexCount = 0, triangleCount = 0, boundaryCount = 0, faceCount = 0;
     for (const SbWEObject& object : mesh.objects) {
         vertexCount += object.vertices.size();
+        faceCount += object.faces.size();
         std::size_t sides = 0;
         for (const SbWEFace& face : object.faces) {
             sides += face.edges.size();
@@ -175,6 +177,9 @@ void SbHeModelVz::build(const SbWingedEdge& mesh)
     triangles.reserve(triangleCount);
     halfEdges.fit(3 * triangleCount + boundaryCount, vertexCount);
 
+    // A step per face: the build of a large model takes seconds.
+    ProgressMeter meter("SbHeModelVz::build", int(std::max<std::size_t>(faceCount, 1)),
+                        ProgressMeter::QUIET);
     int vertexIndex = 0;   // both run on across objects
     int triangleIndex = 0;
     VertexIndexMap modelIndex; // winged-edge vertex id -> model index
@@ -195,6 +200,7 @@ void SbHeModelVz::build(const SbWingedEdge& mesh)
             for (std::size_t j = 2; j < corner.size(); ++j)
                 if (add(corner[0], corner[j - 1], corner[j], triangleIndex))
                     ++triangleIndex; // a skipped triangle takes no index
+            meter.step();
         }
     }
     const HalfEdgeHash::FillMark mark = halfEdges.fillMark();

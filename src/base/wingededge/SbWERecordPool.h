@@ -4,7 +4,9 @@
 // them close together in creation order and spares the allocator.  Every block keeps its own
 // free list and count of records in use; a block whose last record is freed goes back to the
 // system, so destroying a mesh returns its memory.  One empty block is kept, so that a record
-// freed and taken again at a block's edge does not map and unmap the block each time.  Blocks are 2 MB, aligned to their
+// freed and taken again at a block's edge does not map and unmap the block each time; while a
+// SbWEPoolPages scope lives (a mesh operation that frees records and makes more, step after
+// step), every emptied block is kept for the next records.  Blocks are 2 MB, aligned to their
 // size (a record finds its block by masking its address) and offered to the kernel as huge
 // pages, which saves most page faults on large meshes.
 // Single-threaded, like the rest of the library.
@@ -31,6 +33,9 @@
 #if defined(SB_WE_POOL_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
+
+// Living SbWEPoolPages scopes: while above 0 the pools keep their emptied blocks.
+inline int sbWEPoolKeepDepth = 0;
 
 template <class T>
 class SbWERecordPool {
@@ -60,8 +65,10 @@ public:
         return instance().liveCount;
 #endif
     }
-    // Bytes held in blocks, the kept empty one included.
+    // Bytes held in blocks, the kept empty ones included.
     static std::size_t reservedBytes() { return instance().blockCount * blockBytes; }
+    // Returns the kept empty blocks but one to the system.
+    static void trim() { instance().trimSpares(); }
 
 private:
     static constexpr std::size_t blockBytes = std::size_t(2) << 20;
@@ -156,8 +163,10 @@ private:
     {
         if (!firstOpen) {
             if (spare) {
-                open(new (spare) Block{nullptr, nullptr, nullptr, 0, 0});
-                spare = nullptr;
+                Block* b = spare;
+                spare = b->nextOpen;
+                --spareCount;
+                open(new (b) Block{nullptr, nullptr, nullptr, 0, 0});
             } else {
                 open(newBlock());
                 ++blockCount;
@@ -196,8 +205,10 @@ private:
         if (--b->live == 0) {
             if (!wasFull)
                 close(b);
-            if (!spare) {
+            if (!spare || sbWEPoolKeepDepth > 0) {
+                b->nextOpen = spare;
                 spare = b;
+                ++spareCount;
             } else {
                 freeBlock(b);
                 --blockCount;
@@ -208,8 +219,20 @@ private:
             open(b);
     }
 
+    void trimSpares()
+    {
+        while (spareCount > 1) {
+            Block* b = spare;
+            spare = b->nextOpen;
+            --spareCount;
+            freeBlock(b);
+            --blockCount;
+        }
+    }
+
     Block* firstOpen = nullptr;
-    Block* spare = nullptr; // an empty block kept for the next record
+    Block* spare = nullptr; // empty blocks kept for the next records, linked through nextOpen
+    std::size_t spareCount = 0;
     std::size_t blockCount = 0;
     std::size_t liveCount = 0;
 #if defined(SB_WE_POOL_ASAN)

@@ -118,12 +118,106 @@ void SbWingedEdge::copyObjects(const SbWingedEdge& source)
     }
 }
 
+namespace {
+
+// Whether a copy of the object through its id tables (copyObjects) would reproduce every
+// reference as it is: ids unique and not negative, and every reference naming the record its
+// id leads to.  Then the copy differs from the object only in the edges' silhouette stamps.
+// With belowCounters, every id must also be below its counter, so that records appended with
+// ids from the counters keep the ids unique.
+class IdConsistency {
+public:
+    bool holds(const SbWEObject& object, bool belowCounters)
+    {
+        return fill(vertexAt, object.vertices, belowCounters ? object.numVertices : -1) &&
+               fill(edgeAt, object.edges, belowCounters ? object.numEdges : -1) &&
+               fill(faceAt, object.faces, belowCounters ? object.numFaces : -1) && referencesHold(object);
+    }
+
+private:
+    // bound < 0: no bound.
+    template <class Table, class List>
+    static bool fill(Table& table, const List& list, std::int32_t bound)
+    {
+        std::int32_t largest = -1;
+        for (const auto& r : list) {
+            if (r.id < 0 || (bound >= 0 && r.id >= bound))
+                return false;
+            largest = std::max(largest, r.id);
+        }
+        table.assign(std::size_t(largest) + 1, nullptr);
+        for (const auto& r : list) {
+            auto& slot = table[std::size_t(r.id)];
+            if (slot)
+                return false;
+            slot = &r;
+        }
+        return true;
+    }
+    template <class Table, class Record>
+    static bool names(const Table& table, const Record* r)
+    {
+        return !r || (r->id >= 0 && std::size_t(r->id) < table.size() && table[std::size_t(r->id)] == r);
+    }
+    bool referencesHold(const SbWEObject& object) const
+    {
+        for (const SbWEEdge& e : object.edges)
+            if (!names(vertexAt, e.vertex1) || !names(vertexAt, e.vertex2) || !names(faceAt, e.face1) ||
+                !names(faceAt, e.face2) || !names(edgeAt, e.prev1) || !names(edgeAt, e.next1) ||
+                !names(edgeAt, e.prev2) || !names(edgeAt, e.next2))
+                return false;
+        for (const SbWEVertex& v : object.vertices)
+            for (const SbWEEdge* e : v.edges)
+                if (!names(edgeAt, e))
+                    return false;
+        for (const SbWEFace& f : object.faces)
+            for (const SbWEEdge* e : f.edges)
+                if (!names(edgeAt, e))
+                    return false;
+        return true;
+    }
+
+    std::vector<const SbWEVertex*> vertexAt;
+    std::vector<const SbWEEdge*> edgeAt;
+    std::vector<const SbWEFace*> faceAt;
+};
+
+} // namespace
+
 void SbWingedEdge::compact()
 {
-    SbWingedEdge temporary;
-    temporary = *this;
-    clear();
-    copyObjects(temporary);
+    // Records refer to each other by address and the lists keep their order, so a copy in list
+    // order gives the same mesh wherever the ids lead every reference back to its record: then
+    // the records stay where they are and only the silhouette stamps, which a copy does not
+    // take over, are reset.  Otherwise the mesh is copied, and replaced only once the copy is
+    // complete.
+    IdConsistency consistency;
+    bool inPlace = true;
+    for (const SbWEObject& o : objects)
+        inPlace = inPlace && consistency.holds(o, false);
+    if (inPlace) {
+        compactConsistent();
+        return;
+    }
+    SbWingedEdge copy;
+    copy.copyObjects(*this);
+    objects.swap(copy.objects);
+}
+
+bool SbWingedEdge::idsConsistent() const
+{
+    IdConsistency consistency;
+    for (const SbWEObject& o : objects)
+        if (!consistency.holds(o, true))
+            return false;
+    return true;
+}
+
+void SbWingedEdge::compactConsistent()
+{
+    for (SbWEObject& o : objects)
+        for (SbWEEdge& e : o.edges)
+            e.silhouetteStamp = 0;
 }
 
 void SbWingedEdge::clear()

@@ -37,8 +37,16 @@ public:
 
     // Appends deep copies of the source's objects (same ids, attributes and references).
     void copyObjects(const SbWingedEdge& source);
-    // Replaces every record by a fresh copy in list order; nothing is renumbered.
+    // Gives the mesh a copy in list order would give (ids, attributes and references as they
+    // are, silhouette stamps 0; nothing is renumbered).  Records stay in place where the ids
+    // lead every reference back to its record; otherwise every record is replaced by a copy.
     void compact();
+    // Whether every object's ids are unique, not negative and below its counters, and every
+    // reference names a record of its own object through its id.  The mesh operations that
+    // append records with ids from the counters (subdivision, triangulation) keep this so.
+    bool idsConsistent() const;
+    // compact for a mesh known to be id-consistent: only the silhouette stamps are reset.
+    void compactConsistent();
     // Deletes every record and object; settings and flags stay.
     void clear();
     // Ids become list positions in every object.

@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 #include <time.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,6 +95,48 @@ TEST(ProgressMeter, PercentageDoesNotOverflowForLargeTotals)
     }
     const std::string out = capture.stop();
     EXPECT_EQ(out.substr(0, 14), "Large: 0...25,") << out;
+}
+
+namespace {
+
+std::vector<std::pair<void*, std::string>> stages;
+
+void recordStage(void* user, const char* label)
+{
+    stages.emplace_back(user, label);
+}
+
+} // namespace
+
+TEST(ProgressMeter, StageCallbackNamesEachMeterBeforeItsStartAndAQuietMeterPrintsNothing)
+{
+    int user = 0;
+    CallbackGuard guard(record, &user);
+    stages.clear();
+    progressStageCallback = [](void* u, const char* label) {
+        // The stage comes first: the start report has not been made yet.
+        EXPECT_TRUE(calls.empty() || calls.back().phase == 2) << label;
+        recordStage(u, label);
+    };
+    run("Loud", 10, 4, 4, 10);
+    ASSERT_EQ(calls.size(), 12u);
+    calls.clear();
+    CaptureStdout capture;
+    {
+        ProgressMeter meter("Quiet", 5, ProgressMeter::QUIET);
+        for (int i = 0; i < 5; ++i)
+            meter.step();
+    }
+    EXPECT_EQ(capture.stop(), "");
+    progressStageCallback = nullptr;
+    const std::vector<std::pair<void*, std::string>> expectedStages = {{&user, "Loud"},
+                                                                      {&user, "Quiet"}};
+    EXPECT_EQ(stages, expectedStages);
+    // The quiet meter reports its total, each step and the end, as a printing one does.
+    const std::vector<Call> expectedCalls = {{&user, 5, 0}, {&user, 1, 1}, {&user, 2, 1},
+                                             {&user, 3, 1}, {&user, 4, 1}, {&user, 5, 1},
+                                             {&user, 0, 2}};
+    EXPECT_EQ(calls, expectedCalls);
 }
 
 TEST(ProgressMeter, NoCallbackSameOutput)

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 namespace {
 
 SbVec3f mean(const SbWEObject& o)
@@ -153,4 +157,62 @@ TEST(SbWESmoothing, MeanIsKeptForAnySpeed)
             EXPECT_FALSE(near(positions(o)[1], start[1]));
         }
     }
+}
+
+// A speed that is not finite, or a finite one under which the points leave the float range,
+// smooths nothing: positions and normals as before, no exception or trap, and a message.  The
+// test main traps overflow and invalid operations, so a step that let one through would stop it.
+TEST(SbWESmoothing, SpeedsThatWouldMakePointsNonFiniteSmoothNothing)
+{
+    struct Case {
+        double speed;
+        std::int32_t steps;
+        const char* message;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), 3, "SbWESmoothing::smooth: smoothing speed nan is not finite"},
+        {inf, 1, "SbWESmoothing::smooth: smoothing speed inf is not finite"},
+        {-inf, 2, "SbWESmoothing::smooth: smoothing speed -inf is not finite"},
+        {1e39, 1, "SbWESmoothing::smooth: smoothing speed 1e+39 drives points out of range in step 1 of 1"},
+        {1e30, 3, "SbWESmoothing::smooth: smoothing speed 1e+30 drives points out of range in step 2 of 3"},
+        {-1e25, 4, "SbWESmoothing::smooth: smoothing speed -1e+25 drives points out of range in step 2 of 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        SbWingedEdge mesh;
+        StripModel::icosphere(1.0f, 1).buildInto(mesh);
+        SbWEObject& o = mesh.objects.front();
+        spoilNormals(o);
+        const std::vector<SbVec3f> before = positions(o);
+        CaptureStdout out;
+        mesh.smooth(c.steps, c.speed);
+        const std::string printed = out.stop();
+        EXPECT_NE(printed.find(std::string(c.message)), std::string::npos) << printed;
+        EXPECT_NE(printed.find("nothing is smoothed"), std::string::npos) << printed;
+        EXPECT_EQ(positions(o), before);
+        EXPECT_TRUE(faceNormalsSpoilt(o));
+    }
+
+    // A large speed whose points stay in range still smooths; a single step refused alone
+    // keeps its positions.
+    SbWingedEdge mesh;
+    StripModel::icosphere(1.0f, 1).buildInto(mesh);
+    SbWEObject& o = mesh.objects.front();
+    const std::vector<SbVec3f> before = positions(o);
+    CaptureStdout out;
+    mesh.smooth(1, 1e6);
+    EXPECT_EQ(out.stop(), "ping pong ");
+    EXPECT_NE(positions(o), before);
+    for (const SbVec3f& p : positions(o))
+        EXPECT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]));
+    const std::vector<SbVec3f> smoothed = positions(o);
+    CaptureStdout again;
+    o.smoothStep(1e35);
+    const std::string printed = again.stop();
+    EXPECT_NE(printed.find("SbWESmoothing::smoothStep: smoothing speed 1e+35 drives points out of range: the step is "
+                           "refused"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(positions(o), smoothed);
 }

@@ -1,6 +1,8 @@
 #include "base/wingededge/subdivision/SbWEAdaptive.h"
 
+#include "base/support/Warning.h"
 #include "base/wingededge/SbWEFaceFlags.h"
+#include "base/wingededge/SbWEPoolPages.h"
 #include "base/wingededge/SbWingedEdge.h"
 #include "base/wingededge/subdivision/AdaptiveCriterion.h"
 #include "base/wingededge/subdivision/SbWESubdivision.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -215,16 +218,34 @@ void SbWEAdaptive::subdivideAdaptive(SbWingedEdge& mesh, std::int32_t scheme, st
 {
     if (steps == 0)
         return;
-    if (scheme == SbWESubdivisionScheme::LOOP) {
-        for (SbWEObject& o : mesh.objects)
-            SbWESubdivision::subdivideLoop(o, steps, smoothing, true, criterion, threshold, data);
-    } else if (scheme == SbWESubdivisionScheme::BUTTERFLY) {
-        for (SbWEObject& o : mesh.objects)
-            SbWESubdivision::subdivideButterfly(o, steps, smoothing, true, criterion, threshold, data);
-    } else {
+    if (scheme != SbWESubdivisionScheme::LOOP && scheme != SbWESubdivisionScheme::BUTTERFLY)
         return;
+    // A pass keeps an id-consistent mesh so (see SbWESubdivision): its input tells whether the
+    // compaction has anything to move.
+    const SbWEPoolPages keepPages;
+    bool consistent = false;
+    try {
+        consistent = mesh.idsConsistent();
+    } catch (const std::bad_alloc&) {
     }
-    mesh.compact();
+    // Each object's steps are planned beside the faces the other objects hold at the time.
+    double faces = double(mesh.getNumFaces());
+    for (SbWEObject& o : mesh.objects) {
+        const double own = double(o.faces.size());
+        if (scheme == SbWESubdivisionScheme::LOOP)
+            SbWESubdivision::subdivideLoop(o, steps, smoothing, true, criterion, threshold, data, faces - own);
+        else
+            SbWESubdivision::subdivideButterfly(o, steps, smoothing, true, criterion, threshold, data, faces - own);
+        faces += double(o.faces.size()) - own;
+    }
+    try {
+        if (consistent)
+            mesh.compactConsistent();
+        else
+            mesh.compact();
+    } catch (const std::bad_alloc&) {
+        warn("SbWingedEdge::subdivideAdaptive", "out of memory while compacting: the mesh is left uncompacted");
+    }
 }
 
 void SbWEAdaptive::markFacesByCriterion(SbWEObject& object, std::int32_t criterion, double threshold,

@@ -30,6 +30,10 @@ void SbWEButterflyMask::stencil(int k, std::vector<double>& s, double& w)
 void SbWEButterflyMask::prepare(const SbWEObject& object)
 {
     forget();
+    // Every edge is in the rings of its two ends; ids are list positions in a pass.
+    rings.resize(object.vertices.size());
+    ringEdges.reserve(2 * object.edges.size());
+    ringEnds.reserve(2 * object.edges.size());
     for (const SbWEVertex& v : object.vertices) {
         if (v.id < 0)
             continue;

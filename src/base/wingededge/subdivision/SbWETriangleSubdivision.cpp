@@ -29,6 +29,13 @@ bool marked(const SbWEFace* f)
 
 void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool smoothing, bool adaptive)
 {
+    Scratch scratch;
+    step(object, scheme, smoothing, adaptive, scratch);
+}
+
+void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool smoothing, bool adaptive,
+                                   Scratch& scratch)
+{
     const bool loop = scheme == SbWESubdivisionScheme::LOOP;
     const std::int32_t V = object.numVertices;
     const std::int32_t E = object.numEdges;
@@ -44,8 +51,10 @@ void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool
     // id, which read only their own edge's marks.
     for (SbWEVertex& v : object.vertices)
         v.flags = (v.flags & ~stepVertexMarks) | (adaptive ? SbWEVertexFlags::UNREFINED : 0u);
-    std::vector<SbVec3f> edgePoint(std::size_t(E > 0 ? E : 0));
-    SbWEButterflyMask butterfly;
+    // Every entry below E is written before it is read (ids are list positions).
+    std::vector<SbVec3f>& edgePoint = scratch.edgePoint;
+    edgePoint.resize(std::size_t(E > 0 ? E : 0));
+    SbWEButterflyMask& butterfly = scratch.butterfly;
     if (smoothing && !loop)
         butterfly.prepare(object);
     for (SbWEEdge& e : object.edges) {
@@ -81,7 +90,8 @@ void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool
     }
 
     // New positions of the initial vertices (Loop with smoothing; Butterfly interpolates).
-    std::vector<SbVec3f> moved;
+    std::vector<SbVec3f>& moved = scratch.moved;
+    moved.clear();
     const bool move = smoothing && loop;
     if (move) {
         const double alpha6 = SbWELoopMask::alpha(6);
@@ -99,7 +109,8 @@ void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool
     }
 
     // Edge split at the edge points of the edges to refine.
-    std::vector<SbWEEdge*> halfOf(edgePoint.size(), nullptr);
+    std::vector<SbWEEdge*>& halfOf = scratch.halfOf;
+    halfOf.assign(edgePoint.size(), nullptr);
     for (SbWEEdge* e = object.edges.empty() ? nullptr : &object.edges.front(); e && e->id < E;
          e = object.edges.next(e)) {
         if (e->id < 0 || (adaptive && (e->flags & SbWEEdgeFlags::NOT_SPLIT)))
@@ -116,7 +127,7 @@ void SbWETriangleSubdivision::step(SbWEObject& object, std::int32_t scheme, bool
     }
 
     // Face split: marked (or, without adaptivity, all) faces into four, their neighbours partly.
-    SbWETriangleSplit splitter;
+    SbWETriangleSplit& splitter = scratch.splitter;
     auto isEdgePoint = [V](const SbWEVertex* v) { return v->id >= V; };
     auto untouched = [](const SbWEFace* f) {
         return std::all_of(f->edges.begin(), f->edges.end(),
