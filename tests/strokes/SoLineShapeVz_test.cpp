@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -524,6 +525,23 @@ TEST(LineShapeVzRender, ArraysDrawWhatImmediateModeDrew)
         EXPECT_EQ(differingPixels(arrays, immediate), 0);
         EXPECT_GT(arrays.countDiffering(SbColor(1, 1, 1)), 1800); // strokes and square drawn
         EXPECT_EQ(compared.shape->getArrayBuildCount(), 1);
+    }
+    // Strokes made of dots only (a density that leaves no solid piece): discs alone, coarse and
+    // fine.  They ink more than the square under them and less than the solid strokes.
+    for (const char* fields : {"", "resolution 40"}) {
+        SCOPED_TRACE(std::string("dots ") + fields);
+        ComparedScene solid(fields);
+        const int solidInk = solid.render(1, 0).countDiffering(SbColor(1, 1, 1));
+        ComparedScene compared(fields);
+        std::fill(compared.scene.source.thickness.begin(), compared.scene.source.thickness.end(),
+                  1.0f);
+        std::fill(compared.scene.source.density.begin(), compared.scene.source.density.end(),
+                  0.25f);
+        const RenderResult arrays = compared.render(2, 0);
+        EXPECT_EQ(differingPixels(arrays, compared.render(1, 1)), 0);
+        const int inked = arrays.countDiffering(SbColor(1, 1, 1));
+        EXPECT_GT(inked, 1700);
+        EXPECT_LT(inked, solidInk - 200);
     }
     // Without values for every vertex the rules fall back: the same in both drawings.
     for (const char* fields : {"", "glLines TRUE mode M_THICK_DENS"}) {
