@@ -34,12 +34,15 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <ctime>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -134,6 +137,15 @@ void publish(void* data, SoAction* action)
     SoFlowFieldElementVz::set(action->getState(), nullptr, &input->field);
 }
 
+// CPU time of the calling thread: on a loaded machine the wall clock also counts the time the
+// thread waits for a core.
+double threadMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
+}
+
 // The source and the streamliner, traversed by a plain GL render action.
 class Scene {
 public:
@@ -151,8 +163,9 @@ public:
     }
     ~Scene() { root->unref(); }
 
-    // One recomputation; false without a GL context.
-    bool compute()
+    // One recomputation; false without a GL context.  With cpuMs, the thread CPU time of the
+    // traversal alone, without switching the GL context.
+    bool compute(double* cpuMs = nullptr)
     {
         if (!surface.makeCurrent())
             return false;
@@ -160,7 +173,10 @@ public:
         SoGLRenderAction action(viewport);
         {
             Quiet quiet;
+            const double start = cpuMs ? threadMs() : 0.0;
             action.apply(root);
+            if (cpuMs)
+                *cpuMs = threadMs() - start;
         }
         surface.restore();
         return true;
@@ -289,6 +305,74 @@ void BM_StreamlinerFlat100(benchmark::State& state)
     run(state, flatInput(), float(separation / 100.0), separation >= 2.0 ? separation : 0.0);
 }
 BENCHMARK(BM_StreamlinerFlat100)->Arg(35)->Arg(20)->Arg(10)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+#ifdef LUMETRA_BENCH_CGAL
+// Time to cover the flat field at one separation (in units of the field, times 10), ours beside
+// CGAL's, both cold: every run builds a new streamliner node (its caches and colliders empty) and
+// a new Stream_lines_2 on the ready model and field.  Ours is timed over the render traversal
+// that computes the strokes, with the GL context made current beforehand.  The two alternate,
+// eleven runs each; each side's median thread CPU time gives "xCgal", the cover-time ratio.
+void BM_StreamlinerCoverAgainstCgal(benchmark::State& state)
+{
+    using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+    using Field = CGAL::Regular_grid_2<K>;
+    using Integrator = CGAL::Runge_kutta_integrator_2<Field>;
+    using StreamLines = CGAL::Stream_lines_2<Field, Integrator>;
+    const double separation = double(state.range(0)) / 10.0;
+    Input& input = flatInput();
+    const int n = 101;
+    Field field(n, n, 100.0, 100.0);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const double a = fieldAngle(i, j);
+            field.set_field(i, j, K::Vector_2(std::cos(a), std::sin(a)));
+        }
+    Integrator integrator;
+    std::vector<double> ours, theirs;
+    double points = 0, strokes = 0, cgalPoints = 0, cgalStrokes = 0;
+    for (auto _ : state) {
+        ours.clear();
+        theirs.clear();
+        for (int run = 0; run < 11; ++run) {
+            {
+                Scene scene(input);
+                scene.node->seperationDist = float(separation / 100.0);
+                scene.node->probeDist = float(separation / 100.0) * 1.2f;
+                double ms = 0.0;
+                if (!scene.compute(&ms)) {
+                    state.SkipWithError("no GL context (run under xvfb-run)");
+                    return;
+                }
+                ours.push_back(ms);
+                points = double(scene.node->strokeCoordinates.size());
+                strokes = scene.strokes();
+            }
+            const double start = threadMs();
+            StreamLines streamLines(field, integrator, separation, 1.6);
+            theirs.push_back(threadMs() - start);
+            cgalStrokes = 0;
+            cgalPoints = 0;
+            for (auto it = streamLines.begin(); it != streamLines.end(); ++it) {
+                ++cgalStrokes;
+                for (auto p = it->first; p != it->second; ++p)
+                    ++cgalPoints;
+            }
+        }
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    const double ourMs = ours[ours.size() / 2], cgalMs = theirs[theirs.size() / 2];
+    state.counters["ms"] = ourMs;
+    state.counters["cgalMs"] = cgalMs;
+    state.counters["xCgal"] = ourMs / cgalMs;
+    state.counters["points"] = points;
+    state.counters["cgalPoints"] = cgalPoints;
+    state.counters["strokes"] = strokes;
+    state.counters["cgalStrokes"] = cgalStrokes;
+    state.counters["separation"] = separation;
+}
+BENCHMARK(BM_StreamlinerCoverAgainstCgal)->Arg(35)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 
 } // namespace
 

@@ -32,6 +32,7 @@
 #include "render/SoAnimatedCoordinate3.h"
 #include "render/SoCartoonShader.h"
 #include "render/SoClearGLBuffers.h"
+#include "render/SoEdgeEmphasize.h"
 #include "render/SoGenerateIlluminatedGeometry.h"
 #include "render/SoIlluminatedGeometryElement.h"
 #include "render/SoImageDitherer.h"
@@ -45,8 +46,13 @@
 #include "render/SoKvIndexedTriangleStripSet.h"
 #include "render/SoKvLineStyle.h"
 #include "render/SoKvRenderAction.h"
+#include "render/SoNvGLVertexProgramElement.h"
+#include "render/SoNvShader.h"
+#include "render/SoNvVertexProgramNode.h"
 #include "render/SoOrientationInterpolator.h"
+#include "render/SoOutline.h"
 #include "render/SoPositionInterpolator.h"
+#include "render/SoRegisterCombinersElement.h"
 #include "render/SoStopWatch.h"
 #include "render/SoTextAnnotation.h"
 #include "render/SoTimeManager.h"
@@ -114,7 +120,7 @@ void initLibraryClasses()
     registerClass<SoKvRenderAction>();
 
     // Mesh and rendering nodes
-    // registerClass<SoEdgeEmphasize>();
+    registerClass<SoEdgeEmphasize>();
     registerClass<SoGenerateSilhouette>();
     registerClass<SoGenerateWingedEdge>();
     registerClass<SoModifyWingedEdge>();
@@ -125,16 +131,16 @@ void initLibraryClasses()
     registerClass<SoKvCube>();
     registerClass<SoKvIndexedTriangleStripSet>();
     registerClass<SoKvLineStyle>();
-    // registerClass<SoOutline>();
+    registerClass<SoOutline>();
     registerClass<SoAlphaScreenShape>();
     registerClass<SoCartoonShader>();
     registerClass<SoGenerateIlluminatedGeometry>();
 
     // Shader group
-    // registerClass<SoRegisterCombinersElement>();
-    // registerClass<SoNvGLVertexProgramElement>();
-    // registerClass<SoNvShader>();
-    // registerClass<SoNvVertexProgramNode>();
+    registerClass<SoRegisterCombinersElement>();
+    registerClass<SoNvGLVertexProgramElement>();
+    registerClass<SoNvShader>();
+    registerClass<SoNvVertexProgramNode>();
 
     // Stroke-illustration generators
     registerClass<SoGenerateFlowFieldVz>();

@@ -32,6 +32,8 @@
 #include <Inventor/misc/SoState.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 SO_NODE_SOURCE(SoLineMergerVz);
 
@@ -41,6 +43,15 @@ namespace {
 void fitTo(std::vector<float>& values, int n)
 {
     values.resize(std::size_t(std::max(n, 0)), 1.0f);
+}
+
+// A line array's values as a vector of their own (empty for an empty array).
+template <class T>
+std::vector<T> copyOf(const SbLineArray<T>& values)
+{
+    if (values.empty())
+        return {};
+    return std::vector<T>(values.values, values.values + values.num);
 }
 
 template <class T>
@@ -104,33 +115,33 @@ void SoLineMergerVz::doAction(SoAction* action)
     if (state->isElementEnabled(SoCacheElement::getClassStackIndex()))
         SoCacheElement::invalidate(state);
 
-    // The current line set.
+    // The current line set, copied out first: after a restore it is the store's own arrays,
+    // which storing and merging replace or grow while they read.
     const SoCoordinateElement* coords = SoCoordinateElement::getInstance(state);
     const int nc = coords->getNum();
-    const SbLineArray<int32_t> indices = SoLineCoordinateIndexElement::get(state);
-    const SbLineArray<float> thickness = SoLineThicknessElement::get(state);
-    const SbLineArray<float> density = SoLineDensityElementVz::get(state);
-    const int ni = indices.empty() ? 0 : indices.num;
-    const int nt = thickness.empty() ? 0 : thickness.num;
-    const int nd = density.empty() ? 0 : density.num;
+    std::vector<SbVec3f> currentCoords(std::size_t(std::max(nc, 0)));
+    for (int i = 0; i < nc; ++i)
+        currentCoords[std::size_t(i)] = coords->get3(i);
+    std::vector<int32_t> currentIndices = copyOf(SoLineCoordinateIndexElement::get(state));
+    std::vector<float> currentThickness = copyOf(SoLineThicknessElement::get(state));
+    std::vector<float> currentDensity = copyOf(SoLineDensityElementVz::get(state));
+    const int nt = int(currentThickness.size());
+    const int nd = int(currentDensity.size());
 
     switch (method.getValue()) {
     case LM_STORE: {
-        store->coordinates.clear();
-        for (int i = 0; i < nc; ++i)
-            store->coordinates.push_back(coords->get3(i));
-        store->indices.assign(indices.values, indices.values + ni);
+        store->coordinates = std::move(currentCoords);
+        store->indices = std::move(currentIndices);
         store->vertexCount = int(std::count_if(store->indices.begin(), store->indices.end(),
                                                [](int32_t i) { return i >= 0; }));
-        store->thickness.assign(thickness.values, thickness.values + nt);
-        store->density.assign(density.values, density.values + nd);
+        store->thickness = std::move(currentThickness);
+        store->density = std::move(currentDensity);
         emptyLineSet(state);
         break;
     }
     case LM_MERGE: {
         const int32_t offset = int32_t(store->coordinates.size());
-        for (int i = 0; i < nc; ++i)
-            store->coordinates.push_back(coords->get3(i));
+        store->coordinates.insert(store->coordinates.end(), currentCoords.begin(), currentCoords.end());
         // Stored values first cover every stored vertex.  A stored array is padded also when the
         // merged set brings none, or later readers would read past it.
         const bool withThickness = nt > 0 || !store->thickness.empty();
@@ -139,8 +150,8 @@ void SoLineMergerVz::doAction(SoAction* action)
             fitTo(store->thickness, store->vertexCount);
         if (withDensity)
             fitTo(store->density, store->vertexCount);
-        for (int i = 0; i < ni; ++i) {
-            const int32_t index = indices[i];
+        store->indices.reserve(store->indices.size() + currentIndices.size());
+        for (const int32_t index : currentIndices) {
             if (index < 0) {
                 store->indices.push_back(-1);
             } else {
@@ -148,8 +159,8 @@ void SoLineMergerVz::doAction(SoAction* action)
                 ++store->vertexCount;
             }
         }
-        store->thickness.insert(store->thickness.end(), thickness.values, thickness.values + nt);
-        store->density.insert(store->density.end(), density.values, density.values + nd);
+        store->thickness.insert(store->thickness.end(), currentThickness.begin(), currentThickness.end());
+        store->density.insert(store->density.end(), currentDensity.begin(), currentDensity.end());
         if (withThickness)
             fitTo(store->thickness, store->vertexCount);
         if (withDensity)

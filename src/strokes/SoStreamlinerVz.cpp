@@ -16,23 +16,31 @@
     }
 
   doComputation   FALSE: the node does nothing at all, not even publish
-  seperationDist  stroke separation, as a fraction of the model's largest extent (at least 0.001
-                  object units)
+  seperationDist  stroke separation, as a fraction of the model's largest extent (at most 1); a
+                  value <= 0 gives 0.001 object units.  A separation that would place more than
+                  10 million stroke points (surface area / separation^2) is raised to the
+                  smallest one that fits, with a message
   probeDist       distance of new seeds from their stroke, and the distance beyond which a
-                  neighbour no longer tapers a stroke, as a fraction of the extent (at least the
-                  separation + 0.001)
+                  neighbour no longer tapers a stroke, as a fraction of the extent (at most 2; at
+                  least the separation + 0.001, or + a twentieth of the separation when that is
+                  smaller)
   sharpEdge       strokes end at edges whose faces meet at a smaller angle, in degrees; <= 1e-6
                   switches the test off
   maxBend         limit of a stroke's accumulated bend in degrees; <= 1e-6: no limit
-  minLength       shortest stroke kept, as a fraction of the extent; <= 1e-6: 1e-6 object units
+  minLength       shortest stroke kept, as a fraction of the extent; <= 1e-6: 1e-6 object units,
+                  or a thousandth of the separation when that is smaller
   maxLength       longest stroke, as a fraction of the extent; <= 1e-6: no limit
-  stepSize        integration step, as a fraction of the extent; <= 1e-6 of the extent: half the
+  stepSize        integration step, as a fraction of the extent (at most 2); <= 1e-6: half the
                   separation
   taperMethod     how the taper value of every stroke vertex is measured:
                   TM_NONE       no taper values (published with count 0)
                   TM_SPHERE     nearest earlier stroke
                   TM_PLANE      nearest earlier stroke in the plane across the stroke (default)
                   TM_PLANE_AVG  mean of the nearest strokes on either side in that plane
+
+  A field that is not a finite number takes its default, with a message.  The small lengths of
+  the tracer and the collider follow the separation and the step, so the same model at any size
+  gives the same strokes, scaled.
 
   Works in GL render traversals only.  Strokes are recomputed when the model's or the flow
   field's change stamp differs from the one last used, or when `computed` was cleared; otherwise
@@ -49,6 +57,7 @@
 #include "base/streamlines/StrokeCollider.h"
 #include "base/support/ProgressMeter.h"
 #include "base/support/Vec3Inline.h"
+#include "base/support/Warning.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "strokes/SoFlowFieldElementVz.h"
 #include "strokes/SoHeModelElementVz.h"
@@ -120,9 +129,12 @@ float ratioOf(float w1, float w2)
     return sum != 0.0f ? w2 / sum : 0.0f; // at corner v[0] any finite choice serves
 }
 
+// A loop bound: value clamped to [1, cap], and 1 for a value that is not a number.
 std::size_t bounded(double value, double cap)
 {
-    return std::size_t(std::min(std::max(value, 1.0), cap));
+    if (!(value > 1.0))
+        return 1;
+    return std::size_t(std::min(value, cap));
 }
 
 } // namespace
@@ -220,39 +232,95 @@ void SoStreamlinerVz::publish(SoState* state)
                               strokeTaper.empty() ? nullptr : strokeTaper.data());
 }
 
-void SoStreamlinerVz::deriveLengths(float scale)
+float SoStreamlinerVz::finiteValue(const SoSFFloat& field, const char* name, float defaultValue) const
 {
-    const float sep = seperationDist.getValue() * scale;
-    separation = sep <= 0.001f ? 0.001f : sep;
+    const float value = field.getValue();
+    if (std::isfinite(value))
+        return value;
+    warn("SoStreamlinerVz::compute", "%s %g is not a finite number: the default %g is used", name, double(value),
+         double(defaultValue));
+    return defaultValue;
+}
+
+void SoStreamlinerVz::deriveLengths(float scale, double area)
+{
+    // Every field value is finite from here on; the loop bounds below are computed from them.
+    const float separationField = finiteValue(seperationDist, "seperationDist", 0.02f);
+    const float probeField = finiteValue(probeDist, "probeDist", 0.024f);
+    const float sharpField = finiteValue(sharpEdge, "sharpEdge", 115.0f);
+    const float bendField = finiteValue(maxBend, "maxBend", -1.0f);
+    const float minLengthField = finiteValue(minLength, "minLength", -1.0f);
+    const float maxLengthField = finiteValue(maxLength, "maxLength", -1.0f);
+    const float stepField = finiteValue(stepSize, "stepSize", -1.0f);
+    const double extent = std::isfinite(scale) && scale > 0.0f ? double(scale) : 0.0;
+
+    // The separation: a fraction of the extent, taken as it is when positive, at most the whole
+    // extent.  A value that is not positive, or a model without extent, gives 0.001 object units.
+    double sep = double(separationField) * extent;
+    if (separationField <= 0.0f)
+        warn("SoStreamlinerVz::compute", "seperationDist %g is not positive: the separation is 0.001",
+             double(separationField));
+    if (separationField > 1.0f) {
+        warn("SoStreamlinerVz::compute", "seperationDist %g is more than the model's extent: the separation is %g",
+             double(separationField), extent);
+        sep = extent;
+    }
+    if (!(sep > 0.0))
+        sep = 0.001;
+    // Work budget: evenly spaced strokes place about area / separation^2 points.  A separation
+    // too small for the model is raised to the smallest one that fits.
+    const double pointBudget = 1e7;
+    if (area > 0.0 && area / (sep * sep) > pointBudget) {
+        const double raised = std::sqrt(area / pointBudget);
+        warn("SoStreamlinerVz::compute",
+             "a separation of %g would place about %.3g stroke points on this model, more than %.0f: "
+             "the separation is raised to %g",
+             sep, area / (sep * sep), pointBudget, raised);
+        sep = raised;
+    }
+    separation = float(sep);
     separationSq = separation * separation;
-    probe = std::max(probeDist.getValue() * scale, separation + 0.001f);
+    // The small lengths of the tests follow the separation: the same model at any size gives
+    // the same strokes, scaled.
+    lengthTolerance = separation * 0.05f;
+    smallLength = std::min(1e-6f, separation * 1e-3f);
+    // Lengths beyond the model (at most twice its extent) would make no difference.
+    const auto length = [extent](float fraction) { return float(std::min(double(fraction), 2.0) * extent); };
+    probe = std::max(length(probeField), separation + std::min(0.001f, lengthTolerance));
     probeSq = probe * probe;
-    const float sharp = sharpEdge.getValue();
-    sharpCosine = sharp <= 1e-6f ? -2.0f : float(std::cos((180.0 - sharp) / degreesPerRadian));
-    bendLimit = maxBend.getValue() <= 1e-6f ? FLT_MAX : maxBend.getValue();
-    minStrokeLength = minLength.getValue() <= 1e-6f ? 1e-6f : minLength.getValue() * scale;
-    maxStrokeLength = maxLength.getValue() <= 1e-6f
-                          ? FLT_MAX
-                          : std::max(maxLength.getValue() * scale, minStrokeLength + 1e-6f);
+    sharpCosine = sharpField <= 1e-6f ? -2.0f : float(std::cos((180.0 - sharpField) / degreesPerRadian));
+    bendLimit = bendField <= 1e-6f ? FLT_MAX : bendField;
+    const auto strokeLength = [extent](float fraction) { return float(std::min(double(fraction) * extent, 1e30)); };
+    minStrokeLength = minLengthField <= 1e-6f ? smallLength : strokeLength(minLengthField);
+    maxStrokeLength = maxLengthField <= 1e-6f ? FLT_MAX
+                                              : std::max(strokeLength(maxLengthField), minStrokeLength + smallLength);
     // A step of 1e-6 object units (the default) moves no point of a model of some size and
     // makes strokes of millions of points: take half the separation instead.
-    stepLength = stepSize.getValue() * scale;
-    if (stepLength <= 1e-6f)
+    stepLength = length(stepField);
+    if (stepField <= 1e-6f || !(stepLength > 0.0f))
         stepLength = separation * 0.5f;
-    lengthTolerance = std::min(0.001f, separation * 0.05f);
 }
 
 void SoStreamlinerVz::compute()
 {
     const int nTriangles = std::max(0, std::min(model->lastTriangleIndex + 1, int(model->triangles.size())));
-    ProgressMeter meter("SoStreamlinerVz", nTriangles, 4, 4);
 
     float scale = 0.0f;
     if (!model->vertices.empty()) {
         const SbVec3f extent = model->bounds.max - model->bounds.min;
         scale = std::max({extent[0], extent[1], extent[2]});
     }
-    deriveLengths(scale);
+    double area = 0.0;
+    for (int i = 0; i < nTriangles; ++i) {
+        const HeTriangle& t = *model->triangles[i];
+        const double a =
+            0.5 * double((t.v[1]->position - t.v[0]->position).cross(t.v[2]->position - t.v[0]->position).length());
+        if (std::isfinite(a))
+            area += a;
+    }
+    // The lengths first: their messages come before the progress line.
+    deriveLengths(scale, area);
+    ProgressMeter meter("SoStreamlinerVz", nTriangles, 4, 4);
 
     strokeCoordinates.clear();
     strokeIndices.clear();
@@ -263,11 +331,6 @@ void SoStreamlinerVz::compute()
     // and they take only so many steps; a degenerate input stops at these instead of running
     // on.  Sound runs stay far below them: evenly spaced strokes take about area / separation of
     // length, in steps of the step length or to the next edge.
-    double area = 0.0;
-    for (int i = 0; i < nTriangles; ++i) {
-        const HeTriangle& t = *model->triangles[i];
-        area += 0.5 * double((t.v[1]->position - t.v[0]->position).cross(t.v[2]->position - t.v[0]->position).length());
-    }
     const double cells = area / (double(separation) * separation);
     maxStrokes = bounded(16.0 + 4.0 * nTriangles + 8.0 * cells, 4e6);
     maxSeeds = bounded(8.0 * double(maxStrokes) + nTriangles, 4e7);
@@ -275,10 +338,17 @@ void SoStreamlinerVz::compute()
     maxCrossings = bounded(64.0 + nTriangles, 4096.0);
     seedsTaken = 0;
 
-    StrokeCollider strokes(separation);
+    // Steps cut short at an edge still count when they are a twentieth of a step long.
+    const float shortestSegment = 0.05f * stepLength;
+    // Both colliders keep their storage from one computation to the next.
+    if (!strokesCollider)
+        strokesCollider.reset(new StrokeCollider(separation, shortestSegment));
+    if (!ownCollider)
+        ownCollider.reset(new StrokeCollider(separation, shortestSegment));
+    StrokeCollider& strokes = *strokesCollider;
+    strokes.reset(separation, shortestSegment);
     strokes.cells.reserve(std::size_t(nTriangles));
-    if (!ownCollider || ownCollider->radius != separation)
-        ownCollider.reset(new StrokeCollider(separation));
+    ownCollider->reset(separation, shortestSegment);
     // Triangles of an earlier model may have come back from the pool at the same addresses.
     frameCache.assign(frameCacheSize, TriangleFrame());
     int counter = 0;
@@ -309,6 +379,7 @@ void SoStreamlinerVz::compute()
         }
         meter.step();
     }
+    ownCollider->registerWith(nullptr, -1);
     computeTaper(strokes);
     strokes.clear();
     computed = true;
@@ -691,9 +762,10 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
     tracer[1].frame.set(T0);
     float remaining = maxStrokeLength;
     float bend = 0.0f;
-    if (!ownCollider || ownCollider->radius != separation)
-        ownCollider.reset(new StrokeCollider(separation));
+    if (!ownCollider)
+        ownCollider.reset(new StrokeCollider(separation, 0.05f * stepLength));
     StrokeCollider& own = *ownCollider;
+    own.registerWith(&strokes, counter);
 
     // The seed point is the stroke's first point.
     int32_t nextIndex = int32_t(strokeCoordinates.size());
@@ -713,46 +785,93 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
         float tExit;
         HalfEdge* edge;
         tr.frame.exit(tr.P, tr.D, h, tExit, edge);
+        if (edge && tExit <= 0.0f) {
+            tr.alive = false;
+            return;
+        }
+        // Over a flat patch the step goes on across the edges between triangles of the start
+        // triangle's plane, without a point on every edge: the path holds each triangle crossed
+        // and the distance at which the step enters it.  It ends inside a triangle, or on an
+        // edge into another plane, a border, or a corner.
+        HeTriangle* at = tr.T;
+        stepPath.clear();
+        stepPath.emplace_back(at, 0.0f);
+        while (edge && tExit < h && stepPath.size() < maxCrossings) {
+            bool sharp;
+            HeTriangle* next = nextTriangle(at, *edge, tr.D, sharp);
+            if (!next || !(next->normal.dot(tr.T->normal) >= 1.0f - 1e-6f))
+                break;
+            float t;
+            HalfEdge* nextEdge;
+            frameOf(next).exit(tr.P + tr.D * tExit, tr.D, h - tExit, t, nextEdge);
+            if (nextEdge && t <= 0.0f)
+                break; // at a corner: the step ends on the edge and crosses it as any other
+            stepPath.emplace_back(next, tExit);
+            at = next;
+            edge = nextEdge;
+            tExit = nextEdge ? tExit + t : h;
+        }
         float s = 0.0f;
         if (edge) {
-            if (tExit <= 0.0f) {
-                tr.alive = false;
-                return;
-            }
             const SbVec3f& o = edge->partner->to->position;
             const SbVec3f e = edge->to->position - o;
             const SbVec3f Xe = tr.P + tr.D * tExit;
             s = e.dot(Xe - o) / e.dot(e);
         }
+        // Collision: the nearest entry into a cylinder of an accepted stroke, or, only when there
+        // is none, of this stroke's own segments (which the strokes collider lists too, under
+        // the stroke's id).  A hit lies in a triangle the step crosses at or after entering it.
         float m = tExit;
-        bool collision = false;
-        for (const StrokeCollider* collider : {static_cast<const StrokeCollider*>(&strokes),
-                                               static_cast<const StrokeCollider*>(&own)}) {
-            if (collision)
-                break; // the own strokes only when the others gave no hit
-            const StrokeCollider::SegmentList* list = collider->cell(tr.T);
+        float othersHit = tExit, ownHit = tExit;
+        for (const auto& crossed : stepPath) {
+            if (!(crossed.second < std::max(othersHit, ownHit)))
+                break; // beyond the nearer hits
+            const StrokeCollider::SegmentList* list = strokes.cell(crossed.first);
             if (!list)
                 continue;
             for (auto it = list->rbegin(); it != list->rend(); ++it) {
+                float& nearest = (*it)->strokeId == counter ? ownHit : othersHit;
                 float t;
                 SbVec3f n;
-                if (collider->rayCylinder(tr.P, tr.D, **it, t, n) && t < m) {
-                    m = t;
-                    collision = true;
-                }
+                if (strokes.rayCylinder(tr.P, tr.D, **it, t, n) && t < nearest)
+                    nearest = t;
             }
         }
-        const SbVec3f X = tr.P + tr.D * m;
+        const bool collision = othersHit < tExit || ownHit < tExit;
+        if (collision)
+            m = othersHit < tExit ? othersHit : ownHit;
+        // The triangle of a point at distance d along the step.
+        const auto triangleAt = [&](float d) {
+            HeTriangle* t = stepPath.front().first;
+            for (const auto& crossed : stepPath)
+                if (crossed.second <= d)
+                    t = crossed.first;
+            return t;
+        };
+        SbVec3f X = tr.P + tr.D * m;
         if (X == tr.P) {
             tr.alive = false;
             return;
         }
+        HeTriangle* const start = tr.T;
+        const float startL = tr.L;
+        const SbVec3f P = tr.P;
+        if (stepPath.size() > 1) {
+            // Laid into the plane of its triangle: the patch may be flat only to rounding.
+            tr.T = collision ? triangleAt(m) : at;
+            X -= tr.T->normal * (X - tr.T->v[0]->position).dot(tr.T->normal);
+            tr.frame = frameOf(tr.T);
+        }
         // Side seeds at every separation of arc length.
-        const float oldL = tr.L;
         tr.L += m;
         while (tr.L > tr.S) {
-            placeSideSeeds(tr.P + tr.D * (tr.S - oldL), tr.D, tr.T, strokes, own, pendingSeeds);
-            tr.S += separation;
+            const float d = tr.S - startL;
+            placeSideSeeds(P + tr.D * d, tr.D, stepPath.size() > 1 ? triangleAt(d) : start, strokes, own,
+                           pendingSeeds);
+            const float next = tr.S + separation;
+            if (!(next > tr.S))
+                break; // the separation is lost in the arc length's rounding
+            tr.S = next;
         }
         // The point: its index and triangle at this direction's end of the stroke.
         const bool front = k == 0;
@@ -768,13 +887,16 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
         const SbVec3f end = front ? own.polyline.front() : own.polyline.back();
         const HeTriangle* endTriangle = front ? own.polylineTriangles.front() : own.polylineTriangles.back();
         const SbVec3f* beforeEnd = n >= 2 ? (front ? &own.polyline[1] : &own.polyline[n - 2]) : nullptr;
-        own.add(endTriangle, tr.T, end, X, counter, beforeEnd);
-        if (front) {
-            own.polyline.push_front(X);
-            own.polylineTriangles.push_front(tr.T);
-        } else {
-            own.polyline.push_back(X);
-            own.polylineTriangles.push_back(tr.T);
+        // A piece too short to keep joins the next one: the chain of segments has no gaps that
+        // a crossing stroke could slip through.
+        if (own.add(endTriangle, tr.T, end, X, counter, beforeEnd)) {
+            if (front) {
+                own.polyline.push_front(X);
+                own.polylineTriangles.push_front(tr.T);
+            } else {
+                own.polyline.push_back(X);
+                own.polylineTriangles.push_back(tr.T);
+            }
         }
         tr.P = X;
         remaining -= m;
@@ -804,7 +926,7 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
         for (int k = 0; k < 2; ++k)
             if (tracer[k].alive)
                 step(k);
-        if (remaining <= 1e-6f || bend >= bendLimit || (!tracer[0].alive && !tracer[1].alive))
+        if (remaining <= smallLength || bend >= bendLimit || (!tracer[0].alive && !tracer[1].alive))
             break;
     }
 
@@ -817,6 +939,20 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
         strokeIndices.push_back(-1);
         strokeCoordinates.insert(strokeCoordinates.end(), createdPoints.begin(), createdPoints.end());
         strokeTriangles.insert(strokeTriangles.end(), triangleSequence.begin(), triangleSequence.end());
+        // A last piece too short to keep on its own still ends the chain, so that the stroke's
+        // flat end caps lie where the stroke ends.
+        const int32_t firstIndex = int32_t(strokeCoordinates.size() - createdPoints.size());
+        for (const bool front : {true, false}) {
+            const SbVec3f& last = createdPoints[std::size_t((front ? indexSequence.front() : indexSequence.back()) - firstIndex)];
+            const std::size_t n = own.polyline.size();
+            const SbVec3f chainEnd = front ? own.polyline.front() : own.polyline.back();
+            if (last == chainEnd)
+                continue;
+            const HeTriangle* chainTriangle = front ? own.polylineTriangles.front() : own.polylineTriangles.back();
+            const SbVec3f* beforeEnd = n >= 2 ? (front ? &own.polyline[1] : &own.polyline[n - 2]) : nullptr;
+            own.add(chainTriangle, front ? triangleSequence.front() : triangleSequence.back(), chainEnd, last,
+                    counter, beforeEnd, true);
+        }
         strokes.absorb(own);
         seedQueue.insert(seedQueue.end(), pendingSeeds.begin(), pendingSeeds.end());
         ++counter;

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class HalfEdge;
@@ -123,8 +124,9 @@ public:
 protected:
     ~SoStreamlinerVz() override;
 
-    // Sets the derived lengths from the fields and the model's scale.
-    void deriveLengths(float scale);
+    // Sets the derived lengths from the fields, the model's scale (its largest extent) and its
+    // surface area.
+    void deriveLengths(float scale, double area);
     // Seeds, traces and tapers the strokes of the current model and flow field.
     void compute();
     // One taper value per stroke vertex by the chosen method, from the strokes held by the
@@ -133,6 +135,8 @@ protected:
 
 private:
     void publish(SoState* state);
+    // The field's value, or the default (with a message) when it is not a finite number.
+    float finiteValue(const SoSFFloat& field, const char* name, float defaultValue) const;
     // The taper of a vertex whose nearest neighbour lies at distance d (at most the probe).
     float taperFromDistance(float d) const;
     // The flow direction0 at a vertex, and at a corner of a triangle.
@@ -157,6 +161,7 @@ private:
     std::size_t maxCrossings = 4096;
     std::size_t seedsTaken = 0;
     float lengthTolerance = 0.001f; // small lengths of the tests, relative to the separation
+    float smallLength = 1e-6f;      // the shortest length that counts
 
     // The frame of a triangle from a small cache: look-aheads start from the same triangle
     // three times a step.
@@ -165,7 +170,9 @@ private:
     static constexpr std::size_t frameCacheSize = std::size_t(1) << frameCacheBits;
     mutable std::vector<TriangleFrame> frameCache;
     mutable std::vector<SbVec3f> foldScratch; // the look-ahead's fold normals
-    // The collider of the stroke being traced, emptied after every stroke.
+    // The collider of the accepted strokes, emptied after every computation, and that of the
+    // stroke being traced, emptied after every stroke.
+    std::unique_ptr<StrokeCollider> strokesCollider;
     std::unique_ptr<StrokeCollider> ownCollider;
 
     // Working lists of trace, emptied at the end of every call.
@@ -173,4 +180,6 @@ private:
     std::vector<SbVec3f> createdPoints;
     std::deque<HeTriangle*> triangleSequence;
     std::vector<StreamlineSeed*> pendingSeeds;
+    // The triangles one step crosses, each with the distance at which the step enters it.
+    std::vector<std::pair<HeTriangle*, float>> stepPath;
 };

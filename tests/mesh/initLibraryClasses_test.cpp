@@ -11,6 +11,7 @@
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoIndexedTriangleStripSet.h>
 #include <Inventor/nodes/SoNode.h>
+#include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoShape.h>
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ TEST(InitLibraryClasses, RegistersTheLibraryClassesByName)
                            "SoCartoonShader", "SoGenerateIlluminatedGeometry",
                            "SoAnimatedCoordinate3", "SoTimeManager", "SoKvCube",
                            "SoKvIndexedTriangleStripSet", "SoKvLineStyle", "SoTextAnnotation",
-                           "SoClearGLBuffers", "SoStopWatch"};
+                           "SoClearGLBuffers", "SoStopWatch", "SoEdgeEmphasize", "SoOutline"};
     const char* elements[] = {"SoWingedEdgeElement", "SoCurvatureElementVz", "SoHeModelElementVz",
                               "SoLineThicknessElement", "SoLineCoordinateIndexElement",
                               "SoOrientedCoordinateElement", "SoLineTextureCoordinateElement",
@@ -161,5 +162,34 @@ TEST(InitLibraryClasses, ShadingAndAnimationClassesHangBelowTheirParents)
         ASSERT_FALSE(type.isBad()) << c.name;
         ASSERT_FALSE(c.parent.isBad()) << c.name;
         EXPECT_EQ(type.getParent(), c.parent) << c.name;
+    }
+}
+
+TEST(InitLibraryClasses, ShaderGroupHangsBelowItsParents)
+{
+    const SoType replaced = SoType::fromName(SbName("SoReplacedElement"));
+    ASSERT_FALSE(replaced.isBad());
+    const struct {
+        const char* name;
+        SoType parent;
+        bool creatable;
+    } cases[] = {{"SoRegisterCombinersElement", replaced, true},
+                 {"SoNvGLVertexProgramElement", replaced, true},
+                 {"SoNvShader", SoNode::getClassTypeId(), true},
+                 {"SoNvVertexProgramNode", SoSeparator::getClassTypeId(), true}};
+    for (const auto& c : cases) {
+        const SoType type = SoType::fromName(SbName(c.name));
+        ASSERT_FALSE(type.isBad()) << c.name;
+        EXPECT_EQ(type.getParent(), c.parent) << c.name;
+        EXPECT_EQ(bool(type.canCreateInstance()), c.creatable) << c.name;
+    }
+}
+
+TEST(InitLibraryClasses, OutlineNodesAreSeparators)
+{
+    for (const char* name : {"SoOutline", "SoEdgeEmphasize"}) {
+        const SoType type = SoType::fromName(SbName(name));
+        ASSERT_FALSE(type.isBad()) << name;
+        EXPECT_EQ(type.getParent(), SoSeparator::getClassTypeId()) << name;
     }
 }

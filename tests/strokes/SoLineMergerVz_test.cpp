@@ -141,6 +141,75 @@ TEST(SoLineMergerVzRender, MergePadsAndDrops)
     }
 }
 
+// After a restore the current line set is the store's own arrays.  Merging it appends the
+// restored set to itself: both halves must equal the restored set, attributes included; storing
+// it keeps it as it is.  The set is large enough that appending reallocates every array.
+TEST(SoLineMergerVzRender, MergeOrStoreAfterRestoreReadsTheRestoredSetWhole)
+{
+    std::vector<SbVec3f> coords;
+    std::vector<int32_t> indices;
+    std::vector<float> thickness, density;
+    for (int line = 0; line < 40; ++line) {
+        for (int k = 0; k < 3; ++k) {
+            indices.push_back(int32_t(coords.size()));
+            coords.emplace_back(float(line), float(k), 0.5f * float(line + k));
+            thickness.push_back(1.0f + 0.25f * float(coords.size()));
+            density.push_back(0.01f * float(coords.size()));
+        }
+        indices.push_back(-1);
+    }
+    const int n = int(coords.size());
+    const LineSetSnapshot first = lineSet(coords, indices, thickness, density);
+
+    struct Case {
+        const char* what;
+        SoLineMergerVz::Method second;
+        int copies;
+    };
+    const Case cases[] = {
+        {"restore, merge: the set twice", SoLineMergerVz::LM_MERGE, 2},
+        {"restore, store: the set once", SoLineMergerVz::LM_STORE, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        LineSetSnapshot restored;
+        StoreProbe stored;
+        SoSeparator* root = new SoSeparator;
+        root->ref();
+        root->addChild(newLineSetSource(&first));
+        root->addChild(merger(SoLineMergerVz::LM_STORE));
+        root->addChild(merger(SoLineMergerVz::LM_RESTORE));
+        root->addChild(merger(k.second));
+        root->addChild(stored.node);
+        root->addChild(merger(SoLineMergerVz::LM_RESTORE));
+        root->addChild(newLineSetProbe(&restored));
+        renderScene(root, 16, 16);
+        root->unref();
+
+        EXPECT_EQ(stored.vertexCount, n * k.copies);
+        ASSERT_EQ(restored.coords.size(), std::size_t(n * k.copies));
+        ASSERT_EQ(restored.indices.size(), indices.size() * std::size_t(k.copies));
+        ASSERT_EQ(restored.thickness.size(), std::size_t(n * k.copies));
+        ASSERT_EQ(restored.density.size(), std::size_t(n * k.copies));
+        for (int copy = 0; copy < k.copies; ++copy) {
+            SCOPED_TRACE(copy);
+            const auto half = [&](const auto& all, std::size_t size) {
+                return std::vector<typename std::decay_t<decltype(all)>::value_type>(
+                    all.begin() + std::ptrdiff_t(size * std::size_t(copy)),
+                    all.begin() + std::ptrdiff_t(size * std::size_t(copy + 1)));
+            };
+            EXPECT_EQ(half(restored.coords, coords.size()), coords);
+            EXPECT_EQ(half(restored.thickness, thickness.size()), thickness);
+            EXPECT_EQ(half(restored.density, density.size()), density);
+            std::vector<int32_t> shifted = half(restored.indices, indices.size());
+            for (int32_t& i : shifted)
+                if (i >= 0)
+                    i -= int32_t(n * copy);
+            EXPECT_EQ(shifted, indices);
+        }
+    }
+}
+
 TEST(SoLineMergerVzRender, CallbackTraversalsMergeAlikeAndSkipTheChildren)
 {
     const LineSetSnapshot first = lineSet({a, b}, {0, 1, -1}, {2.0f, 3.0f});

@@ -1,6 +1,7 @@
 #include "strokes/SoStreamlinerVz.h"
 
 #include "CaptureStdout.h"
+#include "FloatingPointTraps.h"
 #include "LineSetProbe.h"
 #include "LineSetSource.h"
 #include "RenderHarness.h"
@@ -30,6 +31,7 @@
 #include <set>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -460,7 +462,9 @@ TEST(SoStreamlinerVzRender, FieldRules)
         scene.render();
         const SoStreamlinerVz& n = *scene.streamliner;
         EXPECT_FLOAT_EQ(n.separation, 0.001f);
-        EXPECT_FLOAT_EQ(n.probe, 0.002f);
+        // A probe below the separation lies 0.001 beyond it, or a twentieth of the separation
+        // when that is less.
+        EXPECT_FLOAT_EQ(n.probe, 0.00105f);
         EXPECT_FLOAT_EQ(n.stepLength, 0.0005f);
         EXPECT_NEAR(n.sharpCosine, std::cos(65.0 * pi / 180.0), 1e-6);
         EXPECT_EQ(n.bendLimit, 3.4028235e38f);
@@ -793,4 +797,263 @@ TEST(SoStreamlinerVz, TaperMeasuresOfOneNeighbour)
     }
     strokes.clear();
     node->unref();
+}
+
+
+namespace {
+
+// The streamliner with its derivation of the lengths open to the tests.
+class DerivingStreamliner : public SoStreamlinerVz {
+public:
+    using SoStreamlinerVz::deriveLengths;
+};
+
+// Field text as a scene file gives it, read by Coin (whose reader overflows on a huge value).
+float readFloat(const std::string& field, const std::string& value)
+{
+    FloatingPointTrapsMasked masked;
+    SoSeparator* root = readScene("#Inventor V2.1 ascii\nSoStreamlinerVz { " + field + " " + value + " }\n");
+    if (!root)
+        return -12345.0f;
+    SoFieldContainer* node = root->getChild(0);
+    float result = static_cast<SoSFFloat*>(node->getField(SbName(field.c_str())))->getValue();
+    root->unref();
+    return result;
+}
+
+// The matching points of two stroke sets (b's scaled by `factor` onto a's): the share of a's
+// points that have one of b's within `reach`.
+double matchedShare(const std::vector<SbVec3f>& a, const std::vector<SbVec3f>& b, float factor, double reach)
+{
+    std::map<std::array<long, 3>, std::vector<SbVec3f>> grid;
+    auto cellOf = [&](const SbVec3f& p, int k) { return long(std::floor(p[k] / reach)); };
+    for (const SbVec3f& q : b) {
+        const SbVec3f p = q * factor;
+        grid[{cellOf(p, 0), cellOf(p, 1), cellOf(p, 2)}].push_back(p);
+    }
+    int matched = 0;
+    for (const SbVec3f& p : a) {
+        bool found = false;
+        for (long x = -1; x <= 1 && !found; ++x)
+            for (long y = -1; y <= 1 && !found; ++y)
+                for (long z = -1; z <= 1 && !found; ++z) {
+                    const auto it = grid.find({cellOf(p, 0) + x, cellOf(p, 1) + y, cellOf(p, 2) + z});
+                    if (it == grid.end())
+                        continue;
+                    for (const SbVec3f& q : it->second)
+                        if ((q - p).length() <= reach) {
+                            found = true;
+                            break;
+                        }
+                }
+        matched += found ? 1 : 0;
+    }
+    return a.empty() ? 0.0 : double(matched) / double(a.size());
+}
+
+} // namespace
+
+TEST(SoStreamlinerVzRender, EveryLengthFieldValueEndsWithSoundStrokes)
+{
+    // Values a scene file, the engine or a library caller may give: not a number, infinite, 0,
+    // negative, huge.  Every one takes a finite length (the floor or the default, with a message)
+    // and the computation ends with strokes that keep the rules.  A torus 0.1 across: the floor
+    // of 0.001 object units is a separation that fits it.
+    SbHeModelVz model;
+    jitteredTorus(model, 0.04, 0.01, 48, 24);
+    struct Case {
+        const char* field;
+        float value;
+        const char* message; // part of the expected message, or null for none
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"seperationDist", nan, "seperationDist nan is not a finite number: the default 0.02 is used"},
+        {"seperationDist", inf, "seperationDist inf is not a finite number"},
+        {"seperationDist", -inf, "seperationDist -inf is not a finite number"},
+        {"seperationDist", 0.0f, "seperationDist 0 is not positive: the separation is 0.001"},
+        {"seperationDist", -0.5f, "seperationDist -0.5 is not positive"},
+        {"seperationDist", 1e30f, "seperationDist 1e+30 is more than the model's extent"},
+        {"stepSize", nan, "stepSize nan is not a finite number: the default -1 is used"},
+        {"stepSize", inf, "stepSize inf is not a finite number"},
+        {"stepSize", -inf, "stepSize -inf is not a finite number"},
+        {"stepSize", 0.0f, nullptr},
+        {"stepSize", -0.5f, nullptr},
+        {"stepSize", 1e30f, nullptr},
+        {"probeDist", nan, "probeDist nan is not a finite number"},
+        {"probeDist", 1e30f, nullptr},
+        {"probeDist", 0.0f, nullptr},
+        {"probeDist", -inf, "probeDist -inf is not a finite number"},
+        {"maxLength", inf, "maxLength inf is not a finite number"},
+        {"maxLength", 1e30f, nullptr},
+        {"maxLength", -0.5f, nullptr},
+        {"minLength", nan, "minLength nan is not a finite number"},
+        {"minLength", -0.5f, nullptr},
+        {"sharpEdge", nan, "sharpEdge nan is not a finite number"},
+        {"sharpEdge", 1e30f, nullptr},
+        {"maxBend", inf, "maxBend inf is not a finite number"},
+        {"maxBend", 1e30f, nullptr},
+        {"maxBend", 0.0f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+        Scene scene(&model);
+        static_cast<SoSFFloat*>(scene.streamliner->getField(c.field))->setValue(c.value);
+        scene.render();
+        const SoStreamlinerVz& n = *scene.streamliner;
+        EXPECT_EQ(scene.computations(), 1) << scene.output;
+        for (float length : {n.separation, n.probe, n.stepLength, n.minStrokeLength, n.maxStrokeLength}) {
+            EXPECT_TRUE(std::isfinite(length));
+            EXPECT_GT(length, 0.0f);
+        }
+        EXPECT_GT(n.probe, n.separation);
+        EXPECT_LE(n.separation, 0.1f);
+        EXPECT_LE(n.stepLength, 0.2f);
+        if (c.message) {
+            EXPECT_NE(scene.output.find(std::string("SoStreamlinerVz::compute: ") + c.message), std::string::npos)
+                << scene.output;
+        } else {
+            EXPECT_EQ(scene.output.find("SoStreamlinerVz::compute"), std::string::npos) << scene.output;
+        }
+        expectSoundStrokes(scene.lines, n);
+        EXPECT_EQ(SoStreamlinerVz::seedPool.live(), 0);
+        EXPECT_EQ(StrokeCollider::segPool.live(), 0);
+    }
+}
+
+TEST(SoStreamlinerVz, ASeparationTooSmallForTheModelIsRaisedToTheWorkBudget)
+{
+    // About 10 million stroke points at most, reckoned as surface area / separation^2: on a model
+    // 400 units across with 70,000 square units of surface the smallest separation that fits is
+    // sqrt(70000 / 1e7) = 0.0837.  A scene file's 1e39 reaches the node as Coin reads it.
+    const float fromFile = readFloat("seperationDist", "1e39");
+    struct Case {
+        float value;
+        float separation;
+        const char* message; // null: no message
+    };
+    const float fits = float(std::sqrt(70000.0 / 1e7));
+    const Case cases[] = {
+        {0.0f, fits, "a separation of 0.001 would place about 7e+10 stroke points on this model, more than "
+                     "10000000: the separation is raised to 0.0836"},
+        {1e-9f, fits, "a separation of 4e-07 would place about"},
+        {fromFile, fits, "the separation is raised to 0.0836"},
+        {0.0002f, fits, "a separation of 0.08 would place about 1.09e+07 stroke points"},
+        {0.0003f, 0.12f, nullptr},
+        {0.02f, 8.0f, nullptr},
+    };
+    DerivingStreamliner* node = new DerivingStreamliner;
+    node->ref();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        node->seperationDist = c.value;
+        CaptureStdout out;
+        node->deriveLengths(400.0f, 70000.0);
+        const std::string output = out.stop();
+        EXPECT_NEAR(node->separation, c.separation, 1e-4f * c.separation);
+        EXPECT_FLOAT_EQ(node->separationSq, node->separation * node->separation);
+        EXPECT_GT(node->probe, node->separation);
+        if (c.message) {
+            EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        } else {
+            EXPECT_EQ(output, "");
+        }
+    }
+    node->unref();
+}
+
+TEST(SoStreamlinerVzRender, TheSameModelAtAnySizeGivesTheSameStrokesScaled)
+{
+    // An open cylinder and a torus, 0.001, 1 and 1000 units across, with the same field (a
+    // helix about the axis, made by hand so that only the streamliner sees the size): the
+    // strokes of each size are those of size 1, scaled, and take as many points.
+    for (int shape = 0; shape < 2; ++shape) {
+        SCOPED_TRACE(shape == 0 ? "cylinder" : "torus");
+        LineSetSnapshot unit;
+        float unitSeparation = 0.0f;
+        for (double scale : {1.0, 0.001, 1000.0}) {
+            SCOPED_TRACE(scale);
+            SbHeModelVz model;
+            if (shape == 0)
+                cylinder(model, 0.5 * scale, 48, 24, 1.0 * scale);
+            else
+                torus(model, 0.35 * scale, 0.15 * scale, 48, 24);
+            SbFlowFieldVz field;
+            fieldOf(model, [&](const SbVec3f& p) {
+                const SbVec3f q = p / float(scale);
+                return SbVec3f(-q[1], q[0], 0.7f) + q * 0.3f;
+            }, field);
+            Scene scene(&model, &field);
+            scene.render();
+            const SoStreamlinerVz& n = *scene.streamliner;
+            expectSoundStrokes(scene.lines, n);
+            EXPECT_NEAR(n.separation, 0.02 * scale, 1e-4 * scale);
+            if (scale == 1.0) {
+                unit = scene.lines;
+                unitSeparation = n.separation;
+                ASSERT_GT(unit.polylines().size(), 30u);
+                continue;
+            }
+            const double strokes = double(scene.lines.polylines().size()), unitStrokes = double(unit.polylines().size());
+            const double points = double(scene.lines.coords.size()), unitPoints = double(unit.coords.size());
+            EXPECT_NEAR(strokes / unitStrokes, 1.0, 0.02) << strokes << " strokes against " << unitStrokes;
+            EXPECT_NEAR(points / unitPoints, 1.0, 0.02) << points << " points against " << unitPoints;
+            const double reach = 0.05 * unitSeparation;
+            EXPECT_GT(matchedShare(unit.coords, scene.lines.coords, float(1.0 / scale), reach), 0.98);
+            EXPECT_GT(matchedShare(scene.lines.coords, unit.coords, float(scale), reach * scale), 0.98);
+        }
+    }
+}
+
+TEST(SoStreamlinerVzRender, StepsCrossTheEdgesOfAFlatPatchButEndOnAFold)
+{
+    // On one plane a step runs its full length over as many edges as it meets: every segment but
+    // each direction's last is one step long.  Where the surface folds (the roof's ridge, with
+    // the sharp-edge test off) the step ends on the edge, so no segment leaves the surface.
+    {
+        SbHeModelVz model;
+        flatPatch(model, 21);
+        SbFlowFieldVz field;
+        constantField(model, SbVec3f(1, 0.3f, 0), field);
+        Scene scene(&model, &field);
+        scene.render();
+        const SoStreamlinerVz& node = *scene.streamliner;
+        expectSoundStrokes(scene.lines, node);
+        int full = 0, shorter = 0;
+        for (const auto& l : scene.lines.polylines())
+            for (std::size_t j = 1; j < l.size(); ++j) {
+                const float d = (scene.lines.coords[l[j]] - scene.lines.coords[l[j - 1]]).length();
+                EXPECT_LE(d, node.stepLength * 1.0001f);
+                (d > node.stepLength * 0.9999f ? full : shorter) += 1;
+            }
+        // Only the two ends of a stroke take shorter steps.
+        EXPECT_LE(shorter, 2 * int(scene.lines.polylines().size()));
+        EXPECT_GT(full, 4 * shorter);
+    }
+    {
+        SbHeModelVz model;
+        roof(model);
+        SbFlowFieldVz field;
+        constantField(model, SbVec3f(1, 0.2f, 0), field);
+        Scene scene(&model, &field);
+        scene.streamliner->sharpEdge = 0.0f;
+        scene.render();
+        expectSoundStrokes(scene.lines, *scene.streamliner, false);
+        int overRidge = 0;
+        for (const auto& l : scene.lines.polylines())
+            for (std::size_t j = 1; j < l.size(); ++j) {
+                const SbVec3f& a = scene.lines.coords[l[j - 1]];
+                const SbVec3f& b = scene.lines.coords[l[j]];
+                const bool onEdge = std::fabs(a[0] - 6.0f) < 1e-4f || std::fabs(b[0] - 6.0f) < 1e-4f;
+                if (onEdge || (a[0] - 6.0f) * (b[0] - 6.0f) > 0.0f)
+                    continue;
+                ++overRidge;
+                ADD_FAILURE() << "a segment from x = " << a[0] << " to x = " << b[0] << " cuts under the ridge";
+            }
+        EXPECT_EQ(overRidge, 0);
+        int onRidge = 0;
+        for (const SbVec3f& p : scene.lines.coords)
+            onRidge += std::fabs(p[0] - 6.0f) < 1e-4f ? 1 : 0;
+        EXPECT_GT(onRidge, 0);
+    }
 }

@@ -95,6 +95,37 @@ bool wellConditioned(const matrixT<double>& B, double reach)
     return true;
 }
 
+// Whether the fan's triangles surround the vertex in the tangent plane of its normal: each turns
+// counter-clockwise about the normal from one neighbour to the next, by less than the fan angle
+// limit.  A triangle folded over, or one so flat that the vertex lies on the rim of its own ring,
+// leaves the patch to extrapolate on one side, where nothing holds it.  The m neighbours start
+// at `first`; a closed fan's last triangle runs from the last neighbour back to the first.
+bool surroundsVertex(const HalfEdge* first, std::size_t m, bool closed, const SbVec3f& P, const SbVec3f& n)
+{
+    const double limit = SbCurvatureVz::fanAngleLimit * twoPi / 360.0;
+    auto offset = [&](const HalfEdge* h, double d[3]) {
+        for (int c = 0; c < 3; ++c)
+            d[c] = double(h->to->position[c]) - double(P[c]);
+    };
+    double a[3], b[3];
+    const HalfEdge* h = first;
+    offset(h, a);
+    const std::size_t triangles = closed ? m : m - 1;
+    for (std::size_t j = 0; j < triangles; ++j) {
+        h = j + 1 < m ? h->ringNext : first;
+        offset(h, b);
+        const double cross[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        const double an = a[0] * n[0] + a[1] * n[1] + a[2] * n[2];
+        const double bn = b[0] * n[0] + b[1] * n[1] + b[2] * n[2];
+        const double sine = cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2];
+        const double cosine = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] - an * bn;
+        if (!(sine > 0.0) || !(std::atan2(sine, cosine) < limit))
+            return false;
+        std::copy(b, b + 3, a);
+    }
+    return true;
+}
+
 } // namespace
 
 SbCurvatureVz::SbCurvatureVz() : changeStamp(0), modelStamp(0)
@@ -186,6 +217,9 @@ VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvatur
         }
         h0 = start;
     }
+
+    if (!surroundsVertex(closed ? h0->ringNext : h0, m, closed, P, n))
+        return degenerateFit(n, rec);
 
     // A holds the offsets d(j).  B first keeps each neighbour's angle step and distance; the
     // second pass below turns its rows into [u, w, u^2/2, u w, w^2/2].

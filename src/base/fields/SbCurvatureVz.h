@@ -33,9 +33,11 @@ public:
     // principal curvatures and directions are the eigenpairs of the shape operator of its
     // fundamental forms.  The directions are unit vectors in the tangent plane of the vertex
     // normal.  The vertex is degenerate without a fit: fewer than five neighbours (the patch has
-    // five unknowns), a chart system that is ill-conditioned for its size, a fitted frame more than
-    // 60 degrees off the normal, or two curvatures that agree to a small fraction of their size
-    // (an umbilic point, such as on a sphere or a plane).  None of this depends on where the walk
+    // five unknowns), a fan that does not surround the vertex in the tangent plane of its normal
+    // (a triangle folded over, or one whose angle at the vertex reaches the fan angle limit, so
+    // that the vertex lies on the rim of its own ring), a chart system that is ill-conditioned for
+    // its size, a fitted frame more than 60 degrees off the normal, or two curvatures that agree
+    // to a small fraction of their size (an umbilic point, such as on a sphere or a plane).  None of this depends on where the walk
     // around the vertex starts, so the result does not depend on the order of the triangles.
     static VertexCurvature* fitVertex(const HeVertex& vertex, VertexCurvature* rec);
     // As above, knowing how many triangles use the vertex (-1: unknown): when the fan that the
@@ -47,6 +49,8 @@ public:
     // Smallest singular value of the chart system (in units of the farthest neighbour), relative
     // to the root of its Gram matrix's trace, that still counts as a fit.
     static constexpr double conditionLimit = 1e-3;
+    // Largest angle, in degrees, that a triangle of a fitted fan may span at the vertex.
+    static constexpr double fanAngleLimit = 170.0;
 
     std::vector<VertexCurvature*> curvatures;
     ChangeStamp changeStamp;

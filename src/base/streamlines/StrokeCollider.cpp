@@ -10,13 +10,26 @@
 #include <cstdint>
 
 MemoryPool<StrokeCollider::Segment> StrokeCollider::segPool("StrokeCollider::segPool");
+std::vector<const HeTriangle*> StrokeCollider::floodStack;
+std::vector<StrokeCollider::VertexProbe> StrokeCollider::vertexProbes;
+std::uint32_t StrokeCollider::floodStamp = 0;
+std::vector<std::uint32_t> StrokeCollider::reachStamp;
+std::uint32_t StrokeCollider::searchStamp = 0;
+std::unordered_set<const HeTriangle*> StrokeCollider::reachedUnindexed;
 
 namespace {
 
-// The margins were made for strokes some 0.02 apart: for closer strokes they shrink with them.
+// The margins were made for strokes some 0.02 apart, where they are 0.001.  The margins of the
+// nearness and ray tests scale with the radius, so that the same strokes at any size collide
+// alike; those of the plane measures shrink with smaller radii only.
+float nearMarginFor(float radius)
+{
+    return radius * 0.05f;
+}
+
 float toleranceFor(float radius)
 {
-    return std::min(0.001f, radius * 0.05f);
+    return std::min(0.001f, nearMarginFor(radius));
 }
 
 // The distance from P to the segment p0-p1, clamped to its ends.
@@ -58,65 +71,20 @@ bool planeDistance(const StrokeCollider::Segment& s, const SbVec3f& P, const SbV
 
 } // namespace
 
-StrokeCollider::EdgeSet::EdgeSet(std::size_t sizeHint)
+StrokeCollider::StrokeCollider(float radius, float shortestSegment)
+    : radius(radius), radiusSq(radius * radius), eps(toleranceFor(radius)), margin(nearMarginFor(radius)),
+      shortest(shortestSegment > 0.0f ? std::min(shortestSegment, eps) : eps)
 {
-    std::size_t n = 16;
-    while (n < 2 * sizeHint)
-        n *= 2;
-    slots.assign(n, Key(nullptr, nullptr));
 }
 
-std::size_t StrokeCollider::EdgeSet::slotOf(const Key& key) const
+void StrokeCollider::reset(float newRadius, float shortestSegment)
 {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t h = (reinterpret_cast<std::uintptr_t>(key.first) >> 4) * 0x9e3779b97f4a7c15ull ^
-                    (reinterpret_cast<std::uintptr_t>(key.second) >> 4);
-    h = (h ^ (h >> 29)) & mask;
-    while (slots[h].first && slots[h] != key)
-        h = (h + 1) & mask;
-    return h;
-}
-
-bool StrokeCollider::EdgeSet::contains(const Key& key) const
-{
-    return slots[slotOf(key)].first != nullptr;
-}
-
-void StrokeCollider::EdgeSet::insert(const Key& key)
-{
-    if (2 * (used.size() + 1) > slots.size())
-        grow();
-    const std::size_t at = slotOf(key);
-    if (slots[at].first)
-        return;
-    slots[at] = key;
-    used.push_back(at);
-}
-
-void StrokeCollider::EdgeSet::grow()
-{
-    std::vector<Key> keys;
-    for (std::size_t at : used)
-        keys.push_back(slots[at]);
-    slots.assign(slots.size() * 2, Key(nullptr, nullptr));
-    used.clear();
-    for (const Key& key : keys) {
-        const std::size_t at = slotOf(key);
-        slots[at] = key;
-        used.push_back(at);
-    }
-}
-
-void StrokeCollider::EdgeSet::clear()
-{
-    for (std::size_t at : used)
-        slots[at] = Key(nullptr, nullptr);
-    used.clear();
-}
-
-StrokeCollider::StrokeCollider(float radius)
-    : radius(radius), radiusSq(radius * radius), eps(toleranceFor(radius)), crossed(100)
-{
+    registerWith(nullptr, -1);
+    radius = newRadius;
+    radiusSq = newRadius * newRadius;
+    eps = toleranceFor(newRadius);
+    margin = nearMarginFor(newRadius);
+    shortest = shortestSegment > 0.0f ? std::min(shortestSegment, eps) : eps;
 }
 
 StrokeCollider::~StrokeCollider()
@@ -138,10 +106,10 @@ bool StrokeCollider::rayCylinder(const SbVec3f& P, const SbVec3f& D, const Segme
 bool StrokeCollider::near(const SbVec3f& p, const Segment& s, const SbVec3f& u) const
 {
     const float tau = u.dot(p - s.p0);
-    if (tau < -eps || tau > s.length + eps)
+    if (tau < -margin || tau > s.length + margin)
         return false;
     const SbVec3f d = s.p0 + u * tau - p;
-    return d.dot(d) < radiusSq + eps * eps;
+    return d.dot(d) < radiusSq + margin * margin;
 }
 
 bool StrokeCollider::ray(const SbVec3f& P, const SbVec3f& D, const Segment& s, const SbVec3f& u,
@@ -154,7 +122,7 @@ bool StrokeCollider::ray(const SbVec3f& P, const SbVec3f& D, const Segment& s, c
         const SbVec3f capNormal = c > 0.0f ? -u : u;
         const float tc = u.dot(E - P) / c;
         const SbVec3f onCap = P + D * tc - E;
-        if (tc >= -eps * 1e-3f && onCap.dot(onCap) <= radiusSq + eps * eps) {
+        if (tc >= -margin * 1e-3f && onCap.dot(onCap) <= radiusSq + margin * margin) {
             t = tc;
             normal = capNormal;
             return true;
@@ -187,12 +155,20 @@ bool StrokeCollider::ray(const SbVec3f& P, const SbVec3f& D, const Segment& s, c
     return true;
 }
 
-void StrokeCollider::add(const HeTriangle* A, const HeTriangle* B, const SbVec3f& p0,
-                         const SbVec3f& p1, int32_t id, const SbVec3f* prev)
+void StrokeCollider::registerWith(StrokeCollider* other, int32_t id)
+{
+    clear();
+    shared = other;
+    sharedId = id;
+}
+
+bool StrokeCollider::add(const HeTriangle* A, const HeTriangle* B, const SbVec3f& p0,
+                         const SbVec3f& p1, int32_t id, const SbVec3f* prev, bool keepShort)
 {
     const SbVec3f step = p1 - p0;
-    if (step.dot(step) < eps * eps)
-        return;
+    const float lengthSq = step.dot(step);
+    if (keepShort ? !(lengthSq > 0.0f) : lengthSq < shortest * shortest)
+        return false;
     Segment* segment = segPool.alloc();
     segment->p0 = p0;
     segment->p1 = p1;
@@ -201,18 +177,18 @@ void StrokeCollider::add(const HeTriangle* A, const HeTriangle* B, const SbVec3f
     ownedSegments.push_back(segment);
     insertIntoCells(B, segment);
     if (!prev)
-        return;
+        return true;
     // A cross segment where the stroke bends at p0: across the bend, along the bisector of the
     // angle between e and -d, longer as the bend sharpens.
     const SbVec3f back = *prev - p0;
     if (!(vec3::length(back) > 0.0f))
-        return;
+        return true;
     const SbVec3f d = vec3::normalized(step);
     const SbVec3f e = vec3::normalized(back);
     if (std::fabs(d.dot(e)) > 0.999f)
-        return;
+        return true;
     const SbVec3f de = vec3::cross(d, e);
-    const SbVec3f w = (vec3::cross(de, e) - vec3::cross(d, de)) * (radius * 0.5f + eps * 1e-3f);
+    const SbVec3f w = (vec3::cross(de, e) - vec3::cross(d, de)) * (radius * 0.5f + margin * 1e-3f);
     Segment* cross = segPool.alloc();
     cross->p0 = p0 - w;
     cross->p1 = p0 + w;
@@ -220,6 +196,40 @@ void StrokeCollider::add(const HeTriangle* A, const HeTriangle* B, const SbVec3f
     cross->strokeId = id;
     ownedSegments.push_back(cross);
     insertIntoCells(A, cross);
+    return true;
+}
+
+// The stamp tests run for every edge of every flood: the indexed triangles are looked up here,
+// the rare ones without an index in the set.
+void StrokeCollider::beginReach()
+{
+    if (++searchStamp == 0) {
+        std::fill(reachStamp.begin(), reachStamp.end(), 0u);
+        searchStamp = 1;
+    }
+    if (!reachedUnindexed.empty())
+        reachedUnindexed.clear();
+}
+
+inline bool StrokeCollider::reached(const HeTriangle* triangle)
+{
+    if (triangle->index < 0)
+        return reachedUnindexed.count(triangle) != 0;
+    const std::size_t i = std::size_t(triangle->index);
+    return i < reachStamp.size() && reachStamp[i] == searchStamp;
+}
+
+inline bool StrokeCollider::reach(const HeTriangle* triangle)
+{
+    if (triangle->index < 0)
+        return reachedUnindexed.insert(triangle).second;
+    const std::size_t i = std::size_t(triangle->index);
+    if (i >= reachStamp.size())
+        reachStamp.resize(i + 1 + reachStamp.size() / 2, 0u);
+    if (reachStamp[i] == searchStamp)
+        return false;
+    reachStamp[i] = searchStamp;
+    return true;
 }
 
 void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
@@ -227,25 +237,25 @@ void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
     if (!start)
         return;
     floodStack.clear();
-    crossed.clear();
+    beginReach();
+    reach(start);
     floodStack.push_back(start);
     const SbVec3f u = (segment->p1 - segment->p0) / segment->length;
     // Every vertex takes part in several edge tests of one flood: where it lies along the
     // segment and whether it is near is worked out once.
     if (++floodStamp == 0) {
-        std::fill(vertexStamp.begin(), vertexStamp.end(), 0u);
+        for (VertexProbe& p : vertexProbes)
+            p.stamp = 0;
         floodStamp = 1;
     }
     // Returns a copy: the table may grow on the next call, which would leave a reference dangling.
     auto probe = [&](const HeVertex* v) -> VertexProbe {
         const std::size_t i = std::size_t(std::max(v->index, 0));
-        if (i >= vertexStamp.size()) {
-            vertexStamp.resize(i + 1 + vertexStamp.size() / 2, 0u);
-            vertexProbes.resize(vertexStamp.size());
-        }
+        if (i >= vertexProbes.size())
+            vertexProbes.resize(i + 1 + vertexProbes.size() / 2);
         VertexProbe& p = vertexProbes[i];
-        if (vertexStamp[i] != floodStamp || p.vertex != v) {
-            vertexStamp[i] = floodStamp;
+        if (p.stamp != floodStamp || p.vertex != v) {
+            p.stamp = floodStamp;
             p.vertex = v;
             p.tau = u.dot(v->position - segment->p0);
             p.near = near(v->position, *segment, u);
@@ -255,14 +265,16 @@ void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
     while (!floodStack.empty()) {
         const HeTriangle* U = floodStack.back();
         floodStack.pop_back();
-        cells[U].push_back(segment);
+        if (shared) {
+            shared->cells[U].push_back(segment);
+            touched.push_back(U);
+        } else {
+            cells[U].push_back(segment);
+        }
         const HalfEdge* h = U->first;
         for (int k = 0; k < 3 && h; ++k, h = h->next) {
             const HeTriangle* V = h->partner ? h->partner->face : nullptr;
-            if (!V)
-                continue;
-            const auto key = U < V ? std::make_pair(U, V) : std::make_pair(V, U);
-            if (crossed.contains(key))
+            if (!V || reached(V))
                 continue;
             const VertexProbe pa = probe(h->to);
             const VertexProbe pb = probe(h->partner->to);
@@ -279,10 +291,8 @@ void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
                 SbVec3f n;
                 reaches = l > 0.0f && ray(a, (b - a) / l, *segment, u, t, n) && t < l;
             }
-            if (reaches) {
-                crossed.insert(key);
+            if (reaches && reach(V))
                 floodStack.push_back(V);
-            }
         }
     }
 }
@@ -291,9 +301,12 @@ void StrokeCollider::absorb(StrokeCollider& other)
 {
     ownedSegments.insert(ownedSegments.end(), other.ownedSegments.begin(), other.ownedSegments.end());
     other.ownedSegments.clear();
+    // The other's segments are in this collider's lists already.
+    if (other.shared == this)
+        other.touched.clear();
     // The lists are copied rather than moved: the other collider keeps their storage for the
     // next stroke, and this one allocates a list once per triangle.
-    for (const auto& entry : other.cells) {
+    for (const auto entry : other.cells) {
         SegmentList& list = cells[entry.first];
         list.insert(list.end(), entry.second.begin(), entry.second.end());
     }
@@ -302,6 +315,14 @@ void StrokeCollider::absorb(StrokeCollider& other)
 
 void StrokeCollider::clear()
 {
+    // Registered with the shared lists and not absorbed: off their ends again, where they are
+    // the newest entries.
+    for (const HeTriangle* t : touched) {
+        SegmentList* list = shared->cells.find(t);
+        while (list && !list->empty() && list->back()->strokeId == sharedId)
+            list->pop_back();
+    }
+    touched.clear();
     for (auto it = ownedSegments.rbegin(); it != ownedSegments.rend(); ++it)
         segPool.release(*it);
     ownedSegments.clear();
@@ -310,8 +331,7 @@ void StrokeCollider::clear()
 
 const StrokeCollider::SegmentList* StrokeCollider::cell(const HeTriangle* triangle) const
 {
-    const auto it = cells.find(triangle);
-    return it != cells.end() ? &it->second : nullptr;
+    return cells.find(triangle);
 }
 
 bool StrokeCollider::nearAny(const SbVec3f& p, const HeTriangle* triangle) const
@@ -342,38 +362,18 @@ bool StrokeCollider::raySphere(const SbVec3f& O, const SbVec3f& E, const SbVec3f
     return true;
 }
 
-bool StrokeCollider::reach(const HeTriangle* triangle) const
-{
-    if (triangle->index < 0)
-        return reachedUnindexed.insert(triangle).second;
-    const std::size_t i = std::size_t(triangle->index);
-    if (i >= reachStamp.size())
-        reachStamp.resize(i + 1 + reachStamp.size() / 2, {0u, nullptr});
-    auto& stamp = reachStamp[i];
-    if (stamp.first == searchStamp && stamp.second == triangle)
-        return false;
-    stamp = {searchStamp, triangle};
-    return true;
-}
-
 template <class Examine>
 void StrokeCollider::searchAround(const HeTriangle* T, const SbVec3f& P, const float& r, Examine examine) const
 {
     if (!T)
         return;
-    if (++searchStamp == 0) {
-        for (auto& stamp : reachStamp)
-            stamp = {0u, nullptr};
-        searchStamp = 1;
-    }
-    searchStack.clear();
-    if (!reachedUnindexed.empty())
-        reachedUnindexed.clear();
+    beginReach();
+    floodStack.clear();
     reach(T);
-    searchStack.push_back(T);
-    while (!searchStack.empty()) {
-        const HeTriangle* U = searchStack.back();
-        searchStack.pop_back();
+    floodStack.push_back(T);
+    while (!floodStack.empty()) {
+        const HeTriangle* U = floodStack.back();
+        floodStack.pop_back();
         if (const SegmentList* list = cell(U))
             for (auto it = list->rbegin(); it != list->rend(); ++it)
                 examine(**it);
@@ -392,7 +392,7 @@ void StrokeCollider::searchAround(const HeTriangle* T, const SbVec3f& P, const f
                 reaches = l > 0.0f && raySphere(a, (b - a) / l, P, r2, t) && t < l;
             }
             if (reaches && reach(V))
-                searchStack.push_back(V);
+                floodStack.push_back(V);
         }
     }
 }

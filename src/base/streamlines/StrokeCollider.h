@@ -5,10 +5,13 @@
 // radius of it (a flood from the triangle where the segment starts), and queries look only at the
 // segments registered with the triangle at hand, from the last registered to the first.
 //
-// The small lengths of the tests (segments too short to keep, the margins at the ends and on the
-// squared radius) are `tolerance()`: 0.001, or a twentieth of the radius for radii below 0.02, so
-// that strokes on small models are still registered.
+// The small lengths of the tests: the margins of the nearness and ray tests (at the ends and on
+// the squared radius) are `nearMargin()`, a twentieth of the radius, so that the same strokes at
+// any size collide alike.  Those of the plane measures are `tolerance()`: 0.001, or the near
+// margin for radii below 0.02.  Segments shorter than `shortestSegment()` are not kept: the
+// tolerance, or less when the strokes are traced in shorter steps.
 #include "base/streamlines/TriangleCellMap.h"
+#include "base/support/InlineList.h"
 #include "base/support/MemoryPool.h"
 
 #include <Inventor/SbVec3f.h>
@@ -27,25 +30,31 @@ public:
     struct Segment {
         SbVec3f p0;
         SbVec3f p1;
-        float length; // |p0 - p1| at creation, at least tolerance()
+        float length; // |p0 - p1| at creation, at least shortestSegment()
         int32_t strokeId;
     };
-    using SegmentList = std::vector<Segment*>;
+    // Most triangles hold a few segments: those stay in the list itself.
+    using SegmentList = InlineList<Segment*, 4>;
 
-    explicit StrokeCollider(float radius);
+    // shortest: the shortest segment kept; at most (and by default) the tolerance.
+    explicit StrokeCollider(float radius, float shortest = -1.0f);
+    // Empties the collider (as clear) and gives it a new radius and shortest segment, keeping
+    // the storage of its lists.
+    void reset(float radius, float shortest = -1.0f);
     ~StrokeCollider();
     StrokeCollider(const StrokeCollider&) = delete;
     StrokeCollider& operator=(const StrokeCollider&) = delete;
 
     // Adds the segment p0-p1 of stroke id, registered from B (the triangle of p1); a segment
-    // shorter than tolerance() is not added.  Where the stroke bends at p0 (prev is the stroke
+    // shorter than shortestSegment() is not added.  Where the stroke bends at p0 (prev is the stroke
     // point before p0) a cross segment along the bisector of the bend closes the gap on its
-    // outside, registered from A (the triangle of p0).
-    void add(const HeTriangle* A, const HeTriangle* B, const SbVec3f& p0, const SbVec3f& p1,
-             int32_t id, const SbVec3f* prev = nullptr);
+    // outside, registered from A (the triangle of p0).  False when the segment was too short;
+    // with keepShort, only a segment of length 0 is.
+    bool add(const HeTriangle* A, const HeTriangle* B, const SbVec3f& p0, const SbVec3f& p1,
+             int32_t id, const SbVec3f* prev = nullptr, bool keepShort = false);
 
     // Whether p lies within the radius of the segment: the cylinder about it, with flat ends
-    // extended by tolerance() beyond each end.
+    // extended by nearMargin() beyond each end.
     bool isNear(const SbVec3f& p, const Segment& segment) const;
 
     // The first t >= 0 at which the ray P + t D (D of unit length) enters the cylinder of the
@@ -55,12 +64,19 @@ public:
                      SbVec3f& normal) const;
 
     // Registers the segment with `start` and with every triangle reached across an edge that
-    // comes within the radius of it.
+    // comes within the radius of it, once each.
     void insertIntoCells(const HeTriangle* start, Segment* segment);
 
     // Moves the other collider's segments and cell lists into this one; a triangle listed by both
     // keeps this collider's segments first.
     void absorb(StrokeCollider& other);
+
+    // Registers this collider's segments, all of stroke id, in the other's cell lists instead of
+    // its own (null: its own again), after emptying it.  Absorbing it into the other then only
+    // hands over the segments; clearing it takes them off the other's lists again.  So a stroke
+    // being traced is registered once, and the other collider's queries see it among its own
+    // segments, told apart by the id.
+    void registerWith(StrokeCollider* other, int32_t id);
 
     // Returns every segment to the pool and empties the cells.
     void clear();
@@ -71,6 +87,8 @@ public:
     bool nearAny(const SbVec3f& p, const HeTriangle* triangle) const;
 
     float tolerance() const { return eps; }
+    float nearMargin() const { return margin; }
+    float shortestSegment() const { return shortest; }
 
     // Nearest-neighbour searches for the taper of a stroke vertex P of triangle T.  Each floods
     // from T over the triangles whose edges come within the search radius of P, examining the
@@ -106,23 +124,6 @@ public:
     static MemoryPool<Segment> segPool;
 
 private:
-    // The crossed edges of one flood, each known by its two triangles (smaller first): an open
-    // addressing set that is emptied by clearing only the slots it used.
-    class EdgeSet {
-    public:
-        using Key = std::pair<const HeTriangle*, const HeTriangle*>;
-        explicit EdgeSet(std::size_t sizeHint);
-        bool contains(const Key& key) const;
-        void insert(const Key& key);
-        void clear();
-
-    private:
-        std::size_t slotOf(const Key& key) const;
-        void grow();
-        std::vector<Key> slots; // a null first triangle marks a free slot
-        std::vector<std::size_t> used;
-    };
-
     // The flood of the searches: examine(segment) for every segment registered with a triangle
     // reached, from the last registered to the first; r is read afresh at every edge, so the
     // measure may shrink it.  Each triangle is examined once, each edge tested at most twice.
@@ -135,25 +136,35 @@ private:
              SbVec3f& normal) const;
 
     float eps;
-    // Scratch of insertIntoCells, kept to avoid allocating per segment.
+    float margin;
+    float shortest;
+    StrokeCollider* shared = nullptr; // whose lists hold this collider's segments, if not its own
+    int32_t sharedId = -1;
+    std::vector<const HeTriangle*> touched; // the shared lists this collider's segments entered
+    // Scratch of the floods, shared by every collider (floods never run at the same time) and
+    // kept from one computation to the next, so that no flood allocates once the arrays fit the
+    // model.  insertIntoCells probes every vertex once per flood: where it lies along the segment
+    // and whether it is near.
     struct VertexProbe {
         const HeVertex* vertex = nullptr;
-        float tau = 0.0f; // position along the segment
+        std::uint32_t stamp = 0; // the flood that probed it
+        float tau = 0.0f;        // position along the segment
         bool near = false;
     };
-    std::vector<const HeTriangle*> floodStack;
-    EdgeSet crossed;
-    std::vector<std::uint32_t> vertexStamp; // by vertex index: the flood that probed it
-    std::vector<VertexProbe> vertexProbes;
-    std::uint32_t floodStamp = 0;
-    // Scratch of the searches, which leave the segments and cells untouched.  A triangle reached
-    // again through another edge would have nothing new to give (the radius never grows): the
-    // stamps, by triangle index, mark the triangles a search has reached, and the edges into
-    // them are not tested again.
-    mutable std::vector<const HeTriangle*> searchStack;
-    mutable std::vector<std::pair<std::uint32_t, const HeTriangle*>> reachStamp;
-    mutable std::uint32_t searchStamp = 0;
-    mutable std::unordered_set<const HeTriangle*> reachedUnindexed; // triangles without an index
-    // Marks the triangle reached by the current search; false when it was already.
-    bool reach(const HeTriangle* triangle) const;
+    static std::vector<const HeTriangle*> floodStack;
+    static std::vector<VertexProbe> vertexProbes; // by vertex index
+    static std::uint32_t floodStamp;
+    // A triangle reached again through another edge would have nothing new to give: the stamps,
+    // by triangle index, mark the triangles a flood (a search, or insertIntoCells) has reached,
+    // and the edges into them are not tested again.  A flood crosses only the partner edges of
+    // one model, so an index stands for one triangle within a flood.
+    static std::vector<std::uint32_t> reachStamp;
+    static std::uint32_t searchStamp;
+    static std::unordered_set<const HeTriangle*> reachedUnindexed; // triangles without an index
+    // Starts a flood: no triangle reached yet.
+    static void beginReach();
+    // Marks the triangle reached by the current flood; false when it was already.
+    static bool reach(const HeTriangle* triangle);
+    // Whether the current flood has reached the triangle.
+    static bool reached(const HeTriangle* triangle);
 };

@@ -1,10 +1,11 @@
 #pragma once
 // A map from the triangles of a half-edge model to lists (the stroke collider's cells), with the
-// look-up of a hash map but without hashing: an entry is found through the triangle's `index`,
-// and the pointer is compared, so triangles of another model sharing an index fall back to a
-// hash map.  Entries iterate in the order they were created.  Cleared lists are kept, with their
-// storage, for the next entries, so a map that is filled and cleared again and again (one
-// stroke after another) stops allocating.
+// look-up of a hash map but without hashing: a triangle's list sits at the triangle's `index`,
+// and the triangle that owns it is compared, so triangles of another model sharing an index (or
+// without one) fall back to a hash map.  Entries iterate in the order they were created (those of
+// the fallback after the others).  Clearing empties the lists in place and keeps their storage,
+// so a map that is filled and cleared again and again (one stroke after another) stops
+// allocating.
 #include "base/halfedge/HeTriangle.h"
 
 #include <cstddef>
@@ -15,109 +16,135 @@
 template <class List>
 class TriangleCellMap {
 public:
-    using value_type = std::pair<const HeTriangle*, List>;
-    using iterator = typename std::vector<value_type>::iterator;
-    using const_iterator = typename std::vector<value_type>::const_iterator;
+    // What iterating the map gives: the triangle and its list.
+    template <class L>
+    struct EntryOf {
+        const HeTriangle* first;
+        L& second;
+    };
+    using Entry = EntryOf<List>;
+    using ConstEntry = EntryOf<const List>;
 
-    iterator begin() { return entries.begin(); }
-    iterator end() { return entries.end(); }
-    const_iterator begin() const { return entries.begin(); }
-    const_iterator end() const { return entries.end(); }
-    bool empty() const { return entries.empty(); }
-    std::size_t size() const { return entries.size(); }
+    template <class Map, class E>
+    class Iterator {
+    public:
+        Iterator(Map* map, std::size_t at) : map(map), at(at) {}
+        E operator*() const { return map->entryAt(at); }
+        Iterator& operator++()
+        {
+            ++at;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return at == other.at; }
+        bool operator!=(const Iterator& other) const { return at != other.at; }
 
-    iterator find(const HeTriangle* t)
+    private:
+        Map* map;
+        std::size_t at;
+    };
+    using iterator = Iterator<TriangleCellMap, Entry>;
+    using const_iterator = Iterator<const TriangleCellMap, ConstEntry>;
+
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, size()); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+    bool empty() const { return size() == 0; }
+    std::size_t size() const { return order.size() + overflowOrder.size(); }
+
+    // The triangle's list, or null when the triangle has none.
+    List* find(const HeTriangle* t)
     {
-        const int e = entryOf(t);
-        return e < 0 ? entries.end() : entries.begin() + e;
+        const TriangleCellMap& self = *this;
+        return const_cast<List*>(self.find(t));
     }
-    const_iterator find(const HeTriangle* t) const
+    const List* find(const HeTriangle* t) const
     {
-        const int e = entryOf(t);
-        return e < 0 ? entries.end() : entries.begin() + e;
+        const int i = t->index;
+        if (i >= 0 && std::size_t(i) < slots.size() && slots[std::size_t(i)].owner == t)
+            return &slots[std::size_t(i)].list;
+        if (overflow.empty())
+            return nullptr;
+        const auto it = overflow.find(t);
+        return it == overflow.end() ? nullptr : &it->second;
     }
-    std::size_t count(const HeTriangle* t) const { return entryOf(t) < 0 ? 0 : 1; }
+    std::size_t count(const HeTriangle* t) const { return find(t) ? 1 : 0; }
 
     // The triangle's list, created empty when the triangle has none.
     List& operator[](const HeTriangle* t)
     {
-        const int e = entryOf(t);
-        if (e >= 0)
-            return entries[e].second;
-        return create(t, nullptr);
+        const int i = t->index;
+        if (i >= 0) {
+            const std::size_t k = std::size_t(i);
+            if (k >= slots.size())
+                grow(k + 1 + slots.size() / 2);
+            Slot& slot = slots[k];
+            if (slot.owner == t)
+                return slot.list;
+            if (!slot.owner) {
+                slot.owner = t;
+                order.push_back(k);
+                return slot.list;
+            }
+        }
+        auto it = overflow.find(t);
+        if (it == overflow.end()) {
+            it = overflow.emplace(t, List()).first;
+            overflowOrder.push_back(t);
+        }
+        return it->second;
     }
 
     // A new entry for a triangle that has none, taking over the given list.
-    void emplace(const HeTriangle* t, List&& list) { create(t, &list); }
+    void emplace(const HeTriangle* t, List&& list) { (*this)[t] = std::move(list); }
 
-    // Room for entries of the triangles with indices below n, without moving entries as it fills.
+    // Room for the triangles with indices below n, without growing as it fills.
     void reserve(std::size_t n)
     {
-        entries.reserve(n);
-        if (byIndex.size() < n)
-            byIndex.resize(n, -1);
+        if (slots.size() < n)
+            grow(n);
     }
 
     // Empties the map; the lists' storage is kept for later entries.
     void clear()
     {
-        for (value_type& entry : entries) {
-            const int i = entry.first->index;
-            if (i >= 0 && std::size_t(i) < byIndex.size() && byIndex[i] >= 0 &&
-                entries[byIndex[i]].first == entry.first)
-                byIndex[i] = -1;
-            if (spare.size() < maxSpare) {
-                entry.second.clear();
-                spare.push_back(std::move(entry.second));
-            }
+        for (const std::size_t k : order) {
+            slots[k].list.clear();
+            slots[k].owner = nullptr;
         }
-        entries.clear();
+        order.clear();
         overflow.clear();
+        overflowOrder.clear();
     }
 
 private:
-    int entryOf(const HeTriangle* t) const
+    template <class Map, class E>
+    friend class Iterator;
+
+    Entry entryAt(std::size_t at)
     {
-        const int i = t->index;
-        if (i >= 0 && std::size_t(i) < byIndex.size()) {
-            const int e = byIndex[i];
-            if (e >= 0 && entries[e].first == t)
-                return e;
-        }
-        if (overflow.empty())
-            return -1;
-        const auto it = overflow.find(t);
-        return it == overflow.end() ? -1 : it->second;
+        if (at < order.size())
+            return Entry{slots[order[at]].owner, slots[order[at]].list};
+        const HeTriangle* t = overflowOrder[at - order.size()];
+        return Entry{t, overflow.find(t)->second};
+    }
+    ConstEntry entryAt(std::size_t at) const
+    {
+        if (at < order.size())
+            return ConstEntry{slots[order[at]].owner, slots[order[at]].list};
+        const HeTriangle* t = overflowOrder[at - order.size()];
+        return ConstEntry{t, overflow.find(t)->second};
     }
 
-    List& create(const HeTriangle* t, List* from)
-    {
-        const int e = int(entries.size());
-        if (from) {
-            entries.emplace_back(t, std::move(*from));
-        } else if (!spare.empty()) {
-            entries.emplace_back(t, std::move(spare.back()));
-            spare.pop_back();
-        } else {
-            entries.emplace_back(t, List());
-        }
-        const int i = t->index;
-        if (i >= 0) {
-            if (std::size_t(i) >= byIndex.size())
-                byIndex.resize(std::size_t(i) + 1 + byIndex.size() / 2, -1);
-            if (byIndex[i] < 0) {
-                byIndex[i] = e;
-                return entries.back().second;
-            }
-        }
-        overflow[t] = e;
-        return entries.back().second;
-    }
+    void grow(std::size_t n) { slots.resize(n); }
 
-    static constexpr std::size_t maxSpare = 4096; // lists kept for reuse at most
-
-    std::vector<value_type> entries;
-    std::vector<int> byIndex; // triangle index -> entry, -1 for none
-    std::unordered_map<const HeTriangle*, int> overflow;
-    std::vector<List> spare;
+    // By triangle index: the triangle whose list the slot holds (null: none), and the list.
+    struct Slot {
+        const HeTriangle* owner = nullptr;
+        List list;
+    };
+    std::vector<Slot> slots;
+    std::vector<std::size_t> order;         // the indices with an entry, in creation order
+    std::unordered_map<const HeTriangle*, List> overflow; // triangles another one's index holds
+    std::vector<const HeTriangle*> overflowOrder;
 };

@@ -5,6 +5,8 @@
 #include "TestSurfaces.h"
 #include "base/halfedge/SbHeModelVz.h"
 
+#include <CGAL/Monge_via_jet_fitting.h>
+#include <CGAL/Simple_cartesian.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -484,6 +488,12 @@ TEST(SbCurvatureVz, FansTooSmallOrIllConditionedHaveNoFit)
          2.0, 0.4, 0.03, around},
         {"open fan of seven on the cylinder", unitCylinder, ring(0.1, {0, 30, 60, 90, 120, 150, 180}), false, false,
          1.0, 0.0, 0.02, alongY},
+        {"closed fan of five, the vertex on its rim", torusEquator, ring(0.05, {0, 45, 90, 135, 180}), true, true, 0, 0,
+         0, around},
+        {"closed fan of six, one triangle folded over", torusEquator, ring(0.05, {0, 70, 140, 120, 220, 290}), true,
+         true, 0, 0, 0, around},
+        {"closed fan of five, one triangle of 165 degrees", torusEquator, ring(0.05, {0, 165, 220, 270, 320}), true,
+         false, 2.0, 0.4, 0.05, around},
         {"closed fan of six, one neighbour on the vertex", torusEquator,
          {{0, 0}, {0.05, 0}, {0.025, 0.04}, {-0.025, 0.04}, {-0.05, 0}, {0, -0.05}}, true, true, 0, 0, 0, around},
     };
@@ -608,4 +618,127 @@ TEST(SbCurvatureVz, VerticesOfManyTrianglesAreCountedExactly)
         EXPECT_EQ(c.kMin, exact.kMin);
         EXPECT_EQ(c.maxDirection, exact.maxDirection);
     }
+}
+
+namespace {
+
+// The 96 x 48 torus with a tenth of its edges flipped: a fixed pseudo-random choice, each flip
+// done when both triangles still share the edge and the new diagonal is no edge yet.
+void flippedTorus(SbHeModelVz& model, double share)
+{
+    const int nu = torNu, nv = torNv;
+    auto id = [&](int i, int j) { return ((j + nv) % nv) * nu + (i + nu) % nu; };
+    std::vector<std::array<int, 3>> tris;
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+            tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+            tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+        }
+    using Edge = std::pair<int, int>;
+    auto key = [](int a, int b) { return a < b ? Edge(a, b) : Edge(b, a); };
+    std::map<Edge, std::vector<int>> faces;
+    for (std::size_t t = 0; t < tris.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            faces[key(tris[t][k], tris[t][(k + 1) % 3])].push_back(int(t));
+    std::vector<Edge> edges;
+    for (const auto& e : faces)
+        edges.push_back(e.first);
+    std::mt19937 random(36);
+    std::shuffle(edges.begin(), edges.end(), random);
+    const std::size_t flips = std::size_t(share * double(edges.size()));
+    std::size_t done = 0;
+    for (std::size_t e = 0; e < edges.size() && done < flips; ++e) {
+        const Edge ab = edges[e];
+        auto it = faces.find(ab);
+        if (it == faces.end() || it->second.size() != 2)
+            continue;
+        const int t0 = it->second[0], t1 = it->second[1];
+        auto opposite = [&](int t) {
+            for (int v : tris[t])
+                if (v != ab.first && v != ab.second)
+                    return v;
+            return -1;
+        };
+        const int c = opposite(t0), d = opposite(t1);
+        if (faces.count(key(c, d)))
+            continue;
+        // t0 = (a, b, c) in its winding order: the new triangles (c, a, d) and (d, b, c) keep it.
+        int a = ab.first, b = ab.second;
+        for (int k = 0; k < 3; ++k)
+            if (tris[t0][k] == b && tris[t0][(k + 1) % 3] == a)
+                std::swap(a, b);
+        auto unlink = [&](int t) {
+            for (int k = 0; k < 3; ++k) {
+                auto& list = faces[key(tris[t][k], tris[t][(k + 1) % 3])];
+                list.erase(std::find(list.begin(), list.end(), t));
+                if (list.empty())
+                    faces.erase(key(tris[t][k], tris[t][(k + 1) % 3]));
+            }
+        };
+        unlink(t0);
+        unlink(t1);
+        tris[t0] = {c, a, d};
+        tris[t1] = {d, b, c};
+        for (int t : {t0, t1})
+            for (int k = 0; k < 3; ++k)
+                faces[key(tris[t][k], tris[t][(k + 1) % 3])].push_back(t);
+        ++done;
+    }
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i)
+            model.add(torusPoint(torR, torr, torusU(i, nu), torusV(j, nv)), j * nu + i);
+    for (std::size_t t = 0; t < tris.size(); ++t)
+        model.add(tris[t][0], tris[t][1], tris[t][2], int(t));
+    model.finalize();
+}
+
+} // namespace
+
+TEST(SbCurvatureVz, BadlyShapedFansOfAFlippedTorusFitNoWorseThanAOneRingJet)
+{
+    // A tenth of the torus' edges flipped: fans with a triangle folded over, or with the vertex
+    // on the rim of its own ring, among sound ones.  The oracle is CGAL's jet fitting (degree 2)
+    // on the vertex and its one-ring, at every vertex of five neighbours or more (as many points
+    // as the jet has unknowns); the worst error of our fitted vertices is at most twice its worst.
+    SbHeModelVz model;
+    flippedTorus(model, 0.1);
+    SbCurvatureVz curvature;
+    {
+        CaptureStdout quiet;
+        curvature.from(model);
+    }
+    using Kernel = CGAL::Simple_cartesian<double>;
+    using Fitting = CGAL::Monge_via_jet_fitting<Kernel>;
+    Fitting fitting;
+    std::vector<Kernel::Point_3> points;
+    double ours = 0.0, jet = 0.0;
+    int fitted = 0, candidates = 0;
+    for (const HeVertex* v : model.vertices) {
+        const double t = torusV(v->index / torNu, torNv);
+        const double kMax = 1 / torr, kMin = std::cos(t) / (torR + torr * std::cos(t));
+        if (v->valence() >= 5) {
+            ++candidates;
+            points.clear();
+            points.emplace_back(v->position[0], v->position[1], v->position[2]);
+            const HalfEdge* h = v->outgoing;
+            do {
+                const SbVec3f& q = h->to->position;
+                points.emplace_back(q[0], q[1], q[2]);
+                h = h->ringNext;
+            } while (h && h != v->outgoing);
+            Fitting::Monge_form form = fitting(points.begin(), points.end(), 2, 2);
+            // Oriented by the inward normal, CGAL's convex curvatures are positive, as ours.
+            form.comply_wrt_given_normal(Kernel::Vector_3(-v->normal[0], -v->normal[1], -v->normal[2]));
+            const double k1 = form.principal_curvatures(0), k2 = form.principal_curvatures(1);
+            jet = std::max({jet, std::fabs(std::max(k1, k2) - kMax), std::fabs(std::min(k1, k2) - kMin)});
+        }
+        const VertexCurvature& c = *curvature.curvatures[std::size_t(v->index)];
+        if (c.degenerate)
+            continue;
+        ++fitted;
+        ours = std::max({ours, std::fabs(c.kMax - kMax), std::fabs(c.kMin - kMin)});
+    }
+    EXPECT_LE(ours, 2.0 * jet) << "ours " << ours << ", the one-ring jet's " << jet;
+    // Only the badly shaped fans are given up.
+    EXPECT_GT(fitted, 0.9 * candidates) << fitted << " of " << candidates;
 }

@@ -40,8 +40,8 @@ double edgeDepth(const SbVec3f& a0, const SbVec3f& a1, const SbVec3f& b0, const 
 
 TEST(StrokeCollider, IsNearMargins)
 {
-    // Radius 0.02: the margins are 0.001 on the length and 1e-6 on the squared radius.  A small
-    // radius shrinks them with it.
+    // Radius 0.02: the margins are 0.001 on the length and 1e-6 on the squared radius.  They
+    // are a twentieth of any radius, so the same strokes at any size are near alike.
     struct Case {
         float radius;
         SbVec3f point;
@@ -60,6 +60,12 @@ TEST(StrokeCollider, IsNearMargins)
         {0.001f, SbVec3f(1.0005f, 0.0f, 0.0f), false, "radius 0.001: 0.0005 beyond the end is out"},
         {0.001f, SbVec3f(1.00004f, 0.0f, 0.0f), true, "radius 0.001: 0.00004 beyond the end is in"},
         {0.001f, SbVec3f(0.5f, 0.00101f, 0.0f), false, "radius 0.001: just outside"},
+        {0.2f, SbVec3f(1.009f, 0.1f, 0.0f), true, "radius 0.2: 0.009 beyond the end is in"},
+        {0.2f, SbVec3f(1.011f, 0.1f, 0.0f), false, "radius 0.2: 0.011 beyond the end is out"},
+        {20.0f, SbVec3f(1.9f, 0.0f, 0.0f), true, "radius 20: 0.9 beyond the end is in"},
+        {20.0f, SbVec3f(-1.1f, 0.0f, 0.0f), false, "radius 20: 1.1 before the start is out"},
+        {20.0f, SbVec3f(0.5f, 20.02f, 0.0f), true, "radius 20: inside by the squared margin"},
+        {20.0f, SbVec3f(0.5f, 20.1f, 0.0f), false, "radius 20: outside"},
     };
     const StrokeCollider::Segment s = segment(SbVec3f(0, 0, 0), SbVec3f(1, 0, 0));
     for (const Case& c : cases) {
@@ -141,10 +147,21 @@ TEST(StrokeCollider, AddWithCrossSegmentsAtBends)
     // Steps shorter than the tolerance are not kept: 0.001 at radius 0.02, a twentieth of
     // smaller radii.
     StrokeCollider normal(r), small(0.001f);
-    normal.add(nullptr, nullptr, SbVec3f(0, 0, 0), SbVec3f(0.0009f, 0, 0), 0);
-    small.add(nullptr, nullptr, SbVec3f(0, 0, 0), SbVec3f(0.0009f, 0, 0), 0);
+    EXPECT_FALSE(normal.add(nullptr, nullptr, SbVec3f(0, 0, 0), SbVec3f(0.0009f, 0, 0), 0));
+    EXPECT_TRUE(small.add(nullptr, nullptr, SbVec3f(0, 0, 0), SbVec3f(0.0009f, 0, 0), 0));
     EXPECT_TRUE(normal.ownedSegments.empty());
     EXPECT_EQ(small.ownedSegments.size(), 1u);
+    // Strokes traced in shorter steps keep shorter segments; a segment kept however short is
+    // refused only at length 0.
+    StrokeCollider stepped(r, 0.0002f);
+    EXPECT_FLOAT_EQ(stepped.shortestSegment(), 0.0002f);
+    EXPECT_FLOAT_EQ(StrokeCollider(r, 0.5f).shortestSegment(), 0.001f);
+    EXPECT_TRUE(stepped.add(nullptr, nullptr, SbVec3f(0, 0, 0), SbVec3f(0.0005f, 0, 0), 0));
+    EXPECT_FALSE(stepped.add(nullptr, nullptr, SbVec3f(0, 0, 0), SbVec3f(0.0001f, 0, 0), 0));
+    EXPECT_TRUE(normal.add(nullptr, nullptr, SbVec3f(0, 0, 0), SbVec3f(0.0001f, 0, 0), 0, nullptr, true));
+    EXPECT_FALSE(normal.add(nullptr, nullptr, SbVec3f(1, 0, 0), SbVec3f(1, 0, 0), 0, nullptr, true));
+    EXPECT_EQ(stepped.ownedSegments.size(), 1u);
+    EXPECT_EQ(normal.ownedSegments.size(), 1u);
 }
 
 TEST(StrokeCollider, RegistersWithEveryTriangleWithinTheRadius)
