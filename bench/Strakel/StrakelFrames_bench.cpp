@@ -5,11 +5,15 @@
 //   FirstFrame        the first frame after loading, which builds the mesh, the half-edge model,
 //                     the curvature, the flow field and the strokes
 // "fps" is frames per wall-clock second; each runs 5 times, reporting the median and the minimum.
+// At the end, per model, the ratio of the full frame to the silhouettes-only frame (medians of the
+// same run, one right after the other).
 //
 // Run under Xvfb (llvmpipe):
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/Strakel/strakel_bench
 #include "QuietStdout.h"
 #include "StrakelApplication.h"
+
+#include "base/support/HeapRetention.h"
 
 #include "strokes/SoFlowFieldVz.h"
 #include "strokes/SoGenerateHeModelVz.h"
@@ -30,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -125,10 +130,27 @@ double minimum(const std::vector<double>& v)
     return *std::min_element(v.begin(), v.end());
 }
 
+// The console report, keeping the median wall-clock time of every benchmark for the ratios.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    MedianReporter() : ConsoleReporter(OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, double> medians; // by registered name, in the report's time unit
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    retainFreedHeapMemory(); // as the program starts
     QApplication app(argc, argv);
     {
         Quiet quiet;
@@ -157,7 +179,18 @@ int main(int argc, char** argv)
                       ->Iterations(1));
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const std::string& stem : models) {
+        const auto full = reporter.medians.find("Frame/full/" + stem);
+        const auto silhouettes = reporter.medians.find("Frame/silhouettes/" + stem);
+        if (full == reporter.medians.end() || silhouettes == reporter.medians.end() ||
+            !(silhouettes->second > 0.0))
+            continue;
+        std::printf("%-8s full / silhouettes-only frame: %.2fx (%.2f ms / %.2f ms, medians)\n",
+                    stem.c_str(), full->second / silhouettes->second, full->second,
+                    silhouettes->second);
+    }
     delete window;
     return 0;
 }

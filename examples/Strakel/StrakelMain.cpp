@@ -1,6 +1,7 @@
 #include "StrakelMain.h"
 
 #include "StrakelApplication.h"
+#include "base/support/HeapRetention.h"
 #include "base/support/ProgressMeter.h"
 #include "strakelIcon.xpm"
 
@@ -19,6 +20,7 @@
 
 int strakelMain(int& argc, char** argv, const std::function<void(StrakelApplication*)>& onShown)
 {
+    retainFreedHeapMemory(); // the frames reuse the driver's buffers instead of faulting them in
     QApplication* app = new QApplication(argc, argv);
     // The toolkit has taken its own options; what is left is at most one model file.
     const QStringList arguments = QApplication::arguments();

@@ -41,7 +41,11 @@
 #include <Inventor/elements/SoGLTextureImageElement.h>
 #include <Inventor/elements/SoLazyElement.h>
 #include <Inventor/elements/SoMaterialBindingElement.h>
+#include <Inventor/elements/SoModelMatrixElement.h>
+#include <Inventor/elements/SoProjectionMatrixElement.h>
 #include <Inventor/elements/SoTextureImageElement.h>
+#include <Inventor/elements/SoViewingMatrixElement.h>
+#include <Inventor/elements/SoViewportRegionElement.h>
 #include <Inventor/misc/SoState.h>
 
 #include <GL/gl.h>
@@ -120,7 +124,7 @@ void SoLineShape::GLRender(SoGLRenderAction* action)
         return;
 
     // One texture value per line vertex: the parameterization holds -1.0 at the separators.
-    std::vector<float> textureValues;
+    textureValues.clear();
     for (int32_t i = 0; i < textureSource.num; ++i)
         if (!fromParameterization || textureSource[i] != -1.0f)
             textureValues.push_back(textureSource[i]);
@@ -139,9 +143,143 @@ void SoLineShape::GLRender(SoGLRenderAction* action)
     materials.sendFirst();
     const bool perVertexMaterial =
         SoMaterialBindingElement::get(state) == SoMaterialBindingElement::PER_VERTEX;
-    const int32_t numMaterials = SoLazyElement::getInstance(state)->getNumDiffuse();
+    const SoLazyElement* lazy = SoLazyElement::getInstance(state);
+    const int32_t numMaterials = lazy->getNumDiffuse();
 
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+    const bool zigZag = thick && oriented && lineStripMode != 0;
+    const GLenum primitive = !thick || zigZag ? GL_LINE_STRIP : GL_TRIANGLE_STRIP;
+    // Oriented ribbons send materials and normals per vertex; vertices before the first one sent
+    // keep the current colour and normal.
+    const bool sendMaterials = thick && oriented && perVertexMaterial;
+    const bool sendNormals = thick && oriented && haveNormals;
+    GLfloat current[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (sendMaterials)
+        glGetFloatv(GL_CURRENT_COLOR, current);
+    const SbVec4f currentColor(current);
+    current[0] = current[1] = 0.0f;
+    current[2] = 1.0f;
+    if (sendNormals)
+        glGetFloatv(GL_CURRENT_NORMAL, current);
+    const SbVec3f currentNormal(current[0], current[1], current[2]);
+
+    // The arrays follow the line set, what is sent per vertex, the kind of strip and, for
+    // ribbons, the view.
+    points.resize(std::size_t(numCoords));
+    for (int32_t i = 0; i < numCoords; ++i)
+        points[std::size_t(i)] = coords->get3(i);
+    signature.begin();
+    const bool kinds[] = {textured, thick, oriented, haveNormals, zigZag, sendMaterials};
+    signature.add(kinds, sizeof kinds);
+    signature.addArray(points.data(), numCoords);
+    signature.addArray(indices.values, indices.num);
+    signature.addArray(thick ? thickness.values : nullptr, thickness.num);
+    signature.addArray(thick && oriented ? orientation.values : nullptr, orientation.num);
+    signature.addArray(thick && textured ? textureValues.data() : nullptr,
+                       std::ptrdiff_t(textureValues.size()));
+    if (sendNormals) {
+        signature.addArray(normals->getArrayPtr(), normals->getNum());
+        signature.add(currentNormal);
+    }
+    if (sendMaterials) {
+        signature.add(currentColor);
+        signature.add(lazy->isPacked());
+        signature.addArray(lazy->isPacked() ? lazy->getPackedPointer() : nullptr, numMaterials);
+        signature.addArray(lazy->getDiffusePointer(), numMaterials);
+        signature.addArray(lazy->getTransparencyPointer(), lazy->getNumTransparencies());
+    }
+    if (thick) {
+        signature.add(SoModelMatrixElement::get(state).getValue(), sizeof(SbMat));
+        signature.add(SoViewingMatrixElement::get(state).getValue(), sizeof(SbMat));
+        signature.add(SoProjectionMatrixElement::get(state).getValue(), sizeof(SbMat));
+        const SbVec2s window = SoViewportRegionElement::get(state).getWindowSize();
+        const short size[2] = {window[0], window[1]};
+        signature.add(size, sizeof size);
+    }
+    if (signature.end()) {
+        ++arrayBuilds;
+        // The colours the materials give, as the material bundle sends them.
+        std::vector<SbVec4f> materialColors;
+        if (sendMaterials) {
+            for (int32_t k = 0; k < numMaterials && k < lineVertices; ++k) {
+                materials.send(k, FALSE);
+                GLfloat c[4];
+                glGetFloatv(GL_CURRENT_COLOR, c);
+                materialColors.emplace_back(c);
+            }
+        }
+
+        // One strip per polyline.
+        arrays.clear((thick && textured ? LineArrays::TEXTURE_COORDS : 0) |
+                     (sendMaterials ? LineArrays::COLORS : 0) |
+                     (sendNormals ? LineArrays::NORMALS : 0));
+        arrays.color(currentColor);
+        arrays.normal(currentNormal);
+        printed.clear();
+        char text[64];
+        bool open = false;
+        int32_t k = -1; // the current line vertex
+        for (int32_t i = 0; i < indices.num; ++i) {
+            const int32_t index = indices[i];
+            if (index == -1) {
+                if (open)
+                    arrays.end();
+                open = false;
+                continue;
+            }
+            ++k;
+            if (index < 0 || index >= numCoords)
+                continue;
+            if (!open) {
+                arrays.begin(primitive);
+                open = true;
+            }
+            const SbVec3f& p = points[std::size_t(index)];
+            if (!thick) {
+                arrays.vertex(p);
+                continue;
+            }
+            const float t = thickness[k];
+            const float value = textured ? textureValues[std::size_t(k)] : 0.0f;
+            if (!oriented) {
+                const SbVec3f lower = unprojectOffset(state, SbVec2f(0.0f, -t), p);
+                const SbVec3f upper = unprojectOffset(state, SbVec2f(0.0f, t), p);
+                if (textured) {
+                    std::snprintf(text, sizeof text, "glTexCoord2f(%d)(%.3f) ", k, value);
+                    printed += text;
+                    arrays.texCoord(SbVec2f(value, 0.0f));
+                }
+                arrays.vertex(lower);
+                if (textured)
+                    arrays.texCoord(SbVec2f(value, 1.0f));
+                arrays.vertex(upper);
+                continue;
+            }
+            const SbVec2f n = normalised(perpendicular2D(state, orientation[k]));
+            const SbVec3f first = unprojectOffset(state, n * t, p);
+            const SbVec3f second = unprojectOffset(state, -n * t, p);
+            if (sendMaterials && k < numMaterials)
+                arrays.color(materialColors[std::size_t(k)]);
+            if (sendNormals && k < normals->getNum())
+                arrays.normal(normals->get(k));
+            if (textured) {
+                if (value < 0.0f || value > 1.0f) {
+                    std::snprintf(text, sizeof text, "wrong glTexCoord2f(%d)(%.3f) ", k, value);
+                    printed += text;
+                }
+                arrays.texCoord(SbVec2f(value, 0.0f));
+            }
+            arrays.vertex(first);
+            if (textured)
+                arrays.texCoord(SbVec2f(value, 1.0f));
+            arrays.vertex(second);
+        }
+        if (open)
+            arrays.end();
+        if (sendMaterials)
+            materials.send(0, FALSE); // the first colour is current again, as on other frames
+    }
+
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
     glDisable(GL_DEPTH_TEST);
     if (haveNormals)
         glEnable(GL_LIGHTING);
@@ -158,74 +296,12 @@ void SoLineShape::GLRender(SoGLRenderAction* action)
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         }
     }
-
-    const bool zigZag = thick && oriented && lineStripMode != 0;
     if (zigZag)
         glDisable(GL_TEXTURE_2D);
-    const GLenum primitive = !thick || zigZag ? GL_LINE_STRIP : GL_TRIANGLE_STRIP;
-
-    // Draw one strip per polyline.
-    bool open = false;
-    bool printed = false;
-    int32_t k = -1; // the current line vertex
-    for (int32_t i = 0; i < indices.num; ++i) {
-        const int32_t index = indices[i];
-        if (index == -1) {
-            if (open)
-                glEnd();
-            open = false;
-            continue;
-        }
-        ++k;
-        if (index < 0 || index >= numCoords)
-            continue;
-        if (!open) {
-            glBegin(primitive);
-            open = true;
-        }
-        const SbVec3f& p = coords->get3(index);
-        if (!thick) {
-            glVertex3fv(p.getValue());
-            continue;
-        }
-        const float t = thickness[k];
-        const float value = textured ? textureValues[k] : 0.0f;
-        if (!oriented) {
-            const SbVec3f lower = unprojectOffset(state, SbVec2f(0.0f, -t), p);
-            const SbVec3f upper = unprojectOffset(state, SbVec2f(0.0f, t), p);
-            if (textured) {
-                std::printf("glTexCoord2f(%d)(%.3f) ", k, value);
-                printed = true;
-                glTexCoord2f(value, 0.0f);
-            }
-            glVertex3fv(lower.getValue());
-            if (textured)
-                glTexCoord2f(value, 1.0f);
-            glVertex3fv(upper.getValue());
-            continue;
-        }
-        const SbVec2f n = normalised(perpendicular2D(state, orientation[k]));
-        const SbVec3f first = unprojectOffset(state, n * t, p);
-        const SbVec3f second = unprojectOffset(state, -n * t, p);
-        if (perVertexMaterial && k < numMaterials)
-            materials.send(k, TRUE);
-        if (haveNormals && k < normals->getNum())
-            glNormal3fv(normals->get(k).getValue());
-        if (textured) {
-            if (value < 0.0f || value > 1.0f) {
-                std::printf("wrong glTexCoord2f(%d)(%.3f) ", k, value);
-                printed = true;
-            }
-            glTexCoord2f(value, 0.0f);
-        }
-        glVertex3fv(first.getValue());
-        if (textured)
-            glTexCoord2f(value, 1.0f);
-        glVertex3fv(second.getValue());
-    }
-    if (open)
-        glEnd();
-    if (printed)
+    buffers.draw(state, arrays);
+    if (!printed.empty()) {
+        std::fputs(printed.c_str(), stdout);
         std::fflush(stdout);
+    }
     glPopAttrib();
 }

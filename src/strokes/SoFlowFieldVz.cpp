@@ -8,8 +8,9 @@
 
   Each vertex gets a segment of 8 screen units (4 pixels, measured at the object-space origin)
   along its direction0, centred on the vertex, in green (0, 128, 0) with alpha 160 where the
-  vertex is selected and 32 where it is free.  The picture depends on the field's flags, which no
-  field of this node shows, so render caches are invalidated.
+  vertex is selected and 32 where it is free; the segments are drawn from vertex arrays in one
+  call, built again when the model, the field or the scale changes.  The picture depends on the
+  field's flags, which no field of this node shows, so render caches are invalidated.
 */
 #include "strokes/SoFlowFieldVz.h"
 
@@ -73,17 +74,34 @@ void SoFlowFieldVz::GLRender(SoGLRenderAction* action)
         const float s = (unprojectOffset(state, SbVec2f(0.0f, 8.0f), origin) - origin).length();
         const int last = std::min<int>(model->lastVertexIndex,
                                        int(std::min(model->vertices.size(), field->vertices.size())) - 1);
-        glBegin(GL_LINES);
-        for (int i = last; i >= 0; --i) {
-            const SbVec3f& p = model->vertices[i]->position;
-            const FlowVertex& f = *field->vertices[i];
-            glColor4ub(0, 128, 0, f.selected ? 160 : 32);
-            const SbVec3f a = p + f.direction0 * s;
-            const SbVec3f b = p - f.direction0 * s;
-            glVertex3f(a[0], a[1], a[2]);
-            glVertex3f(b[0], b[1], b[2]);
+        // Positions change with the model's stamp, directions with the field's; the flags do not
+        // change the field's stamp.
+        selection.resize(std::size_t(std::max(last + 1, 0)));
+        for (int i = last; i >= 0; --i)
+            selection[std::size_t(i)] = field->vertices[i]->selected ? 1 : 0;
+        signature.begin();
+        signature.add(model);
+        signature.add(model->changeStamp);
+        signature.add(field);
+        signature.add(field->changeStamp);
+        signature.add(s);
+        signature.addArray(selection.data(), std::ptrdiff_t(selection.size()));
+        if (signature.end()) {
+            // The colours as glColor4ub gives them.
+            const SbVec4f selected(0.0f, 128.0f / 255.0f, 0.0f, 160.0f / 255.0f);
+            const SbVec4f free(0.0f, 128.0f / 255.0f, 0.0f, 32.0f / 255.0f);
+            arrays.clear(LineArrays::COLORS);
+            arrays.begin(GL_LINES);
+            for (int i = last; i >= 0; --i) {
+                const SbVec3f& p = model->vertices[i]->position;
+                const FlowVertex& f = *field->vertices[i];
+                arrays.color(f.selected ? selected : free);
+                arrays.vertex(p + f.direction0 * s);
+                arrays.vertex(p - f.direction0 * s);
+            }
+            arrays.end();
         }
-        glEnd();
+        buffers.draw(state, arrays);
         glPopAttrib();
     }
     inherited::GLRender(action);

@@ -11,8 +11,8 @@
 
   resolution: the longest polygon edge in pixels of tessellated arcs and discs (a disc of radius
   r gets max(5, ceil(2 pi r / resolution)) corners).
-  glLines: FALSE draws black outlines (no blending, no depth test), one indexed triangle strip
-  per solid piece and a polygon per dot or lone disc; TRUE draws blended line strips over
+  glLines: FALSE draws black outlines (no blending, no depth test), one triangle strip per solid
+  piece and a polygon (a triangle fan) per dot or lone disc; TRUE draws blended line strips over
   everything.
   mode: the opacity of the line strips: M_BLACK (0) opaque black, M_THICK (1) alpha from the
   thickness, M_DENS (2) from the density, M_THICK_DENS (3) from their product, M_RESOLUTION (4)
@@ -28,11 +28,8 @@
 */
 #include "strokes/SoLineShapeVz.h"
 
-#include "base/outline/ArcSubdivision.h"
 #include "base/outline/LineSettings.h"
 #include "base/outline/StrokeLineSet.h"
-#include "base/outline/StrokeOutline.h"
-#include "base/outline/StrokePieceSink.h"
 #include "base/outline/StrokePieces.h"
 #include "base/outline/StrokeProjection.h"
 #include "base/outline/StrokeRecordList.h"
@@ -40,6 +37,7 @@
 #include "lines/SoLineThicknessElement.h"
 #include "strokes/SoLineDensityElementVz.h"
 #include "strokes/SoLineSettingsElementVz.h"
+#include "strokes/StrokeOutlineTessellator.h"
 
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/elements/SoCacheElement.h>
@@ -51,205 +49,16 @@
 #include <Inventor/elements/SoViewportRegionElement.h>
 #include <Inventor/misc/SoState.h>
 
-#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
-#include <GL/glext.h>
 
-#include <algorithm>
 #include <cmath>
 
 StrokeVertexPool SoLineShapeVz::pool("SoLineShapeVz::pool");
 
 namespace {
 
-const float pi = 3.14159265358979323846f;
-const float tiny = 1e-6f;
-
-// The client-side arrays currently enabled while an outline drawing runs (bits below), so they
-// are switched only on a change.
-enum ClientArray { VERTEX_ARRAY_BIT = 1, NORMAL_ARRAY_BIT = 2, COLOR_ARRAY_BIT = 4 };
-unsigned enabledClientArrays = 0;
-
-void useClientArrays(unsigned wanted)
-{
-    const struct {
-        unsigned bit;
-        GLenum array;
-    } arrays[] = {{VERTEX_ARRAY_BIT, GL_VERTEX_ARRAY},
-                  {NORMAL_ARRAY_BIT, GL_NORMAL_ARRAY},
-                  {COLOR_ARRAY_BIT, GL_COLOR_ARRAY}};
-    for (const auto& a : arrays) {
-        if ((wanted & a.bit) == (enabledClientArrays & a.bit))
-            continue;
-        if (wanted & a.bit)
-            glEnableClientState(a.array);
-        else
-            glDisableClientState(a.array);
-    }
-    enabledClientArrays = wanted;
-}
-
-// Builds the GL drawing of the pieces: triangle strips for solid pieces, polygons for discs.
-class OutlineDrawer : public StrokePieceSink, public StrokeOutlineSink {
-public:
-    OutlineDrawer(const StrokeProjection& projection, float resolution,
-                  SoLineShapeVz::StrokeBatch& batch)
-        : projection(projection), resolution(resolution), batch(batch)
-    {
-    }
-
-    void disc(const SbVec3f& centre, float radius) override
-    {
-        if (radius < tiny)
-            return;
-        SbVec2f screen;
-        float depth;
-        if (!projection.project(centre, screen, depth))
-            return;
-        const int n = ArcSubdivision::discCorners(radius, resolution);
-        glBegin(GL_TRIANGLE_FAN);
-        for (int i = 0; i < n; ++i) {
-            const float a = float(i) * 2.0f * pi / float(n);
-            const SbVec3f p = projection.unproject(
-                screen + SbVec2f(radius * std::cos(a), radius * std::sin(a)), depth);
-            glVertex3fv(p.getValue());
-        }
-        glEnd();
-    }
-
-    void startPiece(const StrokeVertex& s, const StrokeVertex&) override
-    {
-        batch.vertices.clear();
-        batch.indices.clear();
-        setDisc(s);
-        if (s.halfWidth < tiny) {
-            const uint32_t v = vertex(SbVec2f(0.0f, 0.0f));
-            batch.indices.assign({v, v});
-            lastLeft = lastRight = v;
-            return;
-        }
-        // Two arcs in lockstep from the back of the disc to its tangent points.
-        const float back = std::atan2(s.direction[1], s.direction[0]) + pi;
-        const float spanLeft = s.leftAngle - back;          // clockwise, negative
-        const float spanRight = s.rightAngle + 2.0f * pi - back; // counter-clockwise
-        const int n = std::max(1, ArcSubdivision::arcSegments(
-                                      std::max(std::fabs(spanLeft), std::fabs(spanRight)),
-                                      s.halfWidth, resolution));
-        const uint32_t first = vertex(onCircle(back));
-        batch.indices.assign({first, first});
-        lastLeft = lastRight = first;
-        for (int i = 1; i <= n; ++i) {
-            const float t = float(i) / float(n);
-            add(OUTLINE_LEFT, vertex(onCircle(back + spanLeft * t)));
-            add(OUTLINE_RIGHT, vertex(onCircle(back + spanRight * t)));
-        }
-    }
-
-    void joinPiece(const StrokeVertex& p, const StrokeVertex& c, const StrokeVertex& n) override
-    {
-        setDisc(c);
-        if (c.halfWidth < tiny) { // the record's position, once, for both sides
-            const uint32_t v = vertex(SbVec2f(0.0f, 0.0f));
-            add(OUTLINE_LEFT, v);
-            add(OUTLINE_RIGHT, v);
-            return;
-        }
-        StrokeOutline::join(p, c, n, *this);
-    }
-
-    void endPiece(const StrokeVertex& p, const StrokeVertex& e) override
-    {
-        setDisc(e);
-        if (e.halfWidth < tiny) {
-            const uint32_t v = vertex(SbVec2f(0.0f, 0.0f));
-            add(OUTLINE_LEFT, v);
-            add(OUTLINE_RIGHT, v);
-        } else {
-            // Two arcs in lockstep from the tangent points to the front of the disc.
-            const float front = std::atan2(p.direction[1], p.direction[0]);
-            const float spanLeft = front - p.leftAngle;   // clockwise, negative
-            const float spanRight = front - p.rightAngle; // counter-clockwise
-            const int n = std::max(1, ArcSubdivision::arcSegments(
-                                          std::max(std::fabs(spanLeft), std::fabs(spanRight)),
-                                          e.halfWidth, resolution));
-            for (int i = 0; i < n; ++i) {
-                const float t = float(i) / float(n);
-                add(OUTLINE_LEFT, vertex(onCircle(p.leftAngle + spanLeft * t)));
-                add(OUTLINE_RIGHT, vertex(onCircle(p.rightAngle + spanRight * t)));
-            }
-            const uint32_t tip = vertex(onCircle(front));
-            add(OUTLINE_LEFT, tip);
-            add(OUTLINE_RIGHT, tip);
-        }
-        draw();
-    }
-
-    // Join elements become strip vertices; consecutive ones on one side fan around the other
-    // side's last vertex.
-    void point(OutlineSide side, const StrokeVertex&, const SbVec2f& offset) override
-    {
-        add(side, vertex(offset));
-    }
-    void arc(OutlineSide side, const StrokeVertex& on, float from, float to) override
-    {
-        while (to < from)
-            to += 2.0f * pi;
-        const float span = to - from;
-        const int n = ArcSubdivision::arcSegments(span, on.halfWidth, resolution);
-        // The strip runs forwards along the stroke: the left boundary's arcs backwards.
-        for (int i = 0; i <= n; ++i) {
-            const int k = side == OUTLINE_LEFT ? n - i : i;
-            const float a = n > 0 ? from + span * float(k) / float(n) : from;
-            add(side, vertex(onCircle(a)));
-        }
-    }
-
-private:
-    // The disc that the following outline points belong to.
-    void setDisc(const StrokeVertex& v)
-    {
-        onDisc = &v;
-        if (!projection.project(v.position, discScreen, discDepth)) {
-            discScreen = v.screen;
-            discDepth = 0.0f;
-        }
-    }
-    SbVec2f onCircle(float angle) const
-    {
-        return SbVec2f(std::cos(angle), std::sin(angle)) * onDisc->halfWidth;
-    }
-    // A strip vertex at the current disc's centre moved by a screen offset.
-    uint32_t vertex(const SbVec2f& offset)
-    {
-        batch.vertices.push_back(projection.unproject(discScreen + offset, discDepth));
-        return uint32_t(batch.vertices.size() - 1);
-    }
-    // Adds a vertex to one side, keeping the strip's last two vertices the two sides' last.
-    void add(OutlineSide side, uint32_t v)
-    {
-        const uint32_t other = side == OUTLINE_LEFT ? lastRight : lastLeft;
-        if (batch.indices.empty() || batch.indices.back() != other)
-            batch.indices.push_back(other);
-        batch.indices.push_back(v);
-        (side == OUTLINE_LEFT ? lastLeft : lastRight) = v;
-    }
-    void draw()
-    {
-        if (batch.indices.size() < 3)
-            return;
-        glVertexPointer(3, GL_FLOAT, 0, batch.vertices.data());
-        glDrawElements(batch.primitive, GLsizei(batch.indices.size()), GL_UNSIGNED_INT,
-                       batch.indices.data());
-    }
-
-    const StrokeProjection& projection;
-    float resolution;
-    SoLineShapeVz::StrokeBatch& batch;
-    const StrokeVertex* onDisc = nullptr;
-    SbVec2f discScreen;
-    float discDepth = 0.0f;
-    uint32_t lastLeft = 0, lastRight = 0;
-};
+// What the arrays hold, first in the signature.
+enum Drawing { LINE_STRIPS = 1, OUTLINES = 2 };
 
 // Alpha 0..255 of a value in 0..1, clamped and truncated; NaN gives 0.
 GLubyte alphaOf(double value)
@@ -302,7 +111,6 @@ SoLineShapeVz::SoLineShapeVz()
     SO_NODE_SET_SF_ENUM_TYPE(mode, Mode);
     lineSmoothing.setValue(FALSE);
     lineColor.setValue(0.0f, 0.0f, 0.0f);
-    strokeBatch.primitive = GL_TRIANGLE_STRIP;
 }
 
 SoLineShapeVz::~SoLineShapeVz() {}
@@ -334,7 +142,7 @@ void SoLineShapeVz::GLRender(SoGLRenderAction* action)
     if (!settings || indices.num < 2 || coords->getNum() <= 0)
         return;
 
-    std::vector<SbVec3f> points(std::size_t(coords->getNum()));
+    points.resize(std::size_t(coords->getNum()));
     for (int32_t i = 0; i < coords->getNum(); ++i)
         points[std::size_t(i)] = coords->get3(i);
     StrokeLineSet lines;
@@ -356,12 +164,20 @@ void SoLineShapeVz::GLRender(SoGLRenderAction* action)
     }
 
     if (glLines.getValue())
-        drawLineStrips(lines);
+        drawLineStrips(state, lines);
     else
         drawOutlines(state, lines, *settings);
 }
 
-void SoLineShapeVz::drawLineStrips(const StrokeLineSet& lines)
+void SoLineShapeVz::signLineSet(const StrokeLineSet& lines, bool thickness, bool density)
+{
+    signature.addArray(lines.coords, lines.numCoords);
+    signature.addArray(lines.indices, lines.numIndices);
+    signature.addArray(thickness ? lines.thickness : nullptr, lines.numThickness);
+    signature.addArray(density ? lines.density : nullptr, lines.numDensity);
+}
+
+void SoLineShapeVz::drawLineStrips(SoState* state, const StrokeLineSet& lines)
 {
     const bool haveThickness = lines.thickness != nullptr;
     const bool haveDensity = lines.density != nullptr;
@@ -377,6 +193,19 @@ void SoLineShapeVz::drawLineStrips(const StrokeLineSet& lines)
                                                 : M_BLACK;
     else if (effective < M_BLACK || effective > M_RESOLUTION)
         effective = M_BLACK;
+    const unsigned char rgb[3] = {channelOf(lineColor.getValue()[0]),
+                                  channelOf(lineColor.getValue()[1]),
+                                  channelOf(lineColor.getValue()[2])};
+
+    // The strips follow the line set, the opacity rule and the colour.
+    signature.begin();
+    signature.add(LINE_STRIPS);
+    signature.add(effective);
+    signature.add(rgb, sizeof rgb);
+    signLineSet(lines, effective == M_THICK || effective == M_THICK_DENS,
+                effective == M_DENS || effective == M_THICK_DENS);
+    if (signature.end())
+        buildLineStrips(lines, effective, rgb);
 
     glPushAttrib(GL_HINT_BIT | GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT |
                  GL_LINE_BIT | GL_CURRENT_BIT);
@@ -385,25 +214,36 @@ void SoLineShapeVz::drawLineStrips(const StrokeLineSet& lines)
         glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
         glEnable(GL_LINE_SMOOTH);
     }
-    const GLubyte r = channelOf(lineColor.getValue()[0]);
-    const GLubyte g = channelOf(lineColor.getValue()[1]);
-    const GLubyte b = channelOf(lineColor.getValue()[2]);
-    glColor4ub(r, g, b, 255);
+    glColor4ub(rgb[0], rgb[1], rgb[2], 255);
     glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glShadeModel(effective == M_RESOLUTION ? GL_FLAT : GL_SMOOTH);
+    buffers.draw(state, arrays);
+    glPopAttrib();
+}
 
+void SoLineShapeVz::buildLineStrips(const StrokeLineSet& lines, int effective,
+                                    const unsigned char rgb[3])
+{
+    ++arrayBuilds;
+    // Colours per vertex for every rule but opaque black, as glColor4ub gives them.
+    arrays.clear(effective == M_BLACK ? 0 : LineArrays::COLORS);
+    auto color = [&](GLubyte r, GLubyte g, GLubyte b, GLubyte a) {
+        arrays.color(SbVec4f(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f,
+                             float(a) / 255.0f));
+    };
+    const GLubyte r = rgb[0], g = rgb[1], b = rgb[2];
     bool blue = true;
     int32_t k = 0; // the line vertex
-    glBegin(GL_LINE_STRIP);
+    arrays.begin(GL_LINE_STRIP);
     for (int32_t i = 0; i < lines.numIndices; ++i) {
         const int32_t index = lines.indices[i];
         if (index == -1) {
-            glEnd();
-            glBegin(GL_LINE_STRIP);
+            arrays.end();
+            arrays.begin(GL_LINE_STRIP);
             continue;
         }
         const int32_t vertex = k++;
@@ -411,28 +251,27 @@ void SoLineShapeVz::drawLineStrips(const StrokeLineSet& lines)
             continue;
         switch (effective) {
         case M_THICK:
-            glColor4ub(r, g, b, alphaOf(lines.thickness[vertex]));
+            color(r, g, b, alphaOf(lines.thickness[vertex]));
             break;
         case M_DENS:
-            glColor4ub(r, g, b, alphaOf(lines.density[vertex]));
+            color(r, g, b, alphaOf(lines.density[vertex]));
             break;
         case M_THICK_DENS:
-            glColor4ub(r, g, b, alphaOf(lines.thickness[vertex], lines.density[vertex]));
+            color(r, g, b, alphaOf(lines.thickness[vertex], lines.density[vertex]));
             break;
         case M_RESOLUTION:
             if (blue)
-                glColor4ub(0, 0, 255, 255);
+                color(0, 0, 255, 255);
             else
-                glColor4ub(255, 0, 0, 255);
+                color(255, 0, 0, 255);
             blue = !blue;
             break;
         default:
             break;
         }
-        glVertex3fv(lines.coords[index].getValue());
+        arrays.vertex(lines.coords[index]);
     }
-    glEnd();
-    glPopAttrib();
+    arrays.end();
 }
 
 void SoLineShapeVz::drawOutlines(SoState* state, const StrokeLineSet& lines,
@@ -444,10 +283,34 @@ void SoLineShapeVz::drawOutlines(SoState* state, const StrokeLineSet& lines,
     renderMatrix.multRight(SoProjectionMatrixElement::get(state));
     renderInverse = renderMatrix.inverse();
     renderWindow = SoViewportRegionElement::get(state).getViewportSizePixels();
-    const StrokeProjection projection(renderMatrix, renderWindow);
 
-    StrokeRecordList records(pool);
-    records.build(lines, projection, settings, StrokeRecordList::WORLD_POSITIONS);
+    // The outlines follow the line set, the settings, the resolution and the view.
+    signature.begin();
+    signature.add(OUTLINES);
+    signLineSet(lines, true, true);
+    signature.add(renderMatrix.getValue(), sizeof(SbMat));
+    const short window[2] = {renderWindow[0], renderWindow[1]};
+    signature.add(window, sizeof window);
+    signature.add(resolution.getValue());
+    signature.add(settings.lineWidth);
+    signature.add(settings.tolerance);
+    signature.add(settings.maxWidth);
+    signature.add(settings.rebalance);
+    signature.add(settings.tones.minDistance);
+    signature.add(settings.tones.maxDistance);
+    signature.add(settings.tones.minTone);
+    signature.add(settings.tones.maxTone);
+    signature.addArray(settings.tones.table.get(), settings.tones.table ? settings.tones.n + 1 : 0);
+    if (signature.end()) {
+        ++arrayBuilds;
+        const StrokeProjection projection(renderMatrix, renderWindow);
+        StrokeRecordList records(pool);
+        records.build(lines, projection, settings, StrokeRecordList::WORLD_POSITIONS);
+        arrays.clear(0);
+        StrokeOutlineTessellator tessellator(projection, resolution.getValue(), arrays);
+        StrokePieces(settings, projection.halfSize()).cut(records.records(), tessellator);
+        records.clear();
+    }
 
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
     glDisable(GL_DEPTH_TEST);
@@ -456,24 +319,6 @@ void SoLineShapeVz::drawOutlines(SoState* state, const StrokeLineSet& lines,
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     glColor3fv(lineColor.getValue().getValue());
-    // Client arrays from our own memory: no buffer objects bound while we draw, and everything
-    // as it was afterwards.
-    GLint arrayBuffer = 0, elementBuffer = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
-    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    enabledClientArrays = NORMAL_ARRAY_BIT | COLOR_ARRAY_BIT; // unknown: switch them off
-    useClientArrays(VERTEX_ARRAY_BIT);
-
-    OutlineDrawer drawer(projection, resolution.getValue(), strokeBatch);
-    StrokePieces(settings, projection.halfSize()).cut(records.records(), drawer);
-    records.clear();
-
-    glPopClientAttrib();
-    glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(elementBuffer));
-    enabledClientArrays = 0;
+    buffers.draw(state, arrays);
     glPopAttrib();
 }

@@ -6,7 +6,15 @@
 //
 // The shape has no bounding box and generates no primitives; it acts only in GL rendering and
 // leaves the GL state (client arrays included) as it found it.
+//
+// The drawing is kept as vertex arrays (LineArrays), built again only when what they are made of
+// changes: the line set's contents and the mode and colour for the line strips; for the outlines
+// also the settings, the resolution, the render matrices and the viewport.  Each frame draws them
+// with one call per primitive kind, from a buffer object per GL context where there is one.
 #include "base/outline/StrokeVertex.h"
+#include "base/support/InputSignature.h"
+#include "lines/LineArrayBuffers.h"
+#include "lines/LineArrays.h"
 
 #include <Inventor/SbMatrix.h>
 #include <Inventor/SbVec2s.h>
@@ -57,14 +65,8 @@ public:
     // The records of every outline drawing, all returned at its end.
     static StrokeVertexPool pool;
 
-    // The vertex-array batch of the solid piece being built: one indexed triangle strip.
-    struct StrokeBatch {
-        unsigned int primitive = 0;     // the GL primitive (a triangle strip)
-        std::vector<SbVec3f> vertices;
-        std::vector<SbVec3f> normals;   // unused by the outlines
-        std::vector<uint32_t> indices;
-        std::vector<uint32_t> colors;   // four bytes each; unused by the outlines
-    };
+    // Times the vertex arrays were built (not counting frames that reused them).
+    int getArrayBuildCount() const { return arrayBuilds; }
 
 protected:
     ~SoLineShapeVz() override;
@@ -72,12 +74,21 @@ protected:
     void generatePrimitives(SoAction* action) override;
 
 private:
-    void drawLineStrips(const StrokeLineSet& lines);
+    void drawLineStrips(SoState* state, const StrokeLineSet& lines);
     void drawOutlines(SoState* state, const StrokeLineSet& lines, const LineSettings& settings);
+    // The line set into the signature; thickness and density only when they are read.
+    void signLineSet(const StrokeLineSet& lines, bool thickness, bool density);
+    void buildLineStrips(const StrokeLineSet& lines, int effectiveMode, const unsigned char rgb[3]);
 
     // The render matrices of the current traversal.
     SbMatrix renderMatrix;  // model x viewing x projection
     SbMatrix renderInverse;
     SbVec2s renderWindow;   // viewport size in pixels
-    StrokeBatch strokeBatch;
+
+    // The drawing: its inputs at the last build, its arrays and their buffer objects.
+    InputSignature signature;
+    LineArrays arrays;
+    LineArrayBuffers buffers;
+    int arrayBuilds = 0;
+    std::vector<SbVec3f> points; // the coordinates of the current traversal
 };

@@ -34,6 +34,7 @@
 #include "base/halfedge/HeTriangle.h"
 #include "base/halfedge/HeVertex.h"
 #include "base/halfedge/SbHeModelVz.h"
+#include "base/support/Vec3Inline.h"
 #include "base/support/Warning.h"
 #include "lines/ScreenProjection.h"
 #include "lines/SoLineCoordinateIndexElement.h"
@@ -47,9 +48,12 @@
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/elements/SoCacheElement.h>
 #include <Inventor/elements/SoCoordinateElement.h>
+#include <Inventor/elements/SoModelMatrixElement.h>
 #include <Inventor/elements/SoViewVolumeElement.h>
+#include <Inventor/elements/SoViewingMatrixElement.h>
 #include <Inventor/misc/SoState.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -108,17 +112,22 @@ struct Weights {
     float u, s, t;
 };
 
+// The edge-frame coordinates are HeTriangle::pointParameters' own, step for step, with the frame
+// computed once for the degeneracy test and the coordinates.
 Weights weightsOn(const HeTriangle& tri, const SbVec3f& p)
 {
     const Weights centroid{1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
     // The edge frame divides by e1 . (n x e2): without one the point has no coordinates.
-    const SbVec3f e1 = tri.v[1]->position - tri.v[0]->position;
-    const SbVec3f e2 = tri.v[2]->position - tri.v[0]->position;
-    const float D = e1.dot(tri.normal.cross(e2));
+    const SbVec3f& origin = tri.v[0]->position;
+    const SbVec3f e1 = tri.v[1]->position - origin;
+    const SbVec3f e2 = tri.v[2]->position - origin;
+    const SbVec3f nxe2 = vec3::cross(tri.normal, e2);
+    const float D = e1.dot(nxe2);
     if (!std::isfinite(D) || D == 0.0f)
         return centroid;
-    float s = 0.0f, t = 0.0f;
-    tri.pointParameters(p, s, t);
+    const SbVec3f d = p - origin;
+    const float s = d.dot(nxe2) / D;
+    const float t = tri.normal.dot(vec3::cross(d, e1)) / D;
     if (!std::isfinite(s) || !std::isfinite(t))
         return centroid;
     return {1.0f - s - t, s, t};
@@ -217,9 +226,28 @@ void SoLineValueNodeVz::doAction(SoAction* action)
     if (method.getValue() == PARSER)
         engine.Parser(parserExpression.getValue().getString());
 
-    const int status = computeValues(values, method.getValue(), apply.getValue(),
-                                     workInPlace.getValue() != FALSE, value.getValue(),
-                                     incomingArray, incoming.num, state);
+    // The same inputs as last time give the same values: publish them again.
+    signature.begin();
+    const bool signable = signInputs(state, incomingArray, incoming.num);
+    const bool same = !signature.end() && signable;
+    int status = lastStatus;
+    if (same && lastStatus == IN_PLACE) {
+        std::copy(lastValues.begin(), lastValues.end(), incomingArray);
+    } else if (same && lastStatus == OWN_VALUES) {
+        values = lastValues;
+    } else {
+        status = computeValues(values, method.getValue(), apply.getValue(),
+                               workInPlace.getValue() != FALSE, value.getValue(), incomingArray,
+                               incoming.num, state);
+        lastStatus = signable ? status : NOT_COMPUTABLE;
+        if (status == IN_PLACE)
+            lastValues.assign(incomingArray, incomingArray + incoming.num);
+        else if (status == OWN_VALUES)
+            lastValues = values;
+        // Failures say so on every traversal: they are not kept.
+        if (status != IN_PLACE && status != OWN_VALUES)
+            lastStatus = NOT_COMPUTABLE;
+    }
     switch (status) {
     case IN_PLACE: // the incoming array holds the new values; the element stays as it is
         break;
@@ -230,6 +258,59 @@ void SoLineValueNodeVz::doAction(SoAction* action)
         setTarget(state, 0, nullptr);
         break;
     }
+}
+
+bool SoLineValueNodeVz::signInputs(SoState* state, const float* incoming, int32_t incomingCount)
+{
+    // The fields and the program.
+    signature.add(method.getValue());
+    signature.add(apply.getValue());
+    signature.add(workInPlace.getValue());
+    signature.add(value.getValue());
+    signature.add(engine.usedVariables);
+    signature.addArray(engine.code.data(), std::ptrdiff_t(engine.code.size()));
+    signature.addArray(engine.constants.data(), std::ptrdiff_t(engine.constants.size()));
+    signature.addArray(incoming, incomingCount);
+
+    // The line set and what is published with it.
+    bool signable = true;
+    if (state->isElementEnabled(SoCoordinateElement::getClassStackIndex())) {
+        const SoCoordinateElement* coords = SoCoordinateElement::getInstance(state);
+        signable = coords->getNum() == 0 || coords->is3D();
+        signature.addArray(coords->is3D() ? coords->getArrayPtr3() : nullptr, coords->getNum());
+    }
+    const SbLineArray<int32_t> indices = SoLineCoordinateIndexElement::get(state);
+    signature.addArray(indices.values, indices.num);
+    const SbLineArray<HeTriangle*> triangles = SoLineTriangleElementVz::get(state);
+    signature.addArray(triangles.values, triangles.num);
+    const SbLineArray<float> taper = SoLineTaperElementVz::get(state);
+    signature.addArray(taper.values, taper.num);
+    // The triangles' corners change only with their model, which then takes a new stamp.
+    const SbHeModelVz* model = SoHeModelElementVz::get(state);
+    signature.add(model);
+    if (model)
+        signature.add(model->changeStamp);
+    else if (!triangles.empty())
+        signable = false;
+    const SbCurvatureVz* curvature = SoCurvatureElementVz::get(state);
+    signature.add(curvature);
+    if (curvature) {
+        signature.add(curvature->changeStamp);
+        signature.add(curvature->modelStamp);
+    }
+
+    // The view: directions and depths.
+    if (state->isElementEnabled(SoViewVolumeElement::getClassStackIndex())) {
+        const SbViewVolume& volume = SoViewVolumeElement::get(state);
+        signature.add(volume.getMatrix().getValue(), sizeof(SbMat));
+        signature.add(volume.getNearDist());
+        signature.add(volume.getDepth());
+    }
+    if (state->isElementEnabled(SoModelMatrixElement::getClassStackIndex()))
+        signature.add(SoModelMatrixElement::get(state).getValue(), sizeof(SbMat));
+    if (state->isElementEnabled(SoViewingMatrixElement::getClassStackIndex()))
+        signature.add(SoViewingMatrixElement::get(state).getValue(), sizeof(SbMat));
+    return signable;
 }
 
 int SoLineValueNodeVz::computeValues(std::vector<float>& values, int method, int apply,
@@ -386,8 +467,8 @@ int SoLineValueNodeVz::computeValues(std::vector<float>& values, int method, int
                 } else {
                     const SbVec3f prev = first ? p : coords->get3(indices[i - 1]);
                     const SbVec3f next = last ? p : coords->get3(indices[i + 1]);
-                    const SbVec3f c = unit((next - prev).cross(N));
-                    var[4] = storable((c - V * c.dot(V)).length());
+                    const SbVec3f c = unit(vec3::cross(next - prev, N));
+                    var[4] = storable(vec3::length(c - V * c.dot(V)));
                 }
             }
             if (used & Engine::TAPER)

@@ -5,9 +5,15 @@
 // element by an apply mode, and publish the result in that element.  They differ only in the
 // target element, which a subclass names through targetValues and setTarget.
 //
+// A traversal whose inputs are those of the last one (the line set, the stroke triangles and their
+// model, the curvature, the taper, the incoming values, the view, the fields and the compiled
+// expression, compared by content) publishes the values computed then without computing them
+// again.
+//
 // Not a registered type of its own: each subclass registers "Node" as its Inventor parent and
 // adds the fields in its constructor with LUMETRA_LINE_VALUE_NODE_FIELDS.
 #include "base/expression/LineSthScalarEngineVz.h"
+#include "base/support/InputSignature.h"
 #include "lines/SoLineArrayElement.h"
 
 #include <Inventor/fields/SoSFBool.h>
@@ -67,6 +73,15 @@ protected:
     // Enables, for render traversals, the elements both nodes read (the target aside),
     // registering the library's own ones first where needed.
     static void enableSourceElements();
+
+private:
+    // Adds everything computeValues reads to the signature; false when some input has no
+    // content to compare (coordinates not in 3D, stroke triangles without a model's stamp).
+    bool signInputs(SoState* state, const float* incoming, int32_t incomingCount);
+
+    InputSignature signature;
+    int lastStatus = NOT_COMPUTABLE; // of the computation the signature describes
+    std::vector<float> lastValues;   // its result
 };
 
 // Adds the fields and enumerations of a line value node; used in the subclass's constructor

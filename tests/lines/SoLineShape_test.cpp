@@ -1,8 +1,11 @@
 // The plain line shape drawn offscreen: line strips, vertical and oriented ribbons of the right
 // pixel width, zig-zags under lineStripMode, textures from either source with their console
 // lines, per-vertex materials, lighting only with normals, and nothing drawn when there is too
-// little or the shape base refuses.
+// little or the shape base refuses.  The drawing from vertex arrays is the immediate-mode one
+// pixel for pixel (and line for line on the console) in every path, and follows changes of the
+// line set made in place, of the materials and of the view.
 #include "CaptureStdout.h"
+#include "ImmediateLineShape.h"
 #include "LineSetSource.h"
 #include "RenderHarness.h"
 
@@ -12,14 +15,19 @@
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoCallback.h>
+#include <Inventor/nodes/SoMaterial.h>
 #include <Inventor/nodes/SoOrthographicCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -318,5 +326,205 @@ TEST(LineShapeRender, PerVertexMaterialsAndLightingWithNormals)
         scene.source.orientation = {{1, 0}, {1, 0}};
         const RenderResult r = scene.render();
         EXPECT_EQ(inked(r, 32, 32), !normals);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The vertex arrays against the immediate-mode drawing.
+
+namespace {
+
+int differingPixels(const RenderResult& a, const RenderResult& b)
+{
+    if (a.rgb.size() != b.rgb.size())
+        return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3)
+        n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    return n;
+}
+
+// The shape scene with the shape inside a switch: child 0 the shape, child 1 the immediate
+// drawing with the shape's settings.
+struct ComparedLineScene {
+    ComparedLineScene(const std::string& style, const std::string& fields)
+    {
+        camera = new SoOrthographicCamera;
+        camera->ref();
+        camera->position.setValue(0, 0, 10);
+        camera->height = float(size);
+        camera->nearDistance = 1;
+        camera->farDistance = 20;
+        root = readScene("Separator { " + style + " Switch { whichChild 0 SoLineShape { " +
+                         fields + " } } }");
+        if (!root)
+            return;
+        root->insertChild(newLineSetSource(&source), 0);
+        SoSearchAction search;
+        search.setType(SoLineShape::getClassTypeId());
+        search.apply(root);
+        shape = static_cast<SoLineShape*>(search.getPath()->getTail());
+        search.setType(SoSwitch::getClassTypeId());
+        search.apply(root);
+        choice = static_cast<SoSwitch*>(search.getPath()->getTail());
+        choice->addChild(newImmediateLineShape(shape));
+    }
+    ~ComparedLineScene()
+    {
+        if (root)
+            root->unref();
+        camera->unref();
+    }
+    // The picture and what the frames printed.
+    std::pair<RenderResult, std::string> render(int frames, int child)
+    {
+        choice->whichChild = child;
+        CaptureStdout capture;
+        RenderResult r = renderScene(root, size, size, camera, SbColor(0.1f, 0.1f, 0.1f), frames);
+        choice->whichChild = 0;
+        return {r, capture.stop()};
+    }
+    void polyline(std::initializer_list<SbVec3f> points)
+    {
+        for (const SbVec3f& p : points) {
+            source.indices.push_back(int32_t(source.coords.size()));
+            source.coords.push_back(p);
+        }
+        source.indices.push_back(-1);
+    }
+
+    LineSetSnapshot source;
+    SoOrthographicCamera* camera = nullptr;
+    SoSeparator* root = nullptr;
+    SoLineShape* shape = nullptr;
+    SoSwitch* choice = nullptr;
+};
+
+// Three polylines (one with an index outside the coordinates) and per-vertex values for all.
+void fillLines(ComparedLineScene& scene)
+{
+    scene.polyline({SbVec3f(-25, -20, 0), SbVec3f(-5, 5, 0), SbVec3f(10, -10, 0), SbVec3f(26, 22, 0)});
+    scene.polyline({SbVec3f(-28, 12, 0), SbVec3f(0, 14.5f, 0), SbVec3f(27, 10, 0)});
+    scene.source.indices.insert(scene.source.indices.end() - 1, 40);
+    scene.polyline({SbVec3f(-20, -27, 0), SbVec3f(20, -25, 0)});
+    scene.source.thickness = {2, 3, 1.5f, 4, 2, 2.5f, 3, 1, 2, 2};
+    scene.source.orientation = {{1, 0.2f}, {0.5f, 1}, {1, -1}, {0, 1}, {1, 0}, {1, 0.1f},
+                                {1, -0.1f}, {0, 0}, {0.2f, 1}, {0.3f, 1}};
+    scene.source.textureCoords = {0, 0.3f, 0.6f, 1, 0, 0.5f, 1, 0.5f, 0.2f, 0.9f};
+}
+
+const std::string texture = "Texture2 { image 2 1 4 0xff0000ff 0x00ff0080 model MODULATE "
+                            "wrapS CLAMP wrapT CLAMP } ";
+
+} // namespace
+
+TEST(LineShapeRender, ArraysDrawWhatImmediateModeDrew)
+{
+    // Every path of the drawing; the arrays are built in the first frame and reused in the next.
+    const struct {
+        const char* name;
+        std::string style;
+        std::string fields;
+        bool thickness, orientation, textured;
+        int stripMode;
+    } cases[] = {
+        {"line strips", "BaseColor { rgb 1 0.5 0 } ", "", false, false, false, 0},
+        {"lit line strips", "DirectionalLight {} Material { diffuseColor 0.8 0.8 0.2 } "
+                            "Normal { vector [0 0 1] } ", "", false, false, false, 0},
+        {"vertical ribbons", "BaseColor { rgb 0.3 0.9 0.6 } ", "", true, false, false, 0},
+        {"textured vertical ribbons", "BaseColor { rgb 1 1 1 } " + texture, "", true, false, true,
+         0},
+        {"from the parameterization", "BaseColor { rgb 1 1 1 } " + texture,
+         "useSoLineParameterization TRUE", true, false, true, 0},
+        {"oriented ribbons, per-vertex materials",
+         "LightModel { model BASE_COLOR } Material { diffuseColor [1 0 0, 0 0 1, 0 1 0, 1 1 0] } "
+         "MaterialBinding { value PER_VERTEX } ", "", true, true, false, 0},
+        {"lit oriented ribbons, normals and materials per vertex",
+         "DirectionalLight { direction 0.3 -0.4 -1 } "
+         "Material { diffuseColor [1 0 0, 0 0 1, 0 1 0] transparency [0, 0.4] } "
+         "MaterialBinding { value PER_VERTEX } Normal { vector [0 0 1, 0.6 0 0.8, 0 0.6 0.8] } ",
+         "", true, true, false, 0},
+        {"textured oriented ribbons", "BaseColor { rgb 1 1 1 } " + texture, "", true, true, true,
+         0},
+        {"zig-zags", "BaseColor { rgb 0.9 0.9 0.9 } ", "", true, true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineStripMode strip(c.stripMode);
+        ComparedLineScene scene(c.style, c.fields);
+        ASSERT_NE(scene.root, nullptr);
+        fillLines(scene);
+        if (!c.thickness)
+            scene.source.thickness.clear();
+        if (!c.orientation)
+            scene.source.orientation.clear();
+        if (!c.textured)
+            scene.source.textureCoords.clear();
+        if (c.fields.find("Parameterization") != std::string::npos)
+            scene.source.parameterization = {0, 0.2f, 0.7f, 1, -1, 0, 0.5f, 0.9f, -1, 0, 1, -1};
+        const auto arrays = scene.render(2, 0);
+        const auto immediate = scene.render(2, 1);
+        EXPECT_EQ(differingPixels(arrays.first, immediate.first), 0);
+        EXPECT_EQ(arrays.second, immediate.second);
+        EXPECT_GT(arrays.first.countDiffering(SbColor(0.1f, 0.1f, 0.1f), 0.05f), 60);
+        EXPECT_EQ(scene.shape->getArrayBuildCount(), 1);
+    }
+}
+
+TEST(LineShapeRender, ArraysFollowTheLineSetMaterialsAndView)
+{
+    // One context over all frames; after each change the picture is the immediate drawing's, and
+    // the arrays are built again exactly when what they hold changed.
+    for (bool ribbons : {true, false}) {
+        SCOPED_TRACE(ribbons ? "oriented ribbons" : "line strips");
+        LineStripMode strip(0);
+        ComparedLineScene scene("LightModel { model BASE_COLOR } "
+                                "Material { diffuseColor [1 0 0, 0 0 1, 0 1 0] } "
+                                "MaterialBinding { value PER_VERTEX } ",
+                                "");
+        ASSERT_NE(scene.root, nullptr);
+        fillLines(scene);
+        scene.source.textureCoords.clear();
+        if (!ribbons) {
+            scene.source.thickness.clear();
+            scene.source.orientation.clear();
+        }
+        RenderView view(size, size, SbColor(0.1f, 0.1f, 0.1f));
+        ASSERT_TRUE(view.valid());
+        SoSeparator* viewed = new SoSeparator;
+        viewed->ref();
+        viewed->addChild(scene.camera);
+        viewed->addChild(scene.root);
+        SoSearchAction search;
+        search.setType(SoMaterial::getClassTypeId());
+        search.apply(scene.root);
+        auto* material = static_cast<SoMaterial*>(search.getPath()->getTail());
+        LineSetSnapshot& s = scene.source;
+        const struct {
+            const char* change;
+            std::function<void()> apply;
+            bool ribbonsRebuild, stripsRebuild;
+        } steps[] = {
+            {"nothing", [] {}, false, false},
+            {"a coordinate moved in place", [&] { s.coords[2] = SbVec3f(12, -4, 0); }, true, true},
+            {"a thickness changed in place", [&] { if (ribbons) s.thickness[1] = 5; }, true, false},
+            {"an orientation changed in place", [&] { if (ribbons) s.orientation[0] = {0, 1}; },
+             true, false},
+            {"a material colour", [&] { material->diffuseColor.set1Value(1, SbColor(1, 1, 1)); },
+             true, false},
+            {"the camera", [&] { scene.camera->position = SbVec3f(3, 2, 10); }, true, false},
+            {"lineStripMode", [&] { lineStripMode = 1; }, true, false},
+            {"nothing again", [] {}, false, false},
+        };
+        int builds = 0;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.change);
+            step.apply();
+            const RenderResult arrays = view.render(viewed);
+            builds += (ribbons ? step.ribbonsRebuild : step.stripsRebuild) || builds == 0;
+            EXPECT_EQ(scene.shape->getArrayBuildCount(), builds);
+            EXPECT_EQ(differingPixels(arrays, scene.render(1, 1).first), 0);
+        }
+        viewed->unref();
     }
 }

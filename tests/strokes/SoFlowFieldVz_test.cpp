@@ -12,6 +12,7 @@
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoOrthographicCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,4 +227,48 @@ TEST(SoFlowFieldVzRender, ReadByNameFromASceneFile)
     EXPECT_FALSE(first->sendLines.getValue());
     EXPECT_TRUE(second->sendLines.getValue());
     root->unref();
+}
+
+TEST(SoFlowFieldVzRender, KeptSegmentsFollowTheFieldAndTheView)
+{
+    // The display keeps its segments between frames; after the field turns, its flags change or
+    // the view zooms, it draws what a new display draws.
+    SbHeModelVz model;
+    testsurfaces::torus(model, 2.0, 0.5, 24, 12);
+    Scene scene;
+    scene.source.model = &model;
+    scene.display->sendLines = TRUE;
+    scene.camera->position.setValue(0.0f, 0.0f, 10.0f);
+    scene.camera->height = 6.0f;
+    scene.render(2);
+    SbFlowFieldVz& field = scene.generator->flowField;
+    ASSERT_EQ(field.vertices.size(), model.vertices.size());
+    SoSearchAction search;
+    search.setNode(scene.display);
+    search.apply(scene.root);
+    ASSERT_NE(search.getPath(), nullptr);
+    auto* parent = static_cast<SoGroup*>(search.getPath()->getNodeFromTail(1));
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } steps[] = {
+        {"the field turned", [&] { field.rotate(model, 40.0f); }},
+        {"flags changed", [&] { field.select(model, scene.curvature->curvature, 1, 0.0f, 0.0f); }},
+        {"the view zoomed", [&] { scene.camera->height = 4.0f; }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        const RenderResult kept = scene.render(1);
+        SoFlowFieldVz* keptDisplay = scene.display;
+        keptDisplay->ref();
+        SoFlowFieldVz* fresh = new SoFlowFieldVz;
+        fresh->sendLines = TRUE;
+        parent->replaceChild(keptDisplay, fresh);
+        const RenderResult drawnAnew = scene.render(1);
+        parent->replaceChild(fresh, keptDisplay);
+        keptDisplay->unrefNoDelete();
+        EXPECT_EQ(kept.rgb, drawnAnew.rgb);
+        EXPECT_GT(kept.countDiffering(SbColor(0, 0, 0), 0.0f), 200);
+    }
 }

@@ -1,14 +1,19 @@
 // The stroke line shape drawn offscreen: outlines that cover exactly what the stroke's discs and
 // their hulls cover (straight, turning, reversing and tapering strokes), lone discs and their
 // corner counts, dots at the tone table's spacing, line strips with each opacity rule, drawn
-// over everything, and the GL state left as it was found.
+// over everything, and the GL state left as it was found.  The drawing from vertex arrays is the
+// immediate-mode one pixel for pixel in every mode, follows changes of the line set made in
+// place, of the settings and of the view, and works in several GL contexts.
+#include "ImmediateStrokeShape.h"
 #include "StrokeScene.h"
 
 #include "strokes/SoLineShapeVz.h"
 
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/nodes/SoCallback.h>
+#include <Inventor/nodes/SoOrthographicCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
@@ -16,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -411,4 +419,217 @@ TEST(LineShapeVzRender, BadValuesDrawWithoutFaults)
         scene.source.density.resize(2);
         scene.render();
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The vertex arrays against the immediate-mode drawing.
+
+namespace {
+
+// Pixels whose colour differs at all.
+int differingPixels(const RenderResult& a, const RenderResult& b)
+{
+    if (a.rgb.size() != b.rgb.size())
+        return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3)
+        n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    return n;
+}
+
+// A blue square under the strokes, so blending shows over colour as well as over white.
+const char* underlay = "Separator { LightModel { model BASE_COLOR } BaseColor { rgb 0.2 0.5 0.9 } "
+                       "Translation { translation 18 -18 -2 } Cube { width 40 height 40 depth 1 } } ";
+
+// Strokes for every path of the drawing: crossing strokes of changing width and density (solid
+// pieces, dots, zero widths), a lone vertex, an index outside the coordinates, a polyline of one
+// drawn vertex and a NaN thickness.
+void fillStrokes(LineSetSnapshot& s)
+{
+    const std::vector<std::vector<SbVec2f>> polylines = {
+        {SbVec2f(-40, -30), SbVec2f(-10, 20), SbVec2f(15, -5), SbVec2f(42, 35)},
+        {SbVec2f(-42, 10), SbVec2f(0, 12), SbVec2f(40, 8)},
+        {SbVec2f(-30, -40), SbVec2f(-28, 40)},
+        {SbVec2f(25, -35)},
+        {SbVec2f(-20, 30), SbVec2f(20, 32), SbVec2f(30, -30), SbVec2f(-35, -20)},
+    };
+    for (const auto& line : polylines) {
+        for (const SbVec2f& p : line) {
+            s.indices.push_back(int32_t(s.coords.size()));
+            s.coords.emplace_back(p[0], p[1], 0.0f);
+        }
+        s.indices.push_back(-1);
+    }
+    s.indices.insert(s.indices.end(), {99, 2, -1}); // one drawn vertex after a bad index
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    s.thickness = {0.3f, 1.5f, 0.0f, 1.0f, 1.0f, 0.5f, 2.0f, 1.0f, 0.2f,
+                   1.0f, 0.7f, 1.2f, nan,  0.4f, 1.0f, 1.0f};
+    s.density = {1.0f, 0.9f, 0.2f, 0.25f, 1.0f, 0.4f, 1.0f, 0.6f, 0.6f,
+                 1.0f, 0.3f, 1.0f, 0.8f, 0.1f, 1.0f, 1.0f};
+}
+
+// The stroke scene with the shape inside a switch: child 0 the shape, child 1 the immediate
+// drawing with the shape's settings.
+struct ComparedScene {
+    explicit ComparedScene(const std::string& shapeFields, int size = 96)
+        : scene(std::string(underlay) + settings(8.0f, 30.0f) +
+                    "Switch { whichChild 0 SoLineShapeVz { " + shapeFields + " } }",
+                size, size)
+    {
+        shape = static_cast<SoLineShapeVz*>(scene.find("SoLineShapeVz"));
+        choice = static_cast<SoSwitch*>(scene.find("Switch"));
+        choice->addChild(newImmediateStrokeShape(shape));
+        fillStrokes(scene.source);
+    }
+    RenderResult render(int frames, int child)
+    {
+        choice->whichChild = child;
+        const RenderResult r = scene.render(frames);
+        choice->whichChild = 0;
+        return r;
+    }
+    StrokeScene scene;
+    SoLineShapeVz* shape = nullptr;
+    SoSwitch* choice = nullptr;
+};
+
+} // namespace
+
+TEST(LineShapeVzRender, ArraysDrawWhatImmediateModeDrew)
+{
+    // Every mode of the shape; the arrays are built in the first frame and reused in the others.
+    const struct {
+        const char* fields;
+        bool smoothing;
+        SbColor colour;
+    } cases[] = {
+        {"", false, SbColor(0, 0, 0)},
+        {"resolution 0.5", false, SbColor(0, 0, 0)},
+        {"resolution 40", false, SbColor(0.8f, 0.1f, 0.1f)},
+        {"glLines TRUE mode M_BLACK", false, SbColor(0, 0, 0)},
+        {"glLines TRUE mode M_THICK", false, SbColor(0, 0, 0)},
+        {"glLines TRUE mode M_DENS", false, SbColor(0.1f, 0.6f, 0.2f)},
+        {"glLines TRUE mode M_THICK_DENS", false, SbColor(0, 0, 0)},
+        {"glLines TRUE mode M_THICK_DENS", true, SbColor(0.5f, 0.2f, 0.7f)},
+        {"glLines TRUE mode M_RESOLUTION", false, SbColor(0, 0, 0)},
+        {"glLines TRUE mode M_RESOLUTION", true, SbColor(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fields) + (c.smoothing ? " smoothed" : ""));
+        ComparedScene compared(c.fields);
+        ASSERT_NE(compared.scene.root, nullptr);
+        compared.shape->lineSmoothing = c.smoothing;
+        compared.shape->lineColor = c.colour;
+        const RenderResult arrays = compared.render(3, 0);
+        const RenderResult immediate = compared.render(1, 1);
+        EXPECT_EQ(differingPixels(arrays, immediate), 0);
+        EXPECT_GT(arrays.countDiffering(SbColor(1, 1, 1)), 1800); // strokes and square drawn
+        EXPECT_EQ(compared.shape->getArrayBuildCount(), 1);
+    }
+    // Strokes made of dots only (a density that leaves no solid piece): discs alone, coarse and
+    // fine.  They ink more than the square under them and less than the solid strokes.
+    for (const char* fields : {"", "resolution 40"}) {
+        SCOPED_TRACE(std::string("dots ") + fields);
+        ComparedScene solid(fields);
+        const int solidInk = solid.render(1, 0).countDiffering(SbColor(1, 1, 1));
+        ComparedScene compared(fields);
+        std::fill(compared.scene.source.thickness.begin(), compared.scene.source.thickness.end(),
+                  1.0f);
+        std::fill(compared.scene.source.density.begin(), compared.scene.source.density.end(),
+                  0.25f);
+        const RenderResult arrays = compared.render(2, 0);
+        EXPECT_EQ(differingPixels(arrays, compared.render(1, 1)), 0);
+        const int inked = arrays.countDiffering(SbColor(1, 1, 1));
+        EXPECT_GT(inked, 1700);
+        EXPECT_LT(inked, solidInk - 200);
+    }
+    // Without values for every vertex the rules fall back: the same in both drawings.
+    for (const char* fields : {"", "glLines TRUE mode M_THICK_DENS"}) {
+        SCOPED_TRACE(fields);
+        ComparedScene compared(fields);
+        compared.scene.source.thickness.resize(4);
+        compared.scene.source.density.clear();
+        EXPECT_EQ(differingPixels(compared.render(2, 0), compared.render(1, 1)), 0);
+    }
+}
+
+TEST(LineShapeVzRender, ArraysFollowTheLineSetSettingsAndView)
+{
+    // One context over all frames, so the arrays and the buffer live on; after each change the
+    // picture is the immediate drawing's (in a context of its own), and the arrays are built
+    // again exactly when what they hold changed.
+    for (const char* fields : {"", "glLines TRUE mode M_THICK_DENS"}) {
+        SCOPED_TRACE(fields);
+        const bool strips = fields[0] != 0;
+        ComparedScene compared(fields);
+        RenderView view(96, 96, SbColor(1, 1, 1));
+        ASSERT_TRUE(view.valid());
+        SoSeparator* viewed = new SoSeparator;
+        viewed->ref();
+        viewed->addChild(compared.scene.camera);
+        viewed->addChild(compared.scene.root);
+        LineSetSnapshot& s = compared.scene.source;
+        auto* lineSettings = static_cast<SoNode*>(compared.scene.find("SoLineSettingsVz"));
+        const struct {
+            const char* change;
+            std::function<void()> apply;
+            bool rebuilds; // for the outlines; the line strips follow the view without rebuilding
+            bool stripsRebuild;
+        } steps[] = {
+            {"nothing", [] {}, false, false},
+            {"a coordinate moved in place", [&] { s.coords[1] = SbVec3f(-5, 25, 0); }, true, true},
+            {"a thickness changed in place", [&] { s.thickness[5] = 1.8f; }, true, true},
+            {"a density changed in place", [&] { s.density[6] = 0.3f; }, true, true},
+            {"the line colour", [&] { compared.shape->lineColor = SbColor(0.9f, 0.3f, 0); },
+             false, true},
+            {"the camera", [&] { compared.scene.camera->position = SbVec3f(6, -4, 10); }, true,
+             false},
+            {"the resolution", [&] { compared.shape->resolution = 6.0f; }, true, false},
+            {"the line width", [&] { lineSettings->set("lineWidth 5"); }, true, false},
+            {"the mode", [&] { compared.shape->mode = SoLineShapeVz::M_RESOLUTION; }, false, true},
+            {"lines appended", [&] { s.indices.insert(s.indices.end(), {0, 5, 9, -1});
+                                     s.thickness.resize(19, 1.0f);
+                                     s.density.resize(19, 1.0f); }, true, true},
+            {"nothing again", [] {}, false, false},
+        };
+        int builds = 0;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.change);
+            step.apply();
+            const RenderResult arrays = view.render(viewed);
+            builds += (strips ? step.stripsRebuild : step.rebuilds) || builds == 0;
+            EXPECT_EQ(compared.shape->getArrayBuildCount(), builds);
+            EXPECT_EQ(differingPixels(arrays, compared.render(1, 1)), 0);
+        }
+        viewed->unref();
+    }
+}
+
+TEST(LineShapeVzRender, EachContextDrawsFromItsOwnBuffer)
+{
+    // Two contexts take turns with one shape, a third comes after the first is gone: each shows
+    // the current strokes, and a change reaches all of them.
+    ComparedScene compared("glLines TRUE mode M_THICK");
+    SoSeparator* viewed = new SoSeparator;
+    viewed->ref();
+    viewed->addChild(compared.scene.camera);
+    viewed->addChild(compared.scene.root);
+    auto first = std::make_unique<RenderView>(96, 96, SbColor(1, 1, 1));
+    RenderView second(96, 96, SbColor(1, 1, 1));
+    ASSERT_TRUE(first->valid() && second.valid());
+    RenderResult expected = compared.render(1, 1);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(differingPixels(first->render(viewed), expected), 0) << round;
+        EXPECT_EQ(differingPixels(second.render(viewed), expected), 0) << round;
+    }
+    compared.scene.source.coords[0] = SbVec3f(-44, 44, 0);
+    expected = compared.render(1, 1);
+    EXPECT_EQ(differingPixels(second.render(viewed), expected), 0);
+    EXPECT_EQ(differingPixels(first->render(viewed), expected), 0);
+    first.reset();
+    RenderView third(96, 96, SbColor(1, 1, 1));
+    EXPECT_EQ(differingPixels(third.render(viewed), expected), 0);
+    EXPECT_EQ(differingPixels(second.render(viewed), expected), 0);
+    EXPECT_EQ(compared.shape->getArrayBuildCount(), 2);
+    viewed->unref();
 }

@@ -860,3 +860,94 @@ TEST(SoLineValueNodeVzRender, StreamlinerStrokesOnATorusGetOneDensityAndOneThick
     EXPECT_GT(tapered, 0); // the taper values reach the expression, not a constant 1
     root->unref();
 }
+
+namespace {
+
+// What a node that never saw the rig's inputs computes from them: a new rig with a copy of the
+// line set, the model, the curvature, the camera and the node's fields, drawn once.
+std::vector<float> freshResult(const Rig& rig, const LineSetSnapshot& in)
+{
+    Rig fresh(rig.kind);
+    fresh.in = in;
+    fresh.stroke = rig.stroke;
+    fresh.node->copyFieldValues(rig.node);
+    static_cast<SoOrthographicCamera*>(fresh.root->getChild(0))
+        ->copyFieldValues(rig.root->getChild(0));
+    fresh.render();
+    return fresh.result();
+}
+
+} // namespace
+
+TEST(SoLineValueNodeVzRender, KeptValuesFollowEveryInput)
+{
+    // Frame after frame in one rig, each input is changed in turn, in place where it is an
+    // array; the values published are always those a new node computes from the same inputs.
+    // A curved grid, so that another stroke triangle has other normals and curvatures.
+    SbHeModelVz flat, curved;
+    flatGrid(flat);
+    testsurfaces::addGrid(curved, 4, 4, false, false, [](int i, int j) {
+        const float x = float(i) - 1.5f, y = float(j) - 1.5f;
+        return SbVec3f(x, y, 0.2f * x * x - 0.1f * y * y + 0.05f * x * y);
+    });
+    SbCurvatureVz curvature;
+    {
+        CaptureStdout quiet;
+        curvature.from(curved);
+    }
+    for (const Kind& kind : kinds)
+        for (bool inPlace : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (inPlace ? " in place" : " own array"));
+            Rig rig(kind);
+            rig.stroke.model = &curved;
+            rig.stroke.curvature = &curvature;
+            addStroke(rig.in, curved, {cell(0, 1), cell(1, 1), cell(2, 1)},
+                      SbVec3f(0.5f, 0.3f, 0.2f));
+            addStroke(rig.in, curved, {cell(1, 0), cell(1, 1) + 1, cell(1, 2), cell(2, 2)});
+            rig.in.taper = {0.2f, 0.5f, 1.0f, 0.7f, 0.9f, 0.4f, 0.3f};
+            rig.incoming() = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f};
+            rig.node->method = Node::PARSER;
+            rig.node->parserExpression = "CURVATURE + DEPTH*2 + LIGHT*3 + RIM*5 + ISO*7 + TAPER*11";
+            rig.node->apply = Node::ADD;
+            rig.node->workInPlace = inPlace;
+            auto* camera = static_cast<SoOrthographicCamera*>(rig.root->getChild(0));
+            const struct {
+                const char* change;
+                std::function<void()> apply;
+            } steps[] = {
+                {"nothing", [] {}},
+                {"nothing again", [] {}},
+                {"a coordinate in place", [&] { rig.in.coords[1] += SbVec3f(0.1f, 0.05f, 0.05f); }},
+                {"a taper value in place", [&] { rig.in.taper[4] = 0.1f; }},
+                {"an incoming value in place", [&] { rig.incoming()[2] = 0.9f; }},
+                {"a stroke triangle", [&] { rig.in.triangles[5] = curved.triangles[size_t(cell(0, 2))]; }},
+                {"the camera's height", [&] { camera->height = 3.0f; }},
+                {"the camera", [&] { camera->position = SbVec3f(0.3f, -0.2f, 5.0f);
+                                     camera->orientation = SbRotation(SbVec3f(1, 0, 0), 0.2f); }},
+                {"the expression", [&] { rig.node->parserExpression = "LIGHT - RIM*ISO"; }},
+                {"the apply mode", [&] { rig.node->apply = Node::MUL; }},
+                {"the factor", [&] { rig.node->value = 0.5f; }},
+                {"the method", [&] { rig.node->method = Node::DEPTH; }},
+                {"another model", [&] {
+                     rig.in = LineSetSnapshot();
+                     rig.stroke.model = &flat;
+                     rig.stroke.curvature = nullptr;
+                     addStroke(rig.in, flat, {cell(0, 0), cell(1, 1), cell(2, 2)});
+                     rig.incoming() = {0.3f, 0.3f, 0.3f};
+                     rig.node->method = Node::RIM; }},
+                {"nothing at the end", [] {}},
+            };
+            for (const auto& step : steps) {
+                SCOPED_TRACE(step.change);
+                step.apply();
+                const LineSetSnapshot before = rig.in; // in place, the node writes into it
+                CaptureStdout quiet;
+                rig.render();
+                const std::vector<float> kept = rig.result();
+                const std::vector<float> fresh = freshResult(rig, before);
+                quiet.stop();
+                ASSERT_FALSE(kept.empty());
+                EXPECT_EQ(kept, fresh);
+            }
+        }
+}

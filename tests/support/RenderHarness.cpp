@@ -9,6 +9,7 @@
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/elements/SoGLCacheContextElement.h>
+#include <Inventor/misc/SoContextHandler.h>
 #include <Inventor/nodes/SoCamera.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -101,8 +102,10 @@ RenderResult renderScene(SoNode* root, int width, int height, SoCamera* camera,
     }
     scene->addChild(root);
 
-    // One cache context for the whole test process: the harness reuses one kind of context.
-    static const uint32_t cacheContext = SoGLCacheContextElement::getUniqueCacheContext();
+    // The GL context is new, so is its cache context: display lists, buffer objects and render
+    // caches of an earlier surface do not exist in this one.  (Not reported destroyed at the end:
+    // what nodes keep for it is small, and Coin leaks its GL glue of a destroyed context.)
+    const uint32_t cacheContext = SoGLCacheContextElement::getUniqueCacheContext();
     SoGLRenderAction action(viewport);
     action.setCacheContext(cacheContext);
     for (int i = 0; i < frames; ++i) {
@@ -141,7 +144,14 @@ RenderView::RenderView(int width, int height, const SbColor& background)
 {
 }
 
-RenderView::~RenderView() = default;
+RenderView::~RenderView()
+{
+    // Nodes free what they keep for this context while it is current.
+    if (surface->valid() && surface->makeCurrent()) {
+        SoContextHandler::destructingContext(cacheContext);
+        surface->restore();
+    }
+}
 
 bool RenderView::valid() const
 {

@@ -36,6 +36,7 @@ SoSeparator* readScene(const std::string& text);
 // Renders root with a plain GL render action in a context of our own: depth test on, colour and
 // depth cleared.  When camera is null and the scene holds none, a perspective camera is put in
 // front that views the whole scene.  The render is repeated `frames` times (to exercise caching).
+// Each call has a GL context and a Coin cache context of its own.
 RenderResult renderScene(SoNode* root, int width, int height, SoCamera* camera = nullptr,
                          const SbColor& background = SbColor(0, 0, 0), int frames = 1);
 RenderResult renderSceneText(const std::string& text, int width, int height,
@@ -43,7 +44,9 @@ RenderResult renderSceneText(const std::string& text, int width, int height,
                              const SbColor& background = SbColor(0, 0, 0), int frames = 1);
 
 // A view that keeps one GL context and one Coin cache context for its whole life, so that display
-// lists and render caches survive from one frame to the next.  The scene brings its own camera.
+// lists and render caches survive from one frame to the next; Coin is told when the context goes,
+// as a viewer tells it, so nodes free what they keep for the context.
+// The scene brings its own camera.
 class RenderView {
 public:
     RenderView(int width, int height, const SbColor& background = SbColor(0, 0, 0));
