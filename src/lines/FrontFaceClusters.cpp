@@ -377,18 +377,20 @@ void FrontFaceClusters::buildFrom(Source& source, const HugeVector<FacePair>& in
     for (size_t c = 0; c < clusters.size(); ++c)
         firstPair[c + 1] += firstPair[c];
     pairs.resize(firstPair.back());
+    pairFace.resize(firstPair.back());
     for (size_t c = 0; c < clusters.size(); ++c) {
         Cluster& cl = clusters[c];
         cl.faceBegin = starts[0][c];
         cl.faceEnd = starts[0][c + 1];
         cl.edgeBegin = firstPair[c];
         cl.edgeEnd = firstPair[c];
-        cl.state = UNKNOWN;
     }
+    clusterStates.assign(clusters.size(), UNKNOWN);
     for (size_t e = 0; e < inPairs.size(); ++e)
         if (valid(inPairs[e])) {
             Cluster& cl = clusters[home(inPairs[e])];
-            pairs[cl.edgeEnd] = Pair{slotOf[inPairs[e].a], slotOf[inPairs[e].b], std::int32_t(e)};
+            pairs[cl.edgeEnd] = Pair{slotOf[inPairs[e].b], std::int32_t(e)};
+            pairFace[cl.edgeEnd] = std::uint8_t(slotOf[inPairs[e].a] - cl.faceBegin);
             ++cl.edgeEnd;
         }
     release(clusterOfSlot);
@@ -417,10 +419,11 @@ void FrontFaceClusters::buildFrom(Source& source, const HugeVector<FacePair>& in
 
     // Bounds: a cluster's faces and those across its edges; a region's, all its clusters'.
     HugeVector<std::int32_t> extra;
+    clusterBounds.resize(clusters.size());
     for (size_t c = 0; c < clusters.size(); ++c) {
-        Cluster& cl = clusters[c];
+        const Cluster& cl = clusters[c];
         outsideFaces(std::int32_t(c), std::int32_t(c + 1), cl.faceBegin, cl.faceEnd, extra);
-        cl.bound = makeBound(cl.faceBegin, cl.faceEnd, extra, corners);
+        clusterBounds[c] = makeBound(cl.faceBegin, cl.faceEnd, extra, corners);
     }
     levels.resize(sizes.size() - 1);
     // clusterRange[r]: the clusters under region r of the level being made.
@@ -493,9 +496,8 @@ FrontFaceClusters::State FrontFaceClusters::classify(const Bound& b, const doubl
     return MIXED;
 }
 
-void FrontFaceClusters::setUniform(Cluster& c, State s)
+void FrontFaceClusters::setUniform(const Cluster& c, bool all, State s)
 {
-    const bool all = writeAll || c.state == UNKNOWN;
     const std::uint8_t value = s == FRONT ? 1 : 0;
     // Room for every face first, so that the loop appends without a branch.
     const size_t old = changed.size();
@@ -509,9 +511,8 @@ void FrontFaceClusters::setUniform(Cluster& c, State s)
     changed.resize(size_t(out - changed.data()));
 }
 
-void FrontFaceClusters::testFaces(Cluster& c, const SbVec3f& eye)
+void FrontFaceClusters::testFaces(const Cluster& c, bool all, const SbVec3f& eye)
 {
-    const bool all = writeAll || c.state == UNKNOWN;
     const size_t old = changed.size();
     changed.resize(old + size_t(c.faceEnd - c.faceBegin));
     std::int32_t* out = changed.data() + old;
@@ -549,10 +550,11 @@ void FrontFaceClusters::testPairs(const Cluster& c, std::vector<std::int32_t>& e
     const size_t old = edges.size();
     edges.resize(old + size_t(c.edgeEnd - c.edgeBegin));
     std::int32_t* out = edges.data() + old;
+    const std::uint8_t* own = front.data() + c.faceBegin;
     for (std::int32_t k = c.edgeBegin; k < c.edgeEnd; ++k) {
         const Pair& p = pairs[k];
         *out = p.edge;
-        out += front[p.a] != front[p.b];
+        out += own[pairFace[k]] != front[p.b];
     }
     edges.resize(size_t(out - edges.data()));
 }
@@ -574,25 +576,27 @@ void FrontFaceClusters::visit(int level, std::int32_t index, State inherited, co
     }
     const size_t firstMixed = mixed.size();
     for (std::int32_t i = region.childBegin; i < region.childEnd; ++i) {
-        Cluster& c = clusters[i];
         if (s == MIXED)
             ++lastWork.boundsTested;
-        const State cs = s != MIXED ? s : classify(c.bound, eye, eyeSize);
+        const State cs = s != MIXED ? s : classify(clusterBounds[i], eye, eyeSize);
+        const State was = clusterStates[i];
         if (cs == MIXED) {
-            // Its planes are tested below: have them on the way meanwhile.
+            // Its planes are tested below: have them on the way meanwhile.  The state it had
+            // is kept until then.
             mixed.push_back(i);
-            prefetchRange(&planes[c.faceBegin], &planes[c.faceEnd]);
+            prefetchRange(&planes[clusters[i].faceBegin], &planes[clusters[i].faceEnd]);
             continue;
         }
-        if (cs != c.state || writeAll)
-            setUniform(c, cs);
-        c.state = cs;
+        if (cs != was || writeAll)
+            setUniform(clusters[i], writeAll || was == UNKNOWN, cs);
+        clusterStates[i] = cs;
     }
     for (size_t k = firstMixed; k < mixed.size(); ++k) {
-        Cluster& c = clusters[mixed[k]];
-        testFaces(c, eyePoint);
+        const std::int32_t i = mixed[k];
+        const Cluster& c = clusters[i];
+        testFaces(c, writeAll || clusterStates[i] == UNKNOWN, eyePoint);
         lastWork.facesTested += size_t(c.faceEnd - c.faceBegin);
-        c.state = MIXED;
+        clusterStates[i] = MIXED;
     }
     if (changed.size() >= changedBatch)
         writeChanged();
@@ -607,8 +611,7 @@ void FrontFaceClusters::search(const SbVec3f& eye, std::vector<std::int32_t>& ed
         for (HugeVector<Region>& level : levels)
             for (Region& r : level)
                 r.state = UNKNOWN;
-        for (Cluster& c : clusters)
-            c.state = UNKNOWN;
+        std::fill(clusterStates.begin(), clusterStates.end(), UNKNOWN);
     }
     const double e[3] = {eye[0], eye[1], eye[2]};
     const double eyeSize = std::fabs(e[0]) + std::fabs(e[1]) + std::fabs(e[2]);
@@ -624,13 +627,15 @@ void FrontFaceClusters::search(const SbVec3f& eye, std::vector<std::int32_t>& ed
 
     // Silhouette edges: only in clusters that are not all one way, with the faces across them.
     const size_t ahead = 4;
+    auto fetchPairs = [&](const Cluster& c) {
+        prefetchRange(pairs.data() + c.edgeBegin, pairs.data() + c.edgeEnd);
+        prefetchRange(pairFace.data() + c.edgeBegin, pairFace.data() + c.edgeEnd);
+    };
     for (size_t k = 0; k < mixed.size() && k < ahead; ++k)
-        prefetchRange(&pairs[clusters[mixed[k]].edgeBegin], &pairs[clusters[mixed[k]].edgeEnd]);
+        fetchPairs(clusters[mixed[k]]);
     for (size_t k = 0; k < mixed.size(); ++k) {
-        if (k + ahead < mixed.size()) {
-            const Cluster& later = clusters[mixed[k + ahead]];
-            prefetchRange(&pairs[later.edgeBegin], &pairs[later.edgeEnd]);
-        }
+        if (k + ahead < mixed.size())
+            fetchPairs(clusters[mixed[k + ahead]]);
         testPairs(clusters[mixed[k]], edges);
         lastWork.edgesTested += size_t(clusters[mixed[k]].edgeEnd - clusters[mixed[k]].edgeBegin);
     }
@@ -670,7 +675,8 @@ std::size_t FrontFaceClusters::bytes() const
     for (const HugeVector<Region>& level : levels)
         regions += level.capacity() * sizeof(Region);
     return planes.capacity() * sizeof(Plane) + records.capacity() * sizeof(SbWEFace*) +
-           front.capacity() + clusters.capacity() * sizeof(Cluster) + regions +
-           pairs.capacity() * sizeof(Pair) +
+           front.capacity() + clusters.capacity() * sizeof(Cluster) +
+           clusterBounds.capacity() * sizeof(Bound) + clusterStates.capacity() + regions +
+           pairs.capacity() * sizeof(Pair) + pairFace.capacity() +
            (changed.capacity() + mixed.capacity()) * sizeof(std::int32_t);
 }

@@ -71,6 +71,7 @@ public:
     // Faces per cluster and children per region the build aims at.
     static const int clusterFaces = 32;
     static const int fanOut = 8;
+    static_assert(clusterFaces <= 256, "a pair keeps its face as a byte offset in its cluster");
 
 private:
     enum State : std::uint8_t { BACK = 0, FRONT = 1, MIXED = 2, UNKNOWN = 3 };
@@ -83,15 +84,14 @@ private:
         float spread, gMin, gMax;
         float dMax; // largest |d|, for the rounding allowance
     };
-    // One cache line each.
-    struct alignas(64) Cluster {
-        Bound bound;
+    // A cluster's faces and edges; its bound and state are kept in arrays of their own, since
+    // most clusters visited are only classified, and a frame then reads their bounds alone.
+    struct Cluster {
         std::int32_t faceBegin, faceEnd;
         std::int32_t edgeBegin, edgeEnd; // its edges in `pairs`
-        State state;
     };
     // A region: its children are regions of the level below, or clusters on the first level.
-    struct alignas(64) Region {
+    struct Region {
         Bound bound;
         std::int32_t childBegin, childEnd;
         State state;
@@ -111,8 +111,8 @@ private:
     void visit(int level, std::int32_t index, State inherited, const double eye[3], double eyeSize,
                const SbVec3f& eyePoint);
     static State classify(const Bound& b, const double eye[3], double eyeSize);
-    void setUniform(Cluster& c, State s);
-    void testFaces(Cluster& c, const SbVec3f& eye);
+    void setUniform(const Cluster& c, bool all, State s);
+    void testFaces(const Cluster& c, bool all, const SbVec3f& eye);
     void testPairs(const Cluster& c, std::vector<std::int32_t>& edges) const;
     void writeChanged();
     // Records waiting to be written are written once this many have gathered: the batch is
@@ -124,13 +124,18 @@ private:
     HugeVector<SbWEFace*> records;     // by slot
     HugeVector<std::uint8_t> front;    // by slot: the flag last written
     HugeVector<Cluster> clusters;
+    HugeVector<Bound> clusterBounds;  // by cluster
+    HugeVector<State> clusterStates;  // by cluster
     // levels[0] are the regions whose children are clusters; the last level holds the roots.
     HugeVector<HugeVector<Region>> levels;
-    // An interior edge: its two faces' slots and its number, cluster by cluster.
+    // An interior edge, cluster by cluster: the slot of the face across it and its number.  Its
+    // own face is in its cluster, so its slot is kept apart as an offset from the cluster's
+    // first face (a cluster holds at most clusterFaces faces).
     struct Pair {
-        std::int32_t a, b, edge;
+        std::int32_t b, edge;
     };
     HugeVector<Pair> pairs;
+    HugeVector<std::uint8_t> pairFace; // by pair: its face's slot less its cluster's faceBegin
     HugeVector<std::int32_t> changed;  // slots whose record is to be written, in batches
     HugeVector<std::int32_t> mixed;    // clusters that are not all one way, this search
     std::vector<std::int32_t> sorted;  // sorting scratch
