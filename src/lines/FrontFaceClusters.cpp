@@ -559,6 +559,12 @@ void FrontFaceClusters::testPairs(const Cluster& c, std::vector<std::int32_t>& e
     edges.resize(size_t(out - edges.data()));
 }
 
+void FrontFaceClusters::fetchPairs(const Cluster& c) const
+{
+    prefetchRange(pairs.data() + c.edgeBegin, pairs.data() + c.edgeEnd);
+    prefetchRange(pairFace.data() + c.edgeBegin, pairFace.data() + c.edgeEnd);
+}
+
 void FrontFaceClusters::visit(int level, std::int32_t index, State inherited, const double eye[3],
                               double eyeSize, const SbVec3f& eyePoint)
 {
@@ -585,6 +591,7 @@ void FrontFaceClusters::visit(int level, std::int32_t index, State inherited, co
             // is kept until then.
             mixed.push_back(i);
             prefetchRange(&planes[clusters[i].faceBegin], &planes[clusters[i].faceEnd]);
+            fetchPairs(clusters[i]);
             continue;
         }
         if (cs != was || writeAll)
@@ -626,16 +633,8 @@ void FrontFaceClusters::search(const SbVec3f& eye, std::vector<std::int32_t>& ed
     writeChanged();
 
     // Silhouette edges: only in clusters that are not all one way, with the faces across them.
-    const size_t ahead = 4;
-    auto fetchPairs = [&](const Cluster& c) {
-        prefetchRange(pairs.data() + c.edgeBegin, pairs.data() + c.edgeEnd);
-        prefetchRange(pairFace.data() + c.edgeBegin, pairFace.data() + c.edgeEnd);
-    };
-    for (size_t k = 0; k < mixed.size() && k < ahead; ++k)
-        fetchPairs(clusters[mixed[k]]);
+    // Their pairs were asked for when the clusters were found mixed.
     for (size_t k = 0; k < mixed.size(); ++k) {
-        if (k + ahead < mixed.size())
-            fetchPairs(clusters[mixed[k + ahead]]);
         testPairs(clusters[mixed[k]], edges);
         lastWork.edgesTested += size_t(clusters[mixed[k]].edgeEnd - clusters[mixed[k]].edgeBegin);
     }

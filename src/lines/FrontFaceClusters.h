@@ -114,6 +114,8 @@ private:
     void setUniform(const Cluster& c, bool all, State s);
     void testFaces(const Cluster& c, bool all, const SbVec3f& eye);
     void testPairs(const Cluster& c, std::vector<std::int32_t>& edges) const;
+    // Asks for the cache lines of a cluster's pairs ahead of testPairs.
+    void fetchPairs(const Cluster& c) const;
     void writeChanged();
     // Records waiting to be written are written once this many have gathered: the batch is
     // long enough for the writes to be fetched ahead, and its buffer stays small.
