@@ -16,7 +16,10 @@ if [ "${1:-}" = "--sanitize" ]; then
   # Leaks are checked when each test program exits; the suppressions name the allocations that
   # the platform libraries make once and never free.  The build runs the test programs too (to
   # list their tests), so the options hold from here on.
-  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+  # The leak checker reads the dynamic TLS blocks it saw handed out; with this C library it can
+  # record a bogus block for Mesa's driver and crash while scanning it ("Tracer caught signal
+  # 11"), so it does not follow __tls_get_addr.
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   export LSAN_OPTIONS="suppressions=$here/scripts/sanitize-leaks.supp:print_suppressions=0"
   # The leak checker stops every thread at exit to scan them; Mesa's rasteriser threads make that
