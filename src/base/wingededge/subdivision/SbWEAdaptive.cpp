@@ -1,6 +1,5 @@
 #include "base/wingededge/subdivision/SbWEAdaptive.h"
 
-#include "base/support/Warning.h"
 #include "base/wingededge/SbWEFaceFlags.h"
 #include "base/wingededge/SbWEPoolPages.h"
 #include "base/wingededge/SbWingedEdge.h"
@@ -13,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
 namespace {
 
@@ -219,14 +217,8 @@ void SbWEAdaptive::subdivideAdaptive(SbWingedEdge& mesh, std::int32_t scheme, st
         return;
     if (scheme != SbWESubdivisionScheme::LOOP && scheme != SbWESubdivisionScheme::BUTTERFLY)
         return;
-    // A pass keeps an id-consistent mesh so (see SbWESubdivision): its input tells whether the
-    // compaction has anything to move.
     const SbWEPoolPages keepPages;
-    bool consistent = false;
-    try {
-        consistent = mesh.idsConsistent();
-    } catch (const std::bad_alloc&) {
-    }
+    const bool consistent = SbWESubdivision::consistentBefore(mesh);
     // Each object's steps are planned beside the faces the other objects hold at the time.
     double faces = double(mesh.getNumFaces());
     for (SbWEObject& o : mesh.objects) {
@@ -237,14 +229,7 @@ void SbWEAdaptive::subdivideAdaptive(SbWingedEdge& mesh, std::int32_t scheme, st
             SbWESubdivision::subdivideButterfly(o, steps, smoothing, true, criterion, threshold, data, faces - own);
         faces += double(o.faces.size()) - own;
     }
-    try {
-        if (consistent)
-            mesh.compactConsistent();
-        else
-            mesh.compact();
-    } catch (const std::bad_alloc&) {
-        warn("SbWingedEdge::subdivideAdaptive", "out of memory while compacting: the mesh is left uncompacted");
-    }
+    SbWESubdivision::compactAfter("SbWingedEdge::subdivideAdaptive", mesh, consistent);
 }
 
 void SbWEAdaptive::markFacesByCriterion(SbWEObject& object, std::int32_t criterion, double threshold,

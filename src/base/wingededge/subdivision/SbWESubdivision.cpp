@@ -205,8 +205,29 @@ void applyToObjects(const char* where, SbWingedEdge& mesh, std::int32_t scheme, 
     }
 }
 
-// Whether the mesh is id-consistent before a pass; false when memory runs out for the check.
-bool consistentBefore(const SbWingedEdge& mesh)
+} // namespace
+
+void SbWESubdivision::subdivide(SbWingedEdge& mesh, std::int32_t scheme, std::int32_t steps)
+{
+    if (steps == 0)
+        return;
+    const SbWEPoolPages keepPages;
+    const bool consistent = SbWESubdivision::consistentBefore(mesh);
+    applyToObjects("SbWingedEdge::subdivide", mesh, scheme, steps, true);
+    SbWESubdivision::compactAfter("SbWingedEdge::subdivide", mesh, consistent);
+}
+
+void SbWESubdivision::divide(SbWingedEdge& mesh, std::int32_t scheme, std::int32_t steps)
+{
+    if (steps == 0)
+        return;
+    const SbWEPoolPages keepPages;
+    const bool consistent = SbWESubdivision::consistentBefore(mesh);
+    applyToObjects("SbWingedEdge::divide", mesh, scheme, steps, false);
+    SbWESubdivision::compactAfter("SbWingedEdge::divide", mesh, consistent);
+}
+
+bool SbWESubdivision::consistentBefore(const SbWingedEdge& mesh)
 {
     try {
         return mesh.idsConsistent();
@@ -215,10 +236,7 @@ bool consistentBefore(const SbWingedEdge& mesh)
     }
 }
 
-// The mesh's compaction after a pass.  A pass keeps an id-consistent mesh so, which a check
-// of its (smaller) input shows at a fraction of the cost of checking its result.  When memory
-// runs out for it the mesh stays as it is.
-void compactMesh(const char* where, SbWingedEdge& mesh, bool consistent)
+void SbWESubdivision::compactAfter(const char* where, SbWingedEdge& mesh, bool consistent)
 {
     try {
         if (consistent)
@@ -228,28 +246,6 @@ void compactMesh(const char* where, SbWingedEdge& mesh, bool consistent)
     } catch (const std::bad_alloc&) {
         warn(where, "out of memory while compacting: the mesh is left uncompacted");
     }
-}
-
-} // namespace
-
-void SbWESubdivision::subdivide(SbWingedEdge& mesh, std::int32_t scheme, std::int32_t steps)
-{
-    if (steps == 0)
-        return;
-    const SbWEPoolPages keepPages;
-    const bool consistent = consistentBefore(mesh);
-    applyToObjects("SbWingedEdge::subdivide", mesh, scheme, steps, true);
-    compactMesh("SbWingedEdge::subdivide", mesh, consistent);
-}
-
-void SbWESubdivision::divide(SbWingedEdge& mesh, std::int32_t scheme, std::int32_t steps)
-{
-    if (steps == 0)
-        return;
-    const SbWEPoolPages keepPages;
-    const bool consistent = consistentBefore(mesh);
-    applyToObjects("SbWingedEdge::divide", mesh, scheme, steps, false);
-    compactMesh("SbWingedEdge::divide", mesh, consistent);
 }
 
 void SbWESubdivision::subdivideCatmullClark(SbWEObject& object, std::int32_t steps, bool smoothing,

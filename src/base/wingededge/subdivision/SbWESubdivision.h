@@ -44,4 +44,12 @@ public:
     static void subdivideButterfly(SbWEObject& object, std::int32_t steps, bool smoothing, bool adaptive,
                                    std::int32_t criterion, double threshold, const SbWEAdaptiveData* data,
                                    double facesElsewhere = 0.0);
+
+    // The compaction around a mesh pass.  A pass keeps an id-consistent mesh so, which a check
+    // of its (smaller) input shows at a fraction of the cost of checking its result:
+    // consistentBefore is that check (false when memory runs out for it), compactAfter the
+    // compaction it selects; when memory runs out for it the mesh stays as it is, with a
+    // message naming where.
+    static bool consistentBefore(const SbWingedEdge& mesh);
+    static void compactAfter(const char* where, SbWingedEdge& mesh, bool consistent);
 };
