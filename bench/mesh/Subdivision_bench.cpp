@@ -32,6 +32,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <malloc.h>
 #include <functional>
@@ -88,8 +90,18 @@ int levelsOf(int which) { return which == 2 ? 2 : 3; }
 // both sides equally cold.
 void coldHeap() { malloc_trim(0); }
 
-void faceRate(benchmark::State& state, std::size_t faces)
+// Minor page faults of this process so far: the timed part's count shows how many fresh pages
+// a side touches per iteration (the kernel zeroes each one).
+long minorFaults()
 {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+void faceRate(benchmark::State& state, std::size_t faces, long faults)
+{
+    state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
     state.counters["out_faces"] = double(faces);
     state.counters["faces/s"] = benchmark::Counter(double(faces), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -97,18 +109,21 @@ void faceRate(benchmark::State& state, std::size_t faces)
 void ours(benchmark::State& state, const std::function<void(SbWingedEdge&, int)>& run)
 {
     std::size_t faces = 0;
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         SbWingedEdge mesh = input(int(state.range(0)));
         state.ResumeTiming();
+        const long before = minorFaults();
         run(mesh, levelsOf(int(state.range(0))));
+        faults += minorFaults() - before;
         faces = std::size_t(mesh.getNumFaces());
         state.PauseTiming();
         mesh.clear();
         coldHeap();
         state.ResumeTiming();
     }
-    faceRate(state, faces);
+    faceRate(state, faces, faults);
 }
 
 template <class Run>
@@ -116,19 +131,22 @@ void cgal(benchmark::State& state, Run run)
 {
     const CgalMesh source = toCgal<Kernel>(input(int(state.range(0))).objects.front());
     std::size_t faces = 0;
+    long faults = 0;
     std::optional<CgalMesh> mesh;
     for (auto _ : state) {
         state.PauseTiming();
         mesh.emplace(source);
         state.ResumeTiming();
+        const long before = minorFaults();
         run(*mesh, levelsOf(int(state.range(0))));
+        faults += minorFaults() - before;
         faces = mesh->number_of_faces();
         state.PauseTiming();
         mesh.reset();
         coldHeap();
         state.ResumeTiming();
     }
-    faceRate(state, faces);
+    faceRate(state, faces, faults);
 }
 
 // With `sameWork`, the peer also does what our object driver does after its steps: the result
@@ -138,12 +156,14 @@ void openMesh(benchmark::State& state)
 {
     const Mesh source = toOpenMesh<Mesh>(input(int(state.range(0))).objects.front());
     std::size_t faces = 0;
+    long faults = 0;
     std::optional<Mesh> mesh;
     for (auto _ : state) {
         state.PauseTiming();
         mesh.emplace(source);
         Subdivider subdivider;
         state.ResumeTiming();
+        const long before = minorFaults();
         subdivider.attach(*mesh);
         subdivider(levelsOf(int(state.range(0))));
         subdivider.detach();
@@ -154,12 +174,13 @@ void openMesh(benchmark::State& state)
             mesh->update_normals();
         }
         faces = mesh->n_faces();
+        faults += minorFaults() - before;
         state.PauseTiming();
         mesh.reset();
         coldHeap();
         state.ResumeTiming();
     }
-    faceRate(state, faces);
+    faceRate(state, faces, faults);
 }
 
 void BM_CatmullClark(benchmark::State& state)
