@@ -32,8 +32,9 @@ void SbWEButterflyMask::prepare(const SbWEObject& object)
     forget();
     // Every edge is in the rings of its two ends; ids are list positions in a pass.
     rings.resize(object.vertices.size());
-    ringEdges.reserve(2 * object.edges.size());
     ringEnds.reserve(2 * object.edges.size());
+    atVertex1.assign(object.edges.size(), unplaced);
+    atVertex2.assign(object.edges.size(), unplaced);
     for (const SbWEVertex& v : object.vertices) {
         if (v.id < 0)
             continue;
@@ -47,11 +48,21 @@ void SbWEButterflyMask::prepare(const SbWEObject& object)
         }
         ring.seen = true;
         ring.vertex = &v;
-        ring.start = ringEdges.size();
+        ring.start = std::uint32_t(ringEnds.size());
         ring.closed = !v.edges.empty() && walkAround(*v.edges.front(), &v);
         if (!ring.closed) {
-            ringEdges.resize(ring.start);
             ringEnds.resize(ring.start);
+            continue;
+        }
+        // Each edge learns its place in the ring; past the recordable valences the ends walk.
+        if (walkedEdges.size() >= ambiguous)
+            continue;
+        for (std::size_t j = 0; j < walkedEdges.size(); ++j) {
+            const SbWEEdge* x = walkedEdges[j];
+            if (x->id < 0 || std::size_t(x->id) >= atVertex1.size())
+                continue;
+            std::uint8_t& at = x->vertex1 == &v ? atVertex1[x->id] : atVertex2[x->id];
+            at = at == unplaced ? std::uint8_t(j) : ambiguous;
         }
     }
 }
@@ -59,16 +70,18 @@ void SbWEButterflyMask::prepare(const SbWEObject& object)
 void SbWEButterflyMask::forget()
 {
     rings.clear();
-    ringEdges.clear();
     ringEnds.clear();
+    atVertex1.clear();
+    atVertex2.clear();
 }
 
 bool SbWEButterflyMask::walkAround(const SbWEEdge& e, const SbWEVertex* v)
 {
+    walkedEdges.clear();
     const std::size_t k = v->edges.size();
     const SbWEEdge* x = &e;
     for (std::size_t step = 0; step < k; ++step) {
-        ringEdges.push_back(x);
+        walkedEdges.push_back(x);
         ringEnds.push_back(x->vertex1 == v ? x->vertex2 : x->vertex1);
         x = x->vertex1 == v ? x->next1 : x->next2;
         if (!x || (x->vertex1 != v && x->vertex2 != v))
@@ -79,41 +92,46 @@ bool SbWEButterflyMask::walkAround(const SbWEEdge& e, const SbWEVertex* v)
     return false;
 }
 
-bool SbWEButterflyMask::neighbours(const SbWEEdge& e, const SbWEVertex* v, std::vector<const SbWEVertex*>& out) const
+bool SbWEButterflyMask::neighbours(const SbWEEdge& e, const SbWEVertex* v, std::vector<const SbWEVertex*>& walked,
+                                   RingView& out) const
 {
-    // A prepared ring that holds e gives the walk from e: the ring rotated to start at e.
-    if (v->id >= 0 && std::size_t(v->id) < rings.size() && rings[v->id].closed &&
-        rings[v->id].vertex == v) {
-        const std::size_t start = rings[v->id].start;
-        const std::size_t k = v->edges.size();
-        for (std::size_t j = 0; j < k; ++j)
-            if (ringEdges[start + j] == &e) {
-                out.assign(ringEnds.begin() + std::ptrdiff_t(start + j), ringEnds.begin() + std::ptrdiff_t(start + k));
-                out.insert(out.end(), ringEnds.begin() + std::ptrdiff_t(start),
-                           ringEnds.begin() + std::ptrdiff_t(start + j));
-                return true;
-            }
+    // A prepared ring that holds e gives the walk from e: the ring read from e's place on.
+    if (e.id >= 0 && std::size_t(e.id) < atVertex1.size() && v->id >= 0 && std::size_t(v->id) < rings.size()) {
+        const Ring& ring = rings[v->id];
+        const std::uint8_t at = e.vertex1 == v ? atVertex1[e.id] : atVertex2[e.id];
+        if (ring.closed && ring.vertex == v && at < ambiguous) {
+            out.ends = ringEnds.data() + ring.start;
+            out.k = v->edges.size();
+            out.at = at;
+            return true;
+        }
     }
 
     // Turn around v: from an edge to the edge after it in the face (or border loop) where it
     // ends at v.
-    out.clear();
+    walked.clear();
+    out.ends = nullptr;
+    out.k = 0;
+    out.at = 0;
     const std::size_t k = v->edges.size();
     const SbWEEdge* x = &e;
     for (std::size_t step = 0; step < k; ++step) {
-        out.push_back(x->vertex1 == v ? x->vertex2 : x->vertex1);
+        walked.push_back(x->vertex1 == v ? x->vertex2 : x->vertex1);
         x = x->vertex1 == v ? x->next1 : x->next2;
         if (!x || (x->vertex1 != v && x->vertex2 != v))
             return false;
-        if (x == &e)
-            return out.size() == k;
+        if (x == &e) {
+            out.ends = walked.data();
+            out.k = walked.size();
+            return walked.size() == k;
+        }
     }
     return false;
 }
 
-SbVec3f SbWEButterflyMask::endStencil(const SbWEVertex* v, const std::vector<const SbWEVertex*>& r)
+SbVec3f SbWEButterflyMask::endStencil(const SbWEVertex* v, const RingView& r)
 {
-    const std::size_t k = r.size();
+    const std::size_t k = r.k;
     if (k >= haveStencil.size()) {
         haveStencil.resize(k + 1, false);
         stencilOf.resize(k + 1);
@@ -125,7 +143,7 @@ SbVec3f SbWEButterflyMask::endStencil(const SbWEVertex* v, const std::vector<con
     }
     const std::vector<double>& weights = stencilOf[k];
     SbVec3f sum = v->position * float(endWeightOf[k]);
-    for (std::size_t j = 0; j < r.size(); ++j)
+    for (std::size_t j = 0; j < k; ++j)
         sum += r[j]->position * float(weights[j]);
     return sum;
 }
@@ -135,16 +153,17 @@ SbVec3f SbWEButterflyMask::edgePoint(const SbWEEdge& e)
     const SbWEVertex* a = e.vertex1;
     const SbWEVertex* b = e.vertex2;
     const SbVec3f mid = (a->position + b->position) * 0.5f;
-    if (!neighbours(e, a, aRing) || !neighbours(e, b, bRing))
+    RingView ra, rb;
+    if (!neighbours(e, a, aRing, ra) || !neighbours(e, b, bRing, rb))
         return mid;
-    if (aRing.size() == 6 && bRing.size() == 6) {
+    if (ra.k == 6 && rb.k == 6) {
         // The ten-point stencil: a's five other neighbours 1/8, -1/16, 0, -1/16, 1/8 (the two
         // opposite vertices and the two beyond a's wings), b's three middle ones -1/16, 0, -1/16.
-        SbVec3f p = mid + (aRing[1]->position + aRing[5]->position) * 0.125f;
-        p -= (aRing[2]->position + aRing[4]->position + bRing[2]->position + bRing[4]->position) * 0.0625f;
+        SbVec3f p = mid + (ra[1]->position + ra[5]->position) * 0.125f;
+        p -= (ra[2]->position + ra[4]->position + rb[2]->position + rb[4]->position) * 0.0625f;
         return p;
     }
-    return (endStencil(a, aRing) + endStencil(b, bRing)) * 0.5f;
+    return (endStencil(a, ra) + endStencil(b, rb)) * 0.5f;
 }
 
 SbVec3f SbWEButterflyMask::borderPoint(const SbWEEdge& e, int side)

@@ -5,6 +5,8 @@
 // border.  Vertices never move.
 #include <Inventor/SbVec3f.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class SbWEEdge;
@@ -31,26 +33,45 @@ public:
     static void stencil(int k, std::vector<double>& s, double& w);
 
 private:
+    // The far ends of v's edges around v in walk order, starting at position `at` (r_j is
+    // ends[(at + j) % k]): into a prepared ring when one holds e, otherwise walked into `walked`.
+    struct RingView {
+        const SbWEVertex* const* ends = nullptr;
+        std::size_t k = 0;
+        std::size_t at = 0;
+        const SbWEVertex* operator[](std::size_t j) const
+        {
+            const std::size_t i = at + j;
+            return ends[i < k ? i : i - k];
+        }
+    };
     // The far ends of v's edges around v, starting with edge e (r_0 = e's other end).
-    bool neighbours(const SbWEEdge& e, const SbWEVertex* v, std::vector<const SbWEVertex*>& out) const;
+    bool neighbours(const SbWEEdge& e, const SbWEVertex* v, std::vector<const SbWEVertex*>& walked,
+                    RingView& out) const;
     // The same walk, from a vertex's first edge, into the prepared rings.
     bool walkAround(const SbWEEdge& e, const SbWEVertex* v);
-    SbVec3f endStencil(const SbWEVertex* v, const std::vector<const SbWEVertex*>& r);
+    SbVec3f endStencil(const SbWEVertex* v, const RingView& r);
 
     std::vector<const SbWEVertex*> aRing, bRing;
     // Stencil weights by end valence, computed on first use.
     std::vector<std::vector<double>> stencilOf;
     std::vector<double> endWeightOf;
     std::vector<bool> haveStencil;
-    // The prepared rings, by vertex id: when the walk closed, ringEdges / ringEnds from start
-    // on hold the vertex's edges in walk order and their far ends.
+    // The prepared rings, by vertex id: when the walk closed, ringEnds from start on hold the
+    // far ends of the vertex's edges in walk order.
     struct Ring {
         const SbWEVertex* vertex = nullptr;
-        std::size_t start = 0;
+        std::uint32_t start = 0;
         bool seen = false;
         bool closed = false;
     };
     std::vector<Ring> rings;
-    std::vector<const SbWEEdge*> ringEdges;
     std::vector<const SbWEVertex*> ringEnds;
+    // Where each edge stands in the prepared ring of its vertex1 (atVertex1) and of its vertex2
+    // (atVertex2), by edge id: `unplaced` when it is in none, `ambiguous` when two edges carry
+    // the id (their ends take the plain walk).
+    static constexpr std::uint8_t unplaced = 0xff;
+    static constexpr std::uint8_t ambiguous = 0xfe;
+    std::vector<std::uint8_t> atVertex1, atVertex2;
+    std::vector<const SbWEEdge*> walkedEdges; // the edges of the ring being walked
 };

@@ -1,6 +1,6 @@
 // The Butterfly edge point with the rings prepared once per step against the plain walk around
 // both ends, edge by edge and bit for bit, on meshes with irregular vertices, borders and a
-// duplicated vertex id.
+// duplicated vertex or edge id.
 #include "base/wingededge/SbWingedEdge.h"
 #include "base/wingededge/subdivision/SbWEButterflyMask.h"
 
@@ -27,16 +27,18 @@ TEST(SbWEButterflyMask, PreparedRingsGiveThePlainWalksEdgePoints)
     const struct {
         const char* name;
         StripModel model;
-        bool duplicateId; // two vertices share an id: their ends must take the plain walk
+        bool duplicateId;     // two vertices share an id: their ends must take the plain walk
+        bool duplicateEdgeId; // two edges share an id: neither may take the other's place in a ring
     } cases[] = {
-        {"icosphere (valences 5 and 6)", StripModel::icosphere(1.0f, 2), false},
-        {"cube (valences 4 and 5)", StripModel::cube(), false},
-        {"cube strips (valences 3 and 5)", StripModel::cubeStrips(), false},
-        {"torus", StripModel::torus(12, 6), false},
-        {"open cylinder (two borders)", StripModel::cylinder(1.0f, 10, 3, 2.0f), false},
-        {"open fan (centre on the border)", StripModel::fan(7, 1.0f, 4.0f, wavy), false},
-        {"height field (border corners)", StripModel::heightField(3, 0.5f, wavy), false},
-        {"icosphere with a duplicated id", StripModel::icosphere(1.0f, 1), true},
+        {"icosphere (valences 5 and 6)", StripModel::icosphere(1.0f, 2), false, false},
+        {"cube (valences 4 and 5)", StripModel::cube(), false, false},
+        {"cube strips (valences 3 and 5)", StripModel::cubeStrips(), false, false},
+        {"torus", StripModel::torus(12, 6), false, false},
+        {"open cylinder (two borders)", StripModel::cylinder(1.0f, 10, 3, 2.0f), false, false},
+        {"open fan (centre on the border)", StripModel::fan(7, 1.0f, 4.0f, wavy), false, false},
+        {"height field (border corners)", StripModel::heightField(3, 0.5f, wavy), false, false},
+        {"icosphere with a duplicated id", StripModel::icosphere(1.0f, 1), true, false},
+        {"icosphere with a duplicated edge id", StripModel::icosphere(1.0f, 1), false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,6 +49,19 @@ TEST(SbWEButterflyMask, PreparedRingsGiveThePlainWalksEdgePoints)
         o.renumber();
         if (c.duplicateId)
             std::next(o.vertices.begin(), 3)->id = 2;
+        if (c.duplicateEdgeId) {
+            // Another edge from the first edge's vertex1 takes its id, so both claim one place
+            // in that vertex's ring.
+            SbWEEdge& first = o.edges.front();
+            bool shared = false;
+            for (SbWEEdge& e : o.edges)
+                if (&e != &first && e.vertex1 == first.vertex1) {
+                    e.id = first.id;
+                    shared = true;
+                    break;
+                }
+            ASSERT_TRUE(shared);
+        }
         SbWEButterflyMask prepared, plain;
         prepared.prepare(o);
         int differ = 0;
