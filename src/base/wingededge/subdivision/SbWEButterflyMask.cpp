@@ -35,7 +35,19 @@ void SbWEButterflyMask::prepare(const SbWEObject& object)
     ringEnds.reserve(2 * object.edges.size());
     atVertex1.assign(object.edges.size(), unplaced);
     atVertex2.assign(object.edges.size(), unplaced);
+    // Each walk is a chain of loads, edge after edge, each waiting for the last; asking the
+    // cache for the edges of the vertex some places ahead lets those loads overlap.
+    constexpr int lead = 8;
+    auto ahead = object.vertices.begin();
+    const auto end = object.vertices.end();
+    for (int i = 0; i < lead && ahead != end; ++i)
+        ++ahead;
     for (const SbWEVertex& v : object.vertices) {
+        if (ahead != end) {
+            for (const SbWEEdge* x : ahead->edges)
+                __builtin_prefetch(x, 0, 3);
+            ++ahead;
+        }
         if (v.id < 0)
             continue;
         const std::size_t id = std::size_t(v.id);
