@@ -107,6 +107,15 @@ SbWEEdge* splitAt(SbWEObject& object, SbWEEdge* e, const SbVec3f& point, std::in
     return half;
 }
 
+// Records between a loop's current one and the one whose references the cache is asked for.
+constexpr int lookAhead = 8;
+
+// Asks the cache for a record that a later iteration reads and writes (a no-op for null).
+inline void prefetchForWrite(const void* p)
+{
+    __builtin_prefetch(p, 1, 3);
+}
+
 bool isBorder(const SbWEEdge& e)
 {
     return (e.flags & SbWEEdgeFlags::SUBDIVISION_BORDER) || !e.face1 || !e.face2;
@@ -171,23 +180,66 @@ void uniformStep(SbWEObject& object, bool loop, bool smoothing, SbWETriangleSubd
         }
     }
 
-    // Edge split at the edge points.
+    // Edge split at the edge points.  Each split rewires records scattered over the pools (the
+    // far end, the wings); the cache is asked for those of the edge some places ahead.
     std::vector<SbWEEdge*>& halfOf = scratch.halfOf;
     halfOf.assign(edgePoint.size(), nullptr);
+    SbWEEdge* edgeAhead = object.edges.empty() ? nullptr : &object.edges.front();
+    for (int i = 0; i < lookAhead && edgeAhead; ++i)
+        edgeAhead = object.edges.next(edgeAhead);
     for (SbWEEdge* e = object.edges.empty() ? nullptr : &object.edges.front(); e && e->id < E;
          e = object.edges.next(e)) {
+        if (edgeAhead) {
+            prefetchForWrite(edgeAhead->vertex2);
+            prefetchForWrite(edgeAhead->prev1);
+            prefetchForWrite(edgeAhead->next2);
+            edgeAhead = object.edges.next(edgeAhead);
+        }
         if (e->id < 0)
             continue;
         halfOf[e->id] = splitAt(object, e, edgePoint[e->id], nextVertex, nextEdge);
     }
 
-    // Face split: every face into four.
+    // Face split: every face into four.  The walk around a face chains its edges, halves and
+    // corners; the cache is asked for the listed edges of the face 2 * lookAhead places ahead
+    // and for their halves and ends lookAhead places ahead.
     SbWETriangleSplit& splitter = scratch.splitter;
     auto isEdgePoint = [V](const SbWEVertex* v) { return v->id >= V; };
+    auto prefetchEdges = [](const SbWEFace* g) {
+        for (const SbWEEdge* x : g->edges)
+            prefetchForWrite(x);
+    };
+    auto prefetchHalvesAndEnds = [&halfOf, E](const SbWEFace* g) {
+        for (const SbWEEdge* x : g->edges) {
+            if (x->id >= 0 && x->id < E)
+                prefetchForWrite(halfOf[x->id]);
+            prefetchForWrite(x->vertex1);
+            prefetchForWrite(x->vertex2);
+        }
+    };
+    SbWEFace* farFace = object.faces.empty() ? nullptr : &object.faces.front();
+    SbWEFace* nearFace = farFace;
+    for (int i = 0; i < 2 * lookAhead && farFace; ++i) {
+        prefetchEdges(farFace);
+        farFace = object.faces.next(farFace);
+        if (i >= lookAhead) {
+            prefetchHalvesAndEnds(nearFace);
+            nearFace = object.faces.next(nearFace);
+        }
+    }
     for (SbWEFace* f = object.faces.empty() ? nullptr : &object.faces.front(); f && f->id < F;
-         f = object.faces.next(f))
+         f = object.faces.next(f)) {
+        if (farFace) {
+            prefetchEdges(farFace);
+            farFace = object.faces.next(farFace);
+        }
+        if (nearFace) {
+            prefetchHalvesAndEnds(nearFace);
+            nearFace = object.faces.next(nearFace);
+        }
         if (!splitter.splitFull(object, f, isEdgePoint, nextEdge, nextFace))
             SbWEEdgeSplit::restoreFaceLists(f, halfOf); // a broken face stays, as a polygon
+    }
 
     // The initial vertices take their new positions, the step's marks go and every record
     // carries the object's id.
