@@ -72,11 +72,12 @@ void growRegions(const Seeds& seeds, const HugeVector<std::int32_t>& offsets,
     }
 }
 
-// Asks for the cache lines of [begin, end) ahead of their use.
+// Asks for the cache lines of [begin, end) ahead of their use: every line the range touches, the
+// first from its start.
 template <class T>
 void prefetchRange(const T* begin, const T* end)
 {
-    const char* p = reinterpret_cast<const char*>(begin);
+    const char* p = reinterpret_cast<const char*>(std::uintptr_t(begin) & ~std::uintptr_t(63));
     const char* last = reinterpret_cast<const char*>(end);
     for (; p < last; p += 64)
         __builtin_prefetch(p);
@@ -590,6 +591,16 @@ void FrontFaceClusters::visit(int level, std::int32_t index, State inherited, co
     if (s != MIXED && s == region.state)
         return; // everything below is that way already
     region.state = s;
+    // The children's bounds are read one after the other below, each behind the branches on
+    // the one before: ask for them all at once.
+    if (s == MIXED) {
+        if (level > 0) {
+            prefetchRange(&levels[level - 1][region.childBegin], &levels[level - 1][region.childEnd]);
+        } else {
+            prefetchRange(&clusterBounds[region.childBegin], &clusterBounds[region.childEnd]);
+            prefetchRange(&clusterStates[region.childBegin], &clusterStates[region.childEnd]);
+        }
+    }
     if (level > 0) {
         for (std::int32_t child = region.childBegin; child < region.childEnd; ++child)
             visit(level - 1, child, s, eye, eyeSize, eyePoint);
@@ -648,8 +659,12 @@ void FrontFaceClusters::search(const SbVec3f& eye, std::vector<std::int32_t>& ed
     writeChanged();
 
     // Silhouette edges: only in clusters that are not all one way, with the faces across them.
-    // Their pairs were asked for when the clusters were found mixed.
+    // Their pairs were asked for when the clusters were found mixed, and may have left the
+    // nearest caches since: asked for again a few clusters ahead.
+    const size_t ahead = 4;
     for (size_t k = 0; k < mixed.size(); ++k) {
+        if (k + ahead < mixed.size())
+            fetchPairs(clusters[mixed[k + ahead]]);
         testPairs(clusters[mixed[k]], edges);
         lastWork.edgesTested += size_t(clusters[mixed[k]].edgeEnd - clusters[mixed[k]].edgeBegin);
     }
