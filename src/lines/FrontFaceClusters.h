@@ -71,7 +71,7 @@ public:
     std::size_t bytes() const;
 
     // Faces per cluster and children per region the build aims at.
-    static const int clusterFaces = 32;
+    static const int clusterFaces = 64;
     static const int fanOut = 8;
     static_assert(clusterFaces <= 256, "a pair keeps its face as a byte offset in its cluster");
     static_assert(clusterFaces <= 64, "a cluster's front flags are one 64-bit pattern");
