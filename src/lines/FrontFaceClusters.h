@@ -3,7 +3,7 @@
 // of faces culled as a whole (after Sander et al. 2000 and Johnson and Cohen 2001).
 //
 // Faces are grouped into small connected clusters, and clusters into a tree of ever larger
-// connected regions (eight children each).  Every interior edge belongs to one cluster: the
+// connected regions (sixteen children each).  Every interior edge belongs to one cluster: the
 // cluster of one of its faces.  For each cluster a bound on the plane values n . eye - d of its
 // faces and of the faces across its edges is kept, over every eye position: an axis a, the largest
 // |n - a|, a centre and the range of n . centre - d; a region's bound covers all its clusters'.
@@ -72,7 +72,7 @@ public:
 
     // Faces per cluster and children per region the build aims at.
     static const int clusterFaces = 64;
-    static const int fanOut = 8;
+    static const int fanOut = 16;
     static_assert(clusterFaces <= 256, "a pair keeps its face as a byte offset in its cluster");
     static_assert(clusterFaces <= 64, "a cluster's front flags are one 64-bit pattern");
 
