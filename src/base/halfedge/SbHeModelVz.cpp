@@ -72,6 +72,7 @@ void SbHeModelVz::clear()
     halfEdges.clear();
     vertices.clear();
     triangles.clear();
+    links.clear();
     built = false;
     lastTriangleIndex = -1;
     lastVertexIndex = -1;
@@ -360,5 +361,29 @@ void SbHeModelVz::finalize()
     }
     for (HeVertex* v : vertices)
         normalizeOrZero(v->normal);
+    linkTriangles();
     built = true;
+}
+
+void SbHeModelVz::linkTriangles()
+{
+    links.clear();
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        if (vertices[i]->index != int(i))
+            return;
+    links.resize(triangles.size());
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const HeTriangle* t = triangles[i];
+        if (t->index != int(i)) {
+            links.clear();
+            return;
+        }
+        HeTriangleLinks& l = links[i];
+        const HalfEdge* h = t->first;
+        for (int k = 0; k < 3; ++k, h = h ? h->next : nullptr) {
+            const HeTriangle* across = h && h->partner ? h->partner->face : nullptr;
+            l.neighbour[k] = across ? across->index : -1;
+            l.corner[k] = t->v[k]->index;
+        }
+    }
 }

@@ -12,12 +12,13 @@ void TriangleFrame::set(HeTriangle* t)
     triangle = t;
     if (!t)
         return;
+    // The origin of the i-th half-edge is corner i (its partner's target), read from the
+    // triangle rather than through the partner, whose record lies with another triangle's.
     const HalfEdge* h = t->first;
     for (int i = 0; i < 3; ++i, h = h ? h->next : nullptr) {
         SbVec3f n(0.0f, 0.0f, 0.0f);
-        if (h && h->partner) {
-            n = vec3::normalized(vec3::cross(t->normal, h->to->position - h->partner->to->position));
-        }
+        if (h && h->partner)
+            n = vec3::normalized(vec3::cross(t->normal, h->to->position - t->v[i]->position));
         edgeNormals[i] = n;
     }
 }
