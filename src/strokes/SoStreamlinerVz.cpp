@@ -347,8 +347,10 @@ void SoStreamlinerVz::compute()
         ownCollider.reset(new StrokeCollider(separation, shortestSegment));
     StrokeCollider& strokes = *strokesCollider;
     strokes.reset(separation, shortestSegment);
+    strokes.setModel(model);
     strokes.cells.reserve(std::size_t(nTriangles));
     ownCollider->reset(separation, shortestSegment);
+    ownCollider->setModel(model);
     // Triangles of an earlier model may have come back from the pool at the same addresses.
     frameCache.assign(frameCacheSize, TriangleFrame());
     int counter = 0;
@@ -762,8 +764,10 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
     tracer[1].frame.set(T0);
     float remaining = maxStrokeLength;
     float bend = 0.0f;
-    if (!ownCollider)
+    if (!ownCollider) {
         ownCollider.reset(new StrokeCollider(separation, 0.05f * stepLength));
+        ownCollider->setModel(model);
+    }
     StrokeCollider& own = *ownCollider;
     own.registerWith(&strokes, counter);
 
