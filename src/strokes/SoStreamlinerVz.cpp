@@ -567,6 +567,14 @@ const TriangleFrame& SoStreamlinerVz::frameOf(HeTriangle* triangle) const
     // Fibonacci hashing spreads the indices of neighbouring rows of a grid.
     const std::uint32_t slot = (std::uint32_t(triangle->index) * 2654435769u) >> (32 - frameCacheBits);
     TriangleFrame& frame = frameCache[slot];
+    if (linked && frame.triangle != triangle) {
+        // A triangle met for the first time: walks go on into one of its neighbours, whose
+        // records are fetched while this one's frame is made and searched.
+        const HeTriangleLinks& l = model->links[std::size_t(triangle->index)];
+        for (const std::int32_t n : l.neighbour)
+            if (n >= 0)
+                __builtin_prefetch(model->triangles[std::size_t(n)]);
+    }
     frame.set(triangle, linked);
     return frame;
 }
