@@ -574,6 +574,10 @@ const TriangleFrame& SoStreamlinerVz::frameOf(HeTriangle* triangle) const
         for (const std::int32_t n : l.neighbour)
             if (n >= 0)
                 __builtin_prefetch(model->triangles[std::size_t(n)]);
+        // The flow at its corners is sampled where a walk ends in it.
+        for (const std::int32_t c : l.corner)
+            if (std::size_t(c) < flowField->vertices.size())
+                __builtin_prefetch(flowField->vertices[std::size_t(c)]);
     }
     frame.set(triangle, linked);
     return frame;
