@@ -81,8 +81,4 @@ public:
     static MemoryPool<HalfEdge> hePool;
     static MemoryPool<HeVertex> vtxPool;
     static MemoryPool<HeTriangle> triPool;
-
-private:
-    // Fills `links` from the linked half-edges (leaves it empty when an index is not a position).
-    void linkTriangles();
 };
