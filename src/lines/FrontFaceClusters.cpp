@@ -72,11 +72,12 @@ void growRegions(const Seeds& seeds, const HugeVector<std::int32_t>& offsets,
     }
 }
 
-// Asks for the cache lines of [begin, end) ahead of their use.
+// Asks for the cache lines of [begin, end) ahead of their use: every line the range touches, the
+// first from its start.
 template <class T>
 void prefetchRange(const T* begin, const T* end)
 {
-    const char* p = reinterpret_cast<const char*>(begin);
+    const char* p = reinterpret_cast<const char*>(std::uintptr_t(begin) & ~std::uintptr_t(63));
     const char* last = reinterpret_cast<const char*>(end);
     for (; p < last; p += 64)
         __builtin_prefetch(p);
@@ -415,7 +416,7 @@ void FrontFaceClusters::buildFrom(Source& source, const HugeVector<FacePair>& in
         corners[s] = corner;
     }
     release(slotOf);
-    front.assign(n, 0);
+    frontBits.assign((size_t(n) + 63) / 64, 0);
 
     // Bounds: a cluster's faces and those across its edges; a region's, all its clusters'.
     HugeVector<std::int32_t> extra;
@@ -496,33 +497,41 @@ FrontFaceClusters::State FrontFaceClusters::classify(const Bound& b, const doubl
     return MIXED;
 }
 
+void FrontFaceClusters::storeFlags(std::int32_t begin, std::int32_t end, std::uint64_t pattern,
+                                   bool all)
+{
+    // At most two words: a cluster holds at most 64 faces.  Changed bits are queued in slot order.
+    std::int32_t slot = begin;
+    while (slot < end) {
+        const int offset = slot & 63;
+        const int count = std::min(end - slot, 64 - offset);
+        const std::uint64_t mask = (count == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1)
+                                   << offset;
+        std::uint64_t& word = frontBits[size_t(slot) >> 6];
+        const std::uint64_t value = (pattern << offset) & mask;
+        std::uint64_t diff = all ? mask : (word ^ value) & mask;
+        word = (word & ~mask) | value;
+        const std::int32_t base = slot - offset;
+        for (; diff; diff &= diff - 1)
+            changed.push_back(base + __builtin_ctzll(diff));
+        pattern = count == 64 ? 0 : pattern >> count;
+        slot += count;
+    }
+}
+
 void FrontFaceClusters::setUniform(const Cluster& c, bool all, State s)
 {
-    const std::uint8_t value = s == FRONT ? 1 : 0;
-    // Room for every face first, so that the loop appends without a branch.
-    const size_t old = changed.size();
-    changed.resize(old + size_t(c.faceEnd - c.faceBegin));
-    std::int32_t* out = changed.data() + old;
-    for (std::int32_t f = c.faceBegin; f < c.faceEnd; ++f) {
-        *out = f;
-        out += all || front[f] != value;
-        front[f] = value;
-    }
-    changed.resize(size_t(out - changed.data()));
+    const int count = c.faceEnd - c.faceBegin;
+    const std::uint64_t ones = count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+    storeFlags(c.faceBegin, c.faceEnd, s == FRONT ? ones : 0, all);
 }
 
 void FrontFaceClusters::testFaces(const Cluster& c, bool all, const SbVec3f& eye)
 {
-    const size_t old = changed.size();
-    changed.resize(old + size_t(c.faceEnd - c.faceBegin));
-    std::int32_t* out = changed.data() + old;
-    for (std::int32_t f = c.faceBegin; f < c.faceEnd; ++f) {
-        const std::uint8_t value = facesEye(planes[f], eye) ? 1 : 0;
-        *out = f;
-        out += all || front[f] != value;
-        front[f] = value;
-    }
-    changed.resize(size_t(out - changed.data()));
+    std::uint64_t pattern = 0;
+    for (std::int32_t f = c.faceBegin; f < c.faceEnd; ++f)
+        pattern |= std::uint64_t(facesEye(planes[f], eye)) << (f - c.faceBegin);
+    storeFlags(c.faceBegin, c.faceEnd, pattern, all);
 }
 
 void FrontFaceClusters::writeChanged()
@@ -539,22 +548,29 @@ void FrontFaceClusters::writeChanged()
         if (i + ahead < changed.size())
             __builtin_prefetch(&records[changed[i + ahead]]->flags, 1);
         const std::int32_t f = changed[i];
-        records[f]->flags = front[f] ? SbWEFaceFlags::FRONT : 0;
+        records[f]->flags = isFront(f) ? SbWEFaceFlags::FRONT : 0;
     }
     changed.clear();
 }
 
 void FrontFaceClusters::testPairs(const Cluster& c, std::vector<std::int32_t>& edges) const
 {
+    if (c.edgeBegin == c.edgeEnd)
+        return;
     // Silhouette edges come and go at random: appended without a branch.
     const size_t old = edges.size();
     edges.resize(old + size_t(c.edgeEnd - c.edgeBegin));
     std::int32_t* out = edges.data() + old;
-    const std::uint8_t* own = front.data() + c.faceBegin;
+    // The cluster's own flags as one pattern, bit i for its slot faceBegin + i.
+    const int offset = c.faceBegin & 63;
+    const size_t word = size_t(c.faceBegin) >> 6;
+    std::uint64_t own = frontBits[word] >> offset;
+    if (offset && c.faceEnd > c.faceBegin - offset + 64)
+        own |= frontBits[word + 1] << (64 - offset);
     for (std::int32_t k = c.edgeBegin; k < c.edgeEnd; ++k) {
         const Pair& p = pairs[k];
         *out = p.edge;
-        out += own[pairFace[k]] != front[p.b];
+        out += ((own >> pairFace[k]) & 1u) != std::uint64_t(isFront(p.b));
     }
     edges.resize(size_t(out - edges.data()));
 }
@@ -575,6 +591,16 @@ void FrontFaceClusters::visit(int level, std::int32_t index, State inherited, co
     if (s != MIXED && s == region.state)
         return; // everything below is that way already
     region.state = s;
+    // The children's bounds are read one after the other below, each behind the branches on
+    // the one before: ask for them all at once.
+    if (s == MIXED) {
+        if (level > 0) {
+            prefetchRange(&levels[level - 1][region.childBegin], &levels[level - 1][region.childEnd]);
+        } else {
+            prefetchRange(&clusterBounds[region.childBegin], &clusterBounds[region.childEnd]);
+            prefetchRange(&clusterStates[region.childBegin], &clusterStates[region.childEnd]);
+        }
+    }
     if (level > 0) {
         for (std::int32_t child = region.childBegin; child < region.childEnd; ++child)
             visit(level - 1, child, s, eye, eyeSize, eyePoint);
@@ -633,8 +659,12 @@ void FrontFaceClusters::search(const SbVec3f& eye, std::vector<std::int32_t>& ed
     writeChanged();
 
     // Silhouette edges: only in clusters that are not all one way, with the faces across them.
-    // Their pairs were asked for when the clusters were found mixed.
+    // Their pairs were asked for when the clusters were found mixed, and may have left the
+    // nearest caches since: asked for again a few clusters ahead.
+    const size_t ahead = 4;
     for (size_t k = 0; k < mixed.size(); ++k) {
+        if (k + ahead < mixed.size())
+            fetchPairs(clusters[mixed[k + ahead]]);
         testPairs(clusters[mixed[k]], edges);
         lastWork.edgesTested += size_t(clusters[mixed[k]].edgeEnd - clusters[mixed[k]].edgeBegin);
     }
@@ -674,7 +704,7 @@ std::size_t FrontFaceClusters::bytes() const
     for (const HugeVector<Region>& level : levels)
         regions += level.capacity() * sizeof(Region);
     return planes.capacity() * sizeof(Plane) + records.capacity() * sizeof(SbWEFace*) +
-           front.capacity() + clusters.capacity() * sizeof(Cluster) +
+           frontBits.capacity() * sizeof(std::uint64_t) + clusters.capacity() * sizeof(Cluster) +
            clusterBounds.capacity() * sizeof(Bound) + clusterStates.capacity() + regions +
            pairs.capacity() * sizeof(Pair) + pairFace.capacity() +
            (changed.capacity() + mixed.capacity()) * sizeof(std::int32_t);

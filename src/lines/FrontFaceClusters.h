@@ -3,7 +3,7 @@
 // of faces culled as a whole (after Sander et al. 2000 and Johnson and Cohen 2001).
 //
 // Faces are grouped into small connected clusters, and clusters into a tree of ever larger
-// connected regions (eight children each).  Every interior edge belongs to one cluster: the
+// connected regions (sixteen children each).  Every interior edge belongs to one cluster: the
 // cluster of one of its faces.  For each cluster a bound on the plane values n . eye - d of its
 // faces and of the faces across its edges is kept, over every eye position: an axis a, the largest
 // |n - a|, a centre and the range of n . centre - d; a region's bound covers all its clusters'.
@@ -13,7 +13,9 @@
 //
 // The flat arrays (16-byte face planes, 8-byte interior-edge face pairs) are made once per mesh
 // and hold face slots and edge numbers, not record layouts.  The face records keep the front
-// flags: a record is written only when its face's flag changes.
+// flags: a record is written only when its face's flag changes.  The flags last written are kept
+// beside them as one bit a slot, so that the search reads a cluster's flags, and those across its
+// edges, from a few words.
 #include "lines/FacePair.h"
 
 #include "base/support/HugePageAllocator.h"
@@ -69,9 +71,10 @@ public:
     std::size_t bytes() const;
 
     // Faces per cluster and children per region the build aims at.
-    static const int clusterFaces = 32;
-    static const int fanOut = 8;
+    static const int clusterFaces = 64;
+    static const int fanOut = 16;
     static_assert(clusterFaces <= 256, "a pair keeps its face as a byte offset in its cluster");
+    static_assert(clusterFaces <= 64, "a cluster's front flags are one 64-bit pattern");
 
 private:
     enum State : std::uint8_t { BACK = 0, FRONT = 1, MIXED = 2, UNKNOWN = 3 };
@@ -113,6 +116,10 @@ private:
     static State classify(const Bound& b, const double eye[3], double eyeSize);
     void setUniform(const Cluster& c, bool all, State s);
     void testFaces(const Cluster& c, bool all, const SbVec3f& eye);
+    // Stores the front flags of slots [begin, end) (bit i of pattern for slot begin + i) and
+    // queues the slots whose flag changed, or all of them.
+    void storeFlags(std::int32_t begin, std::int32_t end, std::uint64_t pattern, bool all);
+    bool isFront(std::int32_t slot) const { return (frontBits[slot >> 6] >> (slot & 63)) & 1u; }
     void testPairs(const Cluster& c, std::vector<std::int32_t>& edges) const;
     // Asks for the cache lines of a cluster's pairs ahead of testPairs.
     void fetchPairs(const Cluster& c) const;
@@ -124,7 +131,7 @@ private:
 
     HugeVector<Plane> planes;          // by slot, in cluster order
     HugeVector<SbWEFace*> records;     // by slot
-    HugeVector<std::uint8_t> front;    // by slot: the flag last written
+    HugeVector<std::uint64_t> frontBits; // bit by slot: the flag last written
     HugeVector<Cluster> clusters;
     HugeVector<Bound> clusterBounds;  // by cluster
     HugeVector<State> clusterStates;  // by cluster
