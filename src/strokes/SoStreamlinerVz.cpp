@@ -347,8 +347,11 @@ void SoStreamlinerVz::compute()
         ownCollider.reset(new StrokeCollider(separation, shortestSegment));
     StrokeCollider& strokes = *strokesCollider;
     strokes.reset(separation, shortestSegment);
+    linked = model->hasLinks();
+    strokes.setModel(model);
     strokes.cells.reserve(std::size_t(nTriangles));
     ownCollider->reset(separation, shortestSegment);
+    ownCollider->setModel(model);
     // Triangles of an earlier model may have come back from the pool at the same addresses.
     frameCache.assign(frameCacheSize, TriangleFrame());
     int counter = 0;
@@ -564,18 +567,41 @@ const TriangleFrame& SoStreamlinerVz::frameOf(HeTriangle* triangle) const
     // Fibonacci hashing spreads the indices of neighbouring rows of a grid.
     const std::uint32_t slot = (std::uint32_t(triangle->index) * 2654435769u) >> (32 - frameCacheBits);
     TriangleFrame& frame = frameCache[slot];
-    frame.set(triangle);
+    if (linked && frame.triangle != triangle) {
+        // A triangle met for the first time: walks go on into one of its neighbours, whose
+        // records are fetched while this one's frame is made and searched.
+        const HeTriangleLinks& l = model->links[std::size_t(triangle->index)];
+        for (const std::int32_t n : l.neighbour)
+            if (n >= 0)
+                __builtin_prefetch(model->triangles[std::size_t(n)]);
+        // The flow at its corners is sampled where a walk ends in it.
+        for (const std::int32_t c : l.corner)
+            if (std::size_t(c) < flowField->vertices.size())
+                __builtin_prefetch(flowField->vertices[std::size_t(c)]);
+    }
+    frame.set(triangle, linked);
     return frame;
 }
 
-HeTriangle* SoStreamlinerVz::nextTriangle(HeTriangle* T, const HalfEdge& h, const SbVec3f& D,
+HeTriangle* SoStreamlinerVz::nextTriangle(HeTriangle* T, const HalfEdge* h, int side, const SbVec3f& D,
                                           bool& sharp) const
 {
     sharp = false;
-    if (!h.partner)
-        return nullptr;
-    const SbVec3f& origin = h.partner->to->position;
-    HeTriangle* next = vec3::cross(T->normal, h.to->position - origin).dot(D) < 0.0f ? h.partner->face : T;
+    HeTriangle* next;
+    if (linked && side >= 0) {
+        // h runs from corner `side` to the next corner; the partner's face is the neighbour.
+        const std::int32_t across = model->links[std::size_t(T->index)].neighbour[side];
+        const SbVec3f& origin = T->v[side]->position;
+        const SbVec3f& to = T->v[side == 2 ? 0 : side + 1]->position;
+        next = vec3::cross(T->normal, to - origin).dot(D) < 0.0f
+                   ? (across >= 0 ? model->triangles[std::size_t(across)] : nullptr)
+                   : T;
+    } else {
+        if (!h || !h->partner)
+            return nullptr;
+        const SbVec3f& origin = h->partner->to->position;
+        next = vec3::cross(T->normal, h->to->position - origin).dot(D) < 0.0f ? h->partner->face : T;
+    }
     if (next == T || !usable(next))
         return nullptr;
     sharp = T->normal.dot(next->normal) + 1e-6f < sharpCosine;
@@ -590,16 +616,16 @@ SbVec3f SoStreamlinerVz::lookAheadDirection(HeTriangle* T, SbVec3f P, SbVec3f D,
     float walked = 0.0f;
     for (std::size_t crossings = 0; crossings < maxCrossings; ++crossings) {
         float t;
-        HalfEdge* h;
-        frame->exit(P, D, distance - walked, t, h);
+        int side;
+        frame->exitSide(P, D, distance - walked, t, side);
         const SbVec3f X = P + D * t;
-        if ((h && t <= 0.0f) || X == P)
+        if ((side >= 0 && t <= 0.0f) || X == P)
             break;
         walked += t;
         P = X;
-        if (h) {
+        if (side >= 0) {
             bool sharp;
-            HeTriangle* next = nextTriangle(T, *h, D, sharp);
+            HeTriangle* next = nextTriangle(T, linked ? nullptr : frame->edgeAt(side), side, D, sharp);
             if (!next)
                 break; // stays in the current triangle
             const SbVec3f oldNormal = T->normal;
@@ -670,10 +696,10 @@ bool SoStreamlinerVz::walkOnSurface(const SbVec3f& P, SbVec3f D, SbVec3f& Q, HeT
     bool reached = false;
     for (std::size_t crossings = 0; crossings < maxCrossings; ++crossings) {
         float t;
-        HalfEdge* h;
-        frame->exit(Q, D, limit, t, h);
-        const SbVec3f Y = Q + D * (h ? t : limit);
-        if ((h && t <= 0.0f) || Y == Q)
+        int side;
+        frame->exitSide(Q, D, limit, t, side);
+        const SbVec3f Y = Q + D * (side >= 0 ? t : limit);
+        if ((side >= 0 && t <= 0.0f) || Y == Q)
             return false;
         A = Q;
         walked += vec3::length(Y - Q);
@@ -682,9 +708,9 @@ bool SoStreamlinerVz::walkOnSurface(const SbVec3f& P, SbVec3f D, SbVec3f& Q, HeT
             reached = true;
             break;
         }
-        if (h) {
+        if (side >= 0) {
             bool sharp;
-            HeTriangle* next = nextTriangle(T, *h, D, sharp);
+            HeTriangle* next = nextTriangle(T, linked ? nullptr : frame->edgeAt(side), side, D, sharp);
             if (!next || sharp)
                 return false;
             D = reflect(D, normalized(T->normal + next->normal));
@@ -758,12 +784,14 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
     };
     Tracer tracer[2] = {{P0, D, T0, TriangleFrame(), true, 0.0f, separation},
                         {P0, -D, T0, TriangleFrame(), true, 0.0f, separation}};
-    tracer[0].frame.set(T0);
-    tracer[1].frame.set(T0);
+    tracer[0].frame.set(T0, linked);
+    tracer[1].frame.set(T0, linked);
     float remaining = maxStrokeLength;
     float bend = 0.0f;
-    if (!ownCollider)
+    if (!ownCollider) {
         ownCollider.reset(new StrokeCollider(separation, 0.05f * stepLength));
+        ownCollider->setModel(model);
+    }
     StrokeCollider& own = *ownCollider;
     own.registerWith(&strokes, counter);
 
@@ -783,9 +811,9 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
         tr.D = stepDirection(tr.T, tr.P, tr.D, stepLength);
         const float h = std::min(stepLength, remaining);
         float tExit;
-        HalfEdge* edge;
-        tr.frame.exit(tr.P, tr.D, h, tExit, edge);
-        if (edge && tExit <= 0.0f) {
+        int side;
+        tr.frame.exitSide(tr.P, tr.D, h, tExit, side);
+        if (side >= 0 && tExit <= 0.0f) {
             tr.alive = false;
             return;
         }
@@ -796,24 +824,26 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
         HeTriangle* at = tr.T;
         stepPath.clear();
         stepPath.emplace_back(at, 0.0f);
-        while (edge && tExit < h && stepPath.size() < maxCrossings) {
+        while (side >= 0 && tExit < h && stepPath.size() < maxCrossings) {
             bool sharp;
-            HeTriangle* next = nextTriangle(at, *edge, tr.D, sharp);
+            HeTriangle* next =
+                nextTriangle(at, linked ? nullptr : TriangleFrame::edgeOf(at, side), side, tr.D, sharp);
             if (!next || !(next->normal.dot(tr.T->normal) >= 1.0f - 1e-6f))
                 break;
             float t;
-            HalfEdge* nextEdge;
-            frameOf(next).exit(tr.P + tr.D * tExit, tr.D, h - tExit, t, nextEdge);
-            if (nextEdge && t <= 0.0f)
+            int nextSide;
+            frameOf(next).exitSide(tr.P + tr.D * tExit, tr.D, h - tExit, t, nextSide);
+            if (nextSide >= 0 && t <= 0.0f)
                 break; // at a corner: the step ends on the edge and crosses it as any other
             stepPath.emplace_back(next, tExit);
             at = next;
-            edge = nextEdge;
-            tExit = nextEdge ? tExit + t : h;
+            side = nextSide;
+            tExit = side >= 0 ? tExit + t : h;
         }
+        HalfEdge* const edge = TriangleFrame::edgeOf(at, side); // where the step ends, if on an edge
         float s = 0.0f;
         if (edge) {
-            const SbVec3f& o = edge->partner->to->position;
+            const SbVec3f& o = linked && side >= 0 ? at->v[side]->position : edge->partner->to->position;
             const SbVec3f e = edge->to->position - o;
             const SbVec3f Xe = tr.P + tr.D * tExit;
             s = e.dot(Xe - o) / e.dot(e);

@@ -144,12 +144,16 @@ private:
     SbVec3f flowAt(const HeTriangle& triangle, int corner) const;
     // The next triangle across exit edge h for direction D, or null when there is none (a
     // border, or D does not head out); sets `sharp` when the two faces meet too sharply.
-    HeTriangle* nextTriangle(HeTriangle* T, const HalfEdge& h, const SbVec3f& D, bool& sharp) const;
+    // `side` is h's number in T's frame (-1: unknown): with the model's links the neighbour and
+    // the edge's ends are read from T's corners and links rather than through h's partner.
+    // h may be null when the model has its links.
+    HeTriangle* nextTriangle(HeTriangle* T, const HalfEdge* h, int side, const SbVec3f& D, bool& sharp) const;
     void releaseSeeds(std::deque<StreamlineSeed*>& seeds);
 
     std::deque<StreamlineSeed*> seedQueue;
     const SbHeModelVz* model = nullptr;
     const SbFlowFieldVz* flowField = nullptr;
+    bool linked = false; // whether the model has its triangle links, for this computation
     ChangeStamp modelSeen = 0;
     ChangeStamp flowFieldSeen = 0;
 

@@ -72,6 +72,7 @@ void SbHeModelVz::clear()
     halfEdges.clear();
     vertices.clear();
     triangles.clear();
+    links.clear();
     built = false;
     lastTriangleIndex = -1;
     lastVertexIndex = -1;
@@ -309,10 +310,16 @@ HalfEdge* SbHeModelVz::findEdge(const HeVertex* origin, const HeVertex* target) 
 
 void SbHeModelVz::finalize()
 {
+    // The flat links are filled while the half-edges are linked, when every index is a position.
+    bool positions = true;
+    for (std::size_t i = 0; i < vertices.size() && positions; ++i)
+        positions = vertices[i]->index == int(i);
+    links.resize(positions ? triangles.size() : 0);
     // Link the half-edges, last triangle first, so that a border vertex ends with the border
     // half-edge of its lowest-numbered triangle as its outgoing one.
     for (auto it = triangles.rbegin(); it != triangles.rend(); ++it) {
         HeTriangle* t = *it;
+        const std::size_t position = std::size_t(triangles.rend() - it) - 1;
         // H[i] = (v[i], v[i + 1]) and P[i] = (v[i + 1], v[i]); the pairs leaving one corner, H[i]
         // and P[i - 1], are found together.
         HalfEdge* H[3];
@@ -346,7 +353,19 @@ void SbHeModelVz::finalize()
                 H[i]->partner = P[i];
             H[i]->next = H[nxt];
         }
+        if (positions) {
+            // Every partner of the triangle's half-edges is final now.
+            positions = t->index == int(position);
+            HeTriangleLinks& l = links[position];
+            for (int i = 0; i < 3; ++i) {
+                const HeTriangle* across = H[i]->partner ? H[i]->partner->face : nullptr;
+                l.neighbour[i] = across ? across->index : -1;
+                l.corner[i] = t->v[i]->index;
+            }
+        }
     }
+    if (!positions)
+        links.clear();
 
     // Normals: every triangle weighs the same in its corners' normals.
     for (HeVertex* v : vertices)

@@ -7,6 +7,7 @@
 #include "base/halfedge/HalfEdge.h"
 #include "base/halfedge/HalfEdgeHash.h"
 #include "base/halfedge/HeTriangle.h"
+#include "base/halfedge/HeTriangleLinks.h"
 #include "base/halfedge/HeVertex.h"
 #include "base/support/MemoryPool.h"
 
@@ -57,8 +58,13 @@ public:
     // The half-edge stored for (origin, target), or null.
     HalfEdge* findEdge(const HeVertex* origin, const HeVertex* target) const;
 
-    // Links partners, rings and boundary half-edges, computes the normals and sets built.
+    // Links partners, rings and boundary half-edges, computes the normals, fills `links` and
+    // sets built.
     void finalize();
+
+    // Whether `links` describes the triangles as they are: the model is built and every record's
+    // index is its position.
+    bool hasLinks() const { return built && links.size() == triangles.size(); }
 
     std::vector<HeTriangle*> triangles;
     std::vector<HeVertex*> vertices;
@@ -68,6 +74,9 @@ public:
     int lastTriangleIndex;
     ChangeStamp changeStamp;
     Bounds bounds;
+    // The neighbours and corners of every triangle, by position, made by finalize; empty when a
+    // triangle or a vertex has an index other than its position.
+    std::vector<HeTriangleLinks> links;
 
     static MemoryPool<HalfEdge> hePool;
     static MemoryPool<HeVertex> vtxPool;

@@ -3,6 +3,7 @@
 #include "base/halfedge/HalfEdge.h"
 #include "base/halfedge/HeTriangle.h"
 #include "base/halfedge/HeVertex.h"
+#include "base/halfedge/SbHeModelVz.h"
 #include "base/support/Vec3Inline.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 MemoryPool<StrokeCollider::Segment> StrokeCollider::segPool("StrokeCollider::segPool");
 std::vector<const HeTriangle*> StrokeCollider::floodStack;
+std::vector<std::int32_t> StrokeCollider::floodIndexStack;
 std::vector<StrokeCollider::VertexProbe> StrokeCollider::vertexProbes;
 std::uint32_t StrokeCollider::floodStamp = 0;
 std::vector<std::uint32_t> StrokeCollider::reachStamp;
@@ -236,10 +238,7 @@ void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
 {
     if (!start)
         return;
-    floodStack.clear();
     beginReach();
-    reach(start);
-    floodStack.push_back(start);
     const SbVec3f u = (segment->p1 - segment->p0) / segment->length;
     // Every vertex takes part in several edge tests of one flood: where it lies along the
     // segment and whether it is near is worked out once.
@@ -248,29 +247,93 @@ void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
             p.stamp = 0;
         floodStamp = 1;
     }
-    // Returns a copy: the table may grow on the next call, which would leave a reference dangling.
-    auto probe = [&](const HeVertex* v) -> VertexProbe {
-        const std::size_t i = std::size_t(std::max(v->index, 0));
-        if (i >= vertexProbes.size())
-            vertexProbes.resize(i + 1 + vertexProbes.size() / 2);
-        VertexProbe& p = vertexProbes[i];
+    const auto probeOf = [&](VertexProbe& p, const HeVertex* v) {
         if (p.stamp != floodStamp || p.vertex != v) {
             p.stamp = floodStamp;
             p.vertex = v;
             p.tau = u.dot(v->position - segment->p0);
             p.near = near(v->position, *segment, u);
         }
+    };
+    const auto enter = [&](int index, const HeTriangle* U) {
+        if (shared) {
+            shared->cells.at(index, U).push_back(segment);
+            touched.push_back(U);
+        } else {
+            cells.at(index, U).push_back(segment);
+        }
+    };
+    // Whether the flood crosses the edge from a to b (b the origin of the half-edge).
+    const auto crosses = [&](const VertexProbe& pa, const VertexProbe& pb) {
+        if (pa.near || pb.near)
+            return true;
+        // An edge wholly before the segment's start or past its end cannot enter its cylinder,
+        // which lies between the two end planes: no ray test needed.
+        if ((pa.tau < 0.0f && pb.tau < 0.0f) || (pa.tau > segment->length && pb.tau > segment->length))
+            return false;
+        const SbVec3f& a = pa.vertex->position;
+        const SbVec3f& b = pb.vertex->position;
+        const float l = vec3::length(b - a);
+        float t;
+        SbVec3f n;
+        return l > 0.0f && ray(a, (b - a) / l, *segment, u, t, n) && t < l;
+    };
+
+    // With the model's flat links: one record per triangle, by position.
+    const int first = start->index;
+    if (model && model->hasLinks() && first >= 0 && std::size_t(first) < model->triangles.size() &&
+        model->triangles[std::size_t(first)] == start) {
+        const std::vector<HeTriangleLinks>& links = model->links;
+        const std::vector<HeTriangle*>& triangles = model->triangles;
+        const std::vector<HeVertex*>& vertices = model->vertices;
+        if (reachStamp.size() < triangles.size())
+            reachStamp.resize(triangles.size(), 0u);
+        if (vertexProbes.size() < vertices.size())
+            vertexProbes.resize(vertices.size());
+        std::vector<std::int32_t>& stack = floodIndexStack;
+        stack.clear();
+        reachStamp[std::size_t(first)] = searchStamp;
+        stack.push_back(first);
+        while (!stack.empty()) {
+            const std::int32_t U = stack.back();
+            stack.pop_back();
+            enter(U, triangles[std::size_t(U)]);
+            const HeTriangleLinks& l = links[std::size_t(U)];
+            for (int k = 0; k < 3; ++k) {
+                const std::int32_t V = l.neighbour[k];
+                if (V < 0 || reachStamp[std::size_t(V)] == searchStamp)
+                    continue;
+                const std::int32_t ia = l.corner[k == 2 ? 0 : k + 1], ib = l.corner[k];
+                VertexProbe& pa = vertexProbes[std::size_t(ia)];
+                probeOf(pa, vertices[std::size_t(ia)]);
+                VertexProbe& pb = vertexProbes[std::size_t(ib)];
+                probeOf(pb, vertices[std::size_t(ib)]);
+                if (crosses(pa, pb)) {
+                    reachStamp[std::size_t(V)] = searchStamp;
+                    stack.push_back(V);
+                }
+            }
+        }
+        return;
+    }
+
+    // Otherwise over the half-edges.
+    floodStack.clear();
+    reach(start);
+    floodStack.push_back(start);
+    // Returns a copy: the table may grow on the next call, which would leave a reference dangling.
+    auto probe = [&](const HeVertex* v) -> VertexProbe {
+        const std::size_t i = std::size_t(std::max(v->index, 0));
+        if (i >= vertexProbes.size())
+            vertexProbes.resize(i + 1 + vertexProbes.size() / 2);
+        VertexProbe& p = vertexProbes[i];
+        probeOf(p, v);
         return p;
     };
     while (!floodStack.empty()) {
         const HeTriangle* U = floodStack.back();
         floodStack.pop_back();
-        if (shared) {
-            shared->cells[U].push_back(segment);
-            touched.push_back(U);
-        } else {
-            cells[U].push_back(segment);
-        }
+        enter(U->index, U);
         const HalfEdge* h = U->first;
         for (int k = 0; k < 3 && h; ++k, h = h->next) {
             const HeTriangle* V = h->partner ? h->partner->face : nullptr;
@@ -278,20 +341,7 @@ void StrokeCollider::insertIntoCells(const HeTriangle* start, Segment* segment)
                 continue;
             const VertexProbe pa = probe(h->to);
             const VertexProbe pb = probe(h->partner->to);
-            bool reaches = pa.near || pb.near;
-            // An edge wholly before the segment's start or past its end cannot enter its
-            // cylinder, which lies between the two end planes: no ray test needed.
-            const bool beside = !((pa.tau < 0.0f && pb.tau < 0.0f) ||
-                                  (pa.tau > segment->length && pb.tau > segment->length));
-            if (!reaches && beside) {
-                const SbVec3f& a = h->to->position;
-                const SbVec3f& b = h->partner->to->position;
-                const float l = vec3::length(b - a);
-                float t;
-                SbVec3f n;
-                reaches = l > 0.0f && ray(a, (b - a) / l, *segment, u, t, n) && t < l;
-            }
-            if (reaches && reach(V))
+            if (crosses(pa, pb) && reach(V))
                 floodStack.push_back(V);
         }
     }

@@ -24,6 +24,7 @@
 
 class HeTriangle;
 class HeVertex;
+class SbHeModelVz;
 
 class StrokeCollider {
 public:
@@ -66,6 +67,11 @@ public:
     // Registers the segment with `start` and with every triangle reached across an edge that
     // comes within the radius of it, once each.
     void insertIntoCells(const HeTriangle* start, Segment* segment);
+
+    // The model whose triangles the segments are registered with (null: none known).  When it
+    // has its flat links, insertIntoCells floods over them instead of over the half-edges; the
+    // triangles registered are the same.
+    void setModel(const SbHeModelVz* m) { model = m; }
 
     // Moves the other collider's segments and cell lists into this one; a triangle listed by both
     // keeps this collider's segments first.
@@ -138,6 +144,7 @@ private:
     float eps;
     float margin;
     float shortest;
+    const SbHeModelVz* model = nullptr; // whose links the floods may use
     StrokeCollider* shared = nullptr; // whose lists hold this collider's segments, if not its own
     int32_t sharedId = -1;
     std::vector<const HeTriangle*> touched; // the shared lists this collider's segments entered
@@ -152,6 +159,7 @@ private:
         bool near = false;
     };
     static std::vector<const HeTriangle*> floodStack;
+    static std::vector<std::int32_t> floodIndexStack; // by triangle position, over the links
     static std::vector<VertexProbe> vertexProbes; // by vertex index
     static std::uint32_t floodStamp;
     // A triangle reached again through another edge would have nothing new to give: the stamps,

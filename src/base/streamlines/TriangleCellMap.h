@@ -71,9 +71,12 @@ public:
     std::size_t count(const HeTriangle* t) const { return find(t) ? 1 : 0; }
 
     // The triangle's list, created empty when the triangle has none.
-    List& operator[](const HeTriangle* t)
+    List& operator[](const HeTriangle* t) { return at(t->index, t); }
+
+    // As operator[] for a triangle whose index the caller has at hand, so that the triangle's
+    // record need not be read.
+    List& at(int i, const HeTriangle* t)
     {
-        const int i = t->index;
         if (i >= 0) {
             const std::size_t k = std::size_t(i);
             if (k >= slots.size())

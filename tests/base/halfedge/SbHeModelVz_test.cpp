@@ -1,6 +1,7 @@
 #include "base/halfedge/SbHeModelVz.h"
 
 #include "CaptureStdout.h"
+#include "TestSurfaces.h"
 #include "halfedge/HalfEdgeCounts.h"
 
 #include <gtest/gtest.h>
@@ -330,4 +331,59 @@ TEST(SbHeModelVz, HalfEdgesInsertedByHandAreFoundListedReplacedAndReturned)
         SbHeModelVz::hePool.release(a);
     }
     EXPECT_EQ(SbHeModelVz::hePool.live(), he);
+}
+
+TEST(SbHeModelVz, LinksNameTheNeighbourAcrossEveryEdgeAndTheCorners)
+{
+    // A closed torus, an open cylinder (borders) and the quad (two triangles, mostly border).
+    SbHeModelVz torus, cylinder, square;
+    testsurfaces::jitteredTorus(torus, 2.0, 0.5, 12, 8);
+    testsurfaces::cylinder(cylinder, 1.0, 8, 4, 2.0);
+    quad(square);
+    for (const SbHeModelVz* model : {&torus, &cylinder, &square}) {
+        ASSERT_TRUE(model->hasLinks());
+        int borders = 0;
+        for (std::size_t i = 0; i < model->triangles.size(); ++i) {
+            const HeTriangle* t = model->triangles[i];
+            const HeTriangleLinks& l = model->links[i];
+            const HalfEdge* h = t->first;
+            for (int k = 0; k < 3; ++k, h = h->next) {
+                EXPECT_EQ(l.corner[k], t->v[k]->index);
+                const HeTriangle* across = h->partner->face;
+                EXPECT_EQ(l.neighbour[k], across ? across->index : -1) << "triangle " << i << " edge " << k;
+                borders += across ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(borders, boundaryHalfEdges(*model));
+    }
+    square.clear();
+    EXPECT_TRUE(square.links.empty());
+    EXPECT_FALSE(square.hasLinks());
+}
+
+TEST(SbHeModelVz, NoLinksWhenAnIndexIsNotAPositionOrBeforeFinalize)
+{
+    struct Case {
+        int vertexIndex[4];
+        int triangleIndex[2];
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3}, {0, 1}, "indices are positions"},
+        {{0, 1, 2, 3}, {1, 0}, "triangle indices swapped"},
+        {{0, 1, 2, 7}, {0, 1}, "a vertex index beyond the positions"},
+    };
+    for (const Case& c : cases) {
+        SbHeModelVz model;
+        const SbVec3f corner[4] = {SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(1, 1, 0), SbVec3f(0, 1, 0)};
+        for (int i = 0; i < 4; ++i)
+            model.add(corner[i], c.vertexIndex[i]);
+        model.add(0, 1, 2, c.triangleIndex[0]);
+        model.add(0, 2, 3, c.triangleIndex[1]);
+        EXPECT_FALSE(model.hasLinks()) << c.what;
+        model.finalize();
+        const bool positions = c.triangleIndex[0] == 0 && c.vertexIndex[3] == 3;
+        EXPECT_EQ(model.hasLinks(), positions) << c.what;
+        EXPECT_EQ(model.links.size(), positions ? 2u : 0u) << c.what;
+    }
 }

@@ -203,6 +203,66 @@ TEST(StrokeCollider, RegistersWithEveryTriangleWithinTheRadius)
     EXPECT_FALSE(collider.nearAny(p1 + SbVec3f(-0.5f, 0.9f, 0), model.triangles[0])); // no list there
 }
 
+TEST(StrokeCollider, FloodOverTheModelLinksRegistersAsTheWalkOverTheHalfEdges)
+{
+    // Random segments on a curved, irregular model and on a flat one with borders: the collider
+    // told the model lists every triangle's segments exactly as the one walking half-edges does,
+    // also when its segments go into another collider's lists.
+    SbHeModelVz torus, patch;
+    testsurfaces::jitteredTorus(torus, 2.0, 0.5, 24, 12);
+    testsurfaces::flatPatch(patch, 9);
+    for (const SbHeModelVz* model : {&torus, &patch}) {
+        ASSERT_TRUE(model->hasLinks());
+        const float extent = (model->bounds.max - model->bounds.min).length();
+        for (const float r : {0.05f * extent, 0.2f * extent}) {
+            StrokeCollider walked(r), linked(r), linkedShared(r), sharing(r);
+            linked.setModel(model);
+            linkedShared.setModel(model);
+            sharing.setModel(model);
+            sharing.registerWith(&linkedShared, 7);
+            std::mt19937 random(5);
+            std::uniform_int_distribution<std::size_t> pick(0, model->triangles.size() - 1);
+            std::uniform_real_distribution<float> weight(0.05f, 0.95f);
+            for (int n = 0; n < 40; ++n) {
+                const HeTriangle* a = model->triangles[pick(random)];
+                const HeTriangle* b = model->triangles[pick(random)];
+                // A point inside each triangle, the second near the first for short segments.
+                const auto inside = [&](const HeTriangle* t) {
+                    const float w1 = weight(random) * 0.5f, w2 = weight(random) * 0.5f;
+                    return t->v[0]->position * (1 - w1 - w2) + t->v[1]->position * w1 + t->v[2]->position * w2;
+                };
+                const SbVec3f p0 = inside(a);
+                const SbVec3f p1 = n % 2 ? inside(b) : p0 + (inside(b) - p0) * 0.1f;
+                const SbVec3f prev = p0 + (p0 - p1) * 0.5f + SbVec3f(0.0f, 0.0f, 0.3f * r);
+                walked.add(a, b, p0, p1, 7, &prev);
+                linked.add(a, b, p0, p1, 7, &prev);
+                sharing.add(a, b, p0, p1, 7, &prev);
+            }
+            for (const HeTriangle* t : model->triangles) {
+                const StrokeCollider::SegmentList* w = walked.cell(t);
+                for (const StrokeCollider* other : {&linked, &linkedShared}) {
+                    const StrokeCollider::SegmentList* l = other->cell(t);
+                    ASSERT_EQ(w != nullptr, l != nullptr) << "triangle " << t->index << " radius " << r;
+                    if (!w)
+                        continue;
+                    ASSERT_EQ(w->size(), l->size()) << "triangle " << t->index << " radius " << r;
+                    const StrokeCollider& owner = other == &linked ? linked : sharing;
+                    for (std::size_t i = 0; i < w->size(); ++i) {
+                        // The same segment: the same position among each collider's own.
+                        const auto at = [](const StrokeCollider& c, const StrokeCollider::Segment* s) {
+                            return std::find(c.ownedSegments.begin(), c.ownedSegments.end(), s) -
+                                   c.ownedSegments.begin();
+                        };
+                        EXPECT_EQ(at(walked, (*w)[i]), at(owner, (*l)[i]));
+                    }
+                }
+            }
+            EXPECT_GT(walked.cells.size(), 40u);
+            sharing.registerWith(nullptr, -1);
+        }
+    }
+}
+
 TEST(StrokeCollider, AbsorbKeepsTheOlderSegmentsFirstAndClearReturnsThemAll)
 {
     SbHeModelVz model;
