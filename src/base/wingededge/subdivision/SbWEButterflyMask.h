@@ -3,8 +3,6 @@
 // regular vertices, otherwise the mean of both ends' stencils (the published scheme takes only
 // the extraordinary end's stencil when one end is regular), and the four-point rule along a
 // border.  Vertices never move.
-#include "base/support/HugePageAllocator.h"
-
 #include <Inventor/SbVec3f.h>
 
 #include <cstddef>
@@ -67,8 +65,8 @@ private:
         bool seen = false;
         bool closed = false;
     };
-    HugeVector<Ring> rings;
-    HugeVector<const SbWEVertex*> ringEnds;
+    std::vector<Ring> rings;
+    std::vector<const SbWEVertex*> ringEnds;
     // Where each edge stands in the prepared ring of its vertex1 (atVertex1) and of its vertex2
     // (atVertex2), by edge id: `unplaced` when it is in none, `ambiguous` when two edges carry
     // the id (their ends take the plain walk).

@@ -1,5 +1,6 @@
 #include "base/wingededge/subdivision/SbWETriangleSubdivision.h"
 
+#include "base/support/HugePageAllocator.h"
 #include "base/wingededge/SbWEEdgeFlags.h"
 #include "base/wingededge/SbWEFaceFlags.h"
 #include "base/wingededge/SbWEObject.h"
@@ -136,9 +137,10 @@ void uniformStep(SbWEObject& object, bool loop, bool smoothing, SbWETriangleSubd
     for (SbWEVertex& v : object.vertices)
         v.flags &= ~stepVertexMarks;
     // Every entry below E is written before it is read (ids are list positions).
-    HugeVector<SbVec3f>& edgePoint = scratch.edgePoint;
-    edgePoint.resize(std::size_t(E > 0 ? E : 0));
+    std::vector<SbVec3f>& edgePoint = scratch.edgePoint;
+    reserveOnHugePages(edgePoint, std::size_t(E > 0 ? E : 0));
     reserveOnHugePages(scratch.halfOf, std::size_t(E > 0 ? E : 0));
+    edgePoint.resize(std::size_t(E > 0 ? E : 0));
     SbWEButterflyMask& butterfly = scratch.butterfly;
     if (smoothing && !loop)
         butterfly.prepare(object);
@@ -322,7 +324,7 @@ void adaptiveStep(SbWEObject& object, bool loop, bool smoothing, SbWETriangleSub
 
     // Edge points, read before anything moves.  Along a border the four-point rule takes the
     // neighbouring border edges, found through the border wings on the missing side.
-    HugeVector<SbVec3f>& edgePoint = scratch.edgePoint;
+    std::vector<SbVec3f>& edgePoint = scratch.edgePoint;
     edgePoint.resize(splitEdges.size());
     SbWEButterflyMask& butterfly = scratch.butterfly;
     butterfly.forget(); // walks around the ends of the few edges instead

@@ -3,7 +3,6 @@
 // rules (midpoints without smoothing), the edges split at them, every triangle split into four;
 // in an adaptive step only the marked triangles, and their neighbours just enough to stay
 // conforming.  Loop moves the initial vertices, Butterfly keeps them.
-#include "base/support/HugePageAllocator.h"
 #include "base/wingededge/subdivision/SbWEButterflyMask.h"
 #include "base/wingededge/subdivision/SbWETriangleSplit.h"
 
@@ -28,7 +27,7 @@ public:
     // the records are still as the last step left them (counted), only the region needs that
     // clean-up again.  Between a driver's steps only face marks and normals change.
     struct Scratch {
-        HugeVector<SbVec3f> edgePoint;   // by edge id (adaptive: by position in splitEdges)
+        std::vector<SbVec3f> edgePoint;  // by edge id (adaptive: by position in splitEdges)
         std::vector<SbWEEdge*> halfOf;   // by edge id: the second half of a split edge
         std::vector<SbVec3f> moved;      // new positions of the initial vertices, in list order
                                          // (adaptive: of the refined vertices)
