@@ -4,7 +4,6 @@
 // spares most page faults when they are first filled and most TLB misses when they are read out of
 // order.  Smaller ones come from operator new.  Stateless: any two compare equal.
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -69,23 +68,3 @@ private:
 // A vector whose storage comes from HugePageAllocator.
 template <class T>
 using HugeVector = std::vector<T, HugePageAllocator<T>>;
-
-// Gives a plain vector room for n entries, of which every whole 2 MB page is offered to the kernel
-// as a huge page before anything is written there; for working arrays that a pass fills afresh
-// (what the vector held is dropped when it has to grow).  Filling such an array page by page
-// costs a page fault for every 4 kB, far more than the one fault for each 2 MB.
-template <class T>
-void reserveOnHugePages(std::vector<T>& v, std::size_t n)
-{
-    if (v.capacity() >= n)
-        return;
-    std::vector<T>().swap(v);
-    v.reserve(n);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const std::uintptr_t huge = std::uintptr_t(2) << 20;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(v.data()) + huge - 1) & ~(huge - 1);
-    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(v.data() + n) & ~(huge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}

@@ -1,6 +1,5 @@
 #include "base/wingededge/subdivision/SbWEButterflyMask.h"
 
-#include "base/support/HugePageAllocator.h"
 #include "base/wingededge/SbWEEdge.h"
 #include "base/wingededge/SbWEObject.h"
 #include "base/wingededge/SbWEVertex.h"
@@ -32,9 +31,8 @@ void SbWEButterflyMask::prepare(const SbWEObject& object)
 {
     forget();
     // Every edge is in the rings of its two ends; ids are list positions in a pass.
-    reserveOnHugePages(rings, object.vertices.size());
-    reserveOnHugePages(ringEnds, 2 * object.edges.size());
     rings.resize(object.vertices.size());
+    ringEnds.reserve(2 * object.edges.size());
     atVertex1.assign(object.edges.size(), unplaced);
     atVertex2.assign(object.edges.size(), unplaced);
     // Each walk is a chain of loads, edge after edge, each waiting for the last; asking the

@@ -1,6 +1,5 @@
 #include "base/wingededge/subdivision/SbWETriangleSubdivision.h"
 
-#include "base/support/HugePageAllocator.h"
 #include "base/wingededge/SbWEEdgeFlags.h"
 #include "base/wingededge/SbWEFaceFlags.h"
 #include "base/wingededge/SbWEObject.h"
@@ -138,8 +137,6 @@ void uniformStep(SbWEObject& object, bool loop, bool smoothing, SbWETriangleSubd
         v.flags &= ~stepVertexMarks;
     // Every entry below E is written before it is read (ids are list positions).
     std::vector<SbVec3f>& edgePoint = scratch.edgePoint;
-    reserveOnHugePages(edgePoint, std::size_t(E > 0 ? E : 0));
-    reserveOnHugePages(scratch.halfOf, std::size_t(E > 0 ? E : 0));
     edgePoint.resize(std::size_t(E > 0 ? E : 0));
     SbWEButterflyMask& butterfly = scratch.butterfly;
     if (smoothing && !loop)
