@@ -6,8 +6,9 @@
 // clean-up is timed, for ours or the peers.  All run equally cold: our freed records go back to
 // the system, and so does the peers' freed heap (see coldHeap).  Reports output faces per
 // second and the minor page faults of the timed part per iteration ("faults"; ours take most
-// of their records' pages as 2 MB huge pages, one fault each); after the runs, the ratios of our times to the peers' times, measured in this run (the
-// fastest of the repetitions of each, since the machine is shared).
+// of their records' pages as 2 MB huge pages, one fault each); after the runs, the ratios of
+// our times to the peers' times, measured in this run (the fastest of the repetitions of each,
+// since the machine is shared).
 //
 // Ours does more output work than the peers: the object driver runs the steps, then triangulates
 // the quad schemes' result and computes face and vertex normals; the peers stop after their

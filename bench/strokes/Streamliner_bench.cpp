@@ -196,40 +196,54 @@ public:
 };
 
 #ifdef LUMETRA_BENCH_CGAL
+using CgalKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using CgalField = CGAL::Regular_grid_2<CgalKernel>;
+using CgalIntegrator = CGAL::Runge_kutta_integrator_2<CgalField>;
+using CgalStreamLines = CGAL::Stream_lines_2<CgalField, CgalIntegrator>;
+
 struct CgalRun {
     int lines = 0;
     int points = 0;
     double ms = 0.0;
 };
 
-// CGAL's placement on the same field, the best of ten.
-CgalRun cgalStreamLines(double separation)
+// The flat field of flatInput() on CGAL's 101 x 101 grid over the same 100 x 100 square.
+CgalField cgalFlatField()
 {
-    using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-    using Field = CGAL::Regular_grid_2<K>;
-    using Integrator = CGAL::Runge_kutta_integrator_2<Field>;
-    using StreamLines = CGAL::Stream_lines_2<Field, Integrator>;
     const int n = 101;
-    Field field(n, n, 100.0, 100.0);
+    CgalField field(n, n, 100.0, 100.0);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
             const double a = fieldAngle(i, j);
-            field.set_field(i, j, K::Vector_2(std::cos(a), std::sin(a)));
+            field.set_field(i, j, CgalKernel::Vector_2(std::cos(a), std::sin(a)));
         }
-    Integrator integrator;
+    return field;
+}
+
+// The lines and points of a CGAL placement.
+void countCgalLines(CgalStreamLines& streamLines, int& lines, int& points)
+{
+    lines = 0;
+    points = 0;
+    for (auto it = streamLines.begin(); it != streamLines.end(); ++it) {
+        ++lines;
+        for (auto p = it->first; p != it->second; ++p)
+            ++points;
+    }
+}
+
+// CGAL's placement on the same field, the best of ten.
+CgalRun cgalStreamLines(double separation)
+{
+    const CgalField field = cgalFlatField();
+    CgalIntegrator integrator;
     CgalRun run;
     run.ms = 1e300;
     for (int k = 0; k < 10; ++k) {
         const double start = nowMs();
-        StreamLines streamLines(field, integrator, separation, 1.6);
+        CgalStreamLines streamLines(field, integrator, separation, 1.6);
         run.ms = std::min(run.ms, nowMs() - start);
-        run.lines = 0;
-        run.points = 0;
-        for (auto it = streamLines.begin(); it != streamLines.end(); ++it) {
-            ++run.lines;
-            for (auto p = it->first; p != it->second; ++p)
-                ++run.points;
-        }
+        countCgalLines(streamLines, run.lines, run.points);
     }
     return run;
 }
@@ -314,20 +328,10 @@ BENCHMARK(BM_StreamlinerFlat100)->Arg(35)->Arg(20)->Arg(10)->Arg(5)->Unit(benchm
 // eleven runs each; each side's median thread CPU time gives "xCgal", the cover-time ratio.
 void BM_StreamlinerCoverAgainstCgal(benchmark::State& state)
 {
-    using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-    using Field = CGAL::Regular_grid_2<K>;
-    using Integrator = CGAL::Runge_kutta_integrator_2<Field>;
-    using StreamLines = CGAL::Stream_lines_2<Field, Integrator>;
     const double separation = double(state.range(0)) / 10.0;
     Input& input = flatInput();
-    const int n = 101;
-    Field field(n, n, 100.0, 100.0);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const double a = fieldAngle(i, j);
-            field.set_field(i, j, K::Vector_2(std::cos(a), std::sin(a)));
-        }
-    Integrator integrator;
+    const CgalField field = cgalFlatField();
+    CgalIntegrator integrator;
     std::vector<double> ours, theirs;
     double points = 0, strokes = 0, cgalPoints = 0, cgalStrokes = 0;
     for (auto _ : state) {
@@ -348,15 +352,12 @@ void BM_StreamlinerCoverAgainstCgal(benchmark::State& state)
                 strokes = scene.strokes();
             }
             const double start = threadMs();
-            StreamLines streamLines(field, integrator, separation, 1.6);
+            CgalStreamLines streamLines(field, integrator, separation, 1.6);
             theirs.push_back(threadMs() - start);
-            cgalStrokes = 0;
-            cgalPoints = 0;
-            for (auto it = streamLines.begin(); it != streamLines.end(); ++it) {
-                ++cgalStrokes;
-                for (auto p = it->first; p != it->second; ++p)
-                    ++cgalPoints;
-            }
+            int lines = 0, cgalPointCount = 0;
+            countCgalLines(streamLines, lines, cgalPointCount);
+            cgalStrokes = lines;
+            cgalPoints = cgalPointCount;
         }
     }
     std::sort(ours.begin(), ours.end());
