@@ -5,8 +5,9 @@
 // fresh copy of the input and throws the result away afterwards; neither the copy nor the
 // clean-up is timed, for ours or the peers.  All run equally cold: our freed records go back to
 // the system, and so does the peers' freed heap (see coldHeap).  Reports output faces per
-// second and the minor page faults of the timed part per iteration ("faults"; ours take most
-// of their records' pages as 2 MB huge pages, one fault each); after the runs, the ratios of
+// second, the minor page faults of the timed part per iteration ("faults"; ours take most of
+// their records' pages as 2 MB huge pages, one fault each) and the kernel time of the timed part
+// per iteration ("sys_ms": mostly the zeroing of fresh pages); after the runs, the ratios of
 // our times to the peers' times, measured in this run (the fastest of the repetitions of each,
 // since the machine is shared).
 //
@@ -100,10 +101,18 @@ long minorFaults()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
 }
+// Kernel time of this process so far, in milliseconds.
+double sysMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec * 1e-3;
+}
 
-void faceRate(benchmark::State& state, std::size_t faces, long faults)
+void faceRate(benchmark::State& state, std::size_t faces, long faults, double sysSpent)
 {
     state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+    state.counters["sys_ms"] = benchmark::Counter(sysSpent, benchmark::Counter::kAvgIterations);
     state.counters["out_faces"] = double(faces);
     state.counters["faces/s"] = benchmark::Counter(double(faces), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -112,20 +121,23 @@ void ours(benchmark::State& state, const std::function<void(SbWingedEdge&, int)>
 {
     std::size_t faces = 0;
     long faults = 0;
+    double sysSpent = 0;
     for (auto _ : state) {
         state.PauseTiming();
         SbWingedEdge mesh = input(int(state.range(0)));
         state.ResumeTiming();
         const long before = minorFaults();
+        const double sysBefore = sysMs();
         run(mesh, levelsOf(int(state.range(0))));
         faults += minorFaults() - before;
+        sysSpent += sysMs() - sysBefore;
         faces = std::size_t(mesh.getNumFaces());
         state.PauseTiming();
         mesh.clear();
         coldHeap();
         state.ResumeTiming();
     }
-    faceRate(state, faces, faults);
+    faceRate(state, faces, faults, sysSpent);
 }
 
 template <class Run>
@@ -134,21 +146,24 @@ void cgal(benchmark::State& state, Run run)
     const CgalMesh source = toCgal<Kernel>(input(int(state.range(0))).objects.front());
     std::size_t faces = 0;
     long faults = 0;
+    double sysSpent = 0;
     std::optional<CgalMesh> mesh;
     for (auto _ : state) {
         state.PauseTiming();
         mesh.emplace(source);
         state.ResumeTiming();
         const long before = minorFaults();
+        const double sysBefore = sysMs();
         run(*mesh, levelsOf(int(state.range(0))));
         faults += minorFaults() - before;
+        sysSpent += sysMs() - sysBefore;
         faces = mesh->number_of_faces();
         state.PauseTiming();
         mesh.reset();
         coldHeap();
         state.ResumeTiming();
     }
-    faceRate(state, faces, faults);
+    faceRate(state, faces, faults, sysSpent);
 }
 
 // With `sameWork`, the peer also does what our object driver does after its steps: the result
@@ -159,6 +174,7 @@ void openMesh(benchmark::State& state)
     const Mesh source = toOpenMesh<Mesh>(input(int(state.range(0))).objects.front());
     std::size_t faces = 0;
     long faults = 0;
+    double sysSpent = 0;
     std::optional<Mesh> mesh;
     for (auto _ : state) {
         state.PauseTiming();
@@ -166,6 +182,7 @@ void openMesh(benchmark::State& state)
         Subdivider subdivider;
         state.ResumeTiming();
         const long before = minorFaults();
+        const double sysBefore = sysMs();
         subdivider.attach(*mesh);
         subdivider(levelsOf(int(state.range(0))));
         subdivider.detach();
@@ -177,12 +194,13 @@ void openMesh(benchmark::State& state)
         }
         faces = mesh->n_faces();
         faults += minorFaults() - before;
+        sysSpent += sysMs() - sysBefore;
         state.PauseTiming();
         mesh.reset();
         coldHeap();
         state.ResumeTiming();
     }
-    faceRate(state, faces, faults);
+    faceRate(state, faces, faults, sysSpent);
 }
 
 void BM_CatmullClark(benchmark::State& state)
