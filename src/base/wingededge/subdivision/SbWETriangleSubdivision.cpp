@@ -200,46 +200,13 @@ void uniformStep(SbWEObject& object, bool loop, bool smoothing, SbWETriangleSubd
         halfOf[e->id] = splitAt(object, e, edgePoint[e->id], nextVertex, nextEdge);
     }
 
-    // Face split: every face into four.  The walk around a face chains its edges, halves and
-    // corners; the cache is asked for the listed edges of the face 2 * lookAhead places ahead
-    // and for their halves and ends lookAhead places ahead.
+    // Face split: every face into four.
     SbWETriangleSplit& splitter = scratch.splitter;
     auto isEdgePoint = [V](const SbWEVertex* v) { return v->id >= V; };
-    auto prefetchEdges = [](const SbWEFace* g) {
-        for (const SbWEEdge* x : g->edges)
-            prefetchForWrite(x);
-    };
-    auto prefetchHalvesAndEnds = [&halfOf, E](const SbWEFace* g) {
-        for (const SbWEEdge* x : g->edges) {
-            if (x->id >= 0 && x->id < E)
-                prefetchForWrite(halfOf[x->id]);
-            prefetchForWrite(x->vertex1);
-            prefetchForWrite(x->vertex2);
-        }
-    };
-    SbWEFace* farFace = object.faces.empty() ? nullptr : &object.faces.front();
-    SbWEFace* nearFace = farFace;
-    for (int i = 0; i < 2 * lookAhead && farFace; ++i) {
-        prefetchEdges(farFace);
-        farFace = object.faces.next(farFace);
-        if (i >= lookAhead) {
-            prefetchHalvesAndEnds(nearFace);
-            nearFace = object.faces.next(nearFace);
-        }
-    }
     for (SbWEFace* f = object.faces.empty() ? nullptr : &object.faces.front(); f && f->id < F;
-         f = object.faces.next(f)) {
-        if (farFace) {
-            prefetchEdges(farFace);
-            farFace = object.faces.next(farFace);
-        }
-        if (nearFace) {
-            prefetchHalvesAndEnds(nearFace);
-            nearFace = object.faces.next(nearFace);
-        }
+         f = object.faces.next(f))
         if (!splitter.splitFull(object, f, isEdgePoint, nextEdge, nextFace))
             SbWEEdgeSplit::restoreFaceLists(f, halfOf); // a broken face stays, as a polygon
-    }
 
     // The initial vertices take their new positions, the step's marks go and every record
     // carries the object's id.
