@@ -219,12 +219,36 @@ struct ParseError {
     std::string message;
 };
 
+// The text as a message may show it: a byte outside printable ASCII (a control character, a
+// part of a multi-byte character) becomes "\xHH", so that nothing invisible is printed.
+std::string printable(const std::string& text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string result;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            result += c;
+        } else {
+            result += "\\x";
+            result += digits[byte >> 4];
+            result += digits[byte & 0xf];
+        }
+    }
+    return result;
+}
+
+// A text quoted for a message, cut after 40 characters.
+std::string quoted(const std::string& text)
+{
+    return "\"" + printable(text.size() > 40 ? text.substr(0, 40) + "..." : text) + "\"";
+}
+
 std::string quoted(const Token& token)
 {
     if (token.kind == Token::End)
         return "end of text";
-    std::string text = token.text.size() > 40 ? token.text.substr(0, 40) + "..." : token.text;
-    return "\"" + text + "\"";
+    return quoted(token.text);
 }
 
 [[noreturn]] void failAt(const Token& token, const std::string& message)
@@ -604,8 +628,8 @@ private:
     {
         const Token open = in.take();
         if (int(program.stages.size()) == maxGeneralStages)
-            failAt(open, "more than " + std::to_string(maxGeneralStages) +
-                             " general combiner stages");
+            failAt(open, "general stage " + quoted(open) + " makes more than " +
+                             std::to_string(maxGeneralStages) + " general combiner stages");
         RcStage s;
         bool any = false;
         while (!in.isSymbol("}")) {
@@ -1097,8 +1121,8 @@ public:
             if (!op)
                 failAt(name, "unknown texture shader operation " + quoted(name));
             if (int(units.size()) == textureUnits)
-                failAt(name, "more than " + std::to_string(textureUnits) +
-                                 " texture shader operations");
+                failAt(name, "operation " + quoted(name) + " makes more than " +
+                                 std::to_string(textureUnits) + " texture shader operations");
             series(*op, name);
             units.push_back(operation(*op, name));
             in.expectAfter(";");
@@ -1288,7 +1312,8 @@ public:
             if (!opcode)
                 failAt(op, "unknown opcode " + quoted(op));
             if (instructions == maxInstructions)
-                failAt(op, "more than " + std::to_string(maxInstructions) + " instructions");
+                failAt(op, "instruction " + quoted(op) + " makes more than " +
+                               std::to_string(maxInstructions) + " instructions");
             in.take();
             instruction(*opcode);
             in.expectAfter(";");
@@ -1382,8 +1407,10 @@ private:
             in.take();
         const Token reg = in.expectWord("a source register");
         if (reg.text == "v") {
+            // The register as written, "v[3]" or "v[NRML]", for the messages.
             in.expect("[");
             int index = -1;
+            std::string written = "v[" + in.peek().text + "]";
             if (in.peek().kind == Token::Number) {
                 index = takeIndex(in, 15, "attribute register");
             } else {
@@ -1396,34 +1423,34 @@ private:
             }
             in.expect("]");
             if (stateProgram && index != 0)
-                failAt(reg, "a vertex state program reads v[0] only");
-            readOnce(attributeRead, std::to_string(index), reg, "attribute");
+                failAt(reg, "a vertex state program reads v[0] only, found " + quoted(written));
+            readOnce(attributeRead, std::to_string(index), reg, written, "attribute");
         } else if (reg.text == "c") {
+            // The register as written, "c[5]" or "c[A0.x-2]", for the messages.
             in.expect("[");
             std::string key;
+            std::string written = "c[";
             if (in.isWord("A0")) {
                 in.take();
                 in.expect(".");
                 const Token x = in.expectWord("\"x\"");
                 if (x.text != "x")
                     failAt(x, "expected \"x\", found " + quoted(x));
+                written += "A0.x";
                 int offset = 0;
                 if (in.isSymbol("+") || in.isSymbol("-")) {
-                    const bool minus = in.take().text == "-";
-                    const Token number = in.peek();
-                    offset = takeIndex(in, 64, "address offset");
-                    if (minus)
-                        offset = -offset;
-                    if (offset > 63)
-                        failAt(number, "address offset " + quoted(number) +
-                                           " out of range -64..63");
+                    const std::string sign = in.take().text;
+                    written += sign + in.peek().text;
+                    offset = addressOffset(sign);
                 }
                 key = "A0.x" + std::to_string(offset);
             } else {
+                written += in.peek().text;
                 key = std::to_string(takeIndex(in, constantRegisters - 1, "constant register"));
             }
+            written += "]";
             in.expect("]");
-            readOnce(constantRead, key, reg, "constant");
+            readOnce(constantRead, key, reg, written, "constant");
         } else if (reg.text == "o") {
             failAt(reg, "output registers " + quoted(reg) + " are write-only");
         } else {
@@ -1446,10 +1473,31 @@ private:
                                       quoted(in.previous()));
     }
 
-    void readOnce(std::string& seen, const std::string& key, const Token& at, const char* kind)
+    // The number after "A0.x+" or "A0.x-": with its sign an offset in -64..63.
+    int addressOffset(const std::string& sign)
+    {
+        const Token number = in.peek();
+        if (number.kind != Token::Number)
+            failAt(number, "expected address offset, found " + quoted(number));
+        const bool minus = sign == "-";
+        int magnitude = -1;
+        const char* first = number.text.data();
+        const char* last = first + number.text.size();
+        const auto result = std::from_chars(first, last, magnitude);
+        if (result.ec != std::errc() || result.ptr != last || magnitude > (minus ? 64 : 63))
+            failAt(number, "address offset " + quoted(sign + number.text) +
+                               " out of range -64..63");
+        in.take();
+        return minus ? -magnitude : magnitude;
+    }
+
+    // One instruction reads one distinct register of a kind; key names the register read.
+    void readOnce(std::string& seen, const std::string& key, const Token& at,
+                  const std::string& written, const char* kind)
     {
         if (!seen.empty() && seen != key)
-            failAt(at, std::string("an instruction reads at most one ") + kind + " register");
+            failAt(at, std::string("a second ") + kind + " register " + quoted(written) +
+                           " in one instruction");
         seen = key;
     }
 
@@ -1602,7 +1650,7 @@ void nvparse(const char* text, int argc, ...)
             ++length;
         std::string word(text, std::min<std::size_t>(length, 40));
         setErrors({word.empty() ? std::string("line 1: expected a program header")
-                                : "line 1: unknown program header \"" + word + "\""});
+                                : "line 1: unknown program header \"" + printable(word) + "\""});
         return;
     }
 

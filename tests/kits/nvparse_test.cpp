@@ -112,7 +112,8 @@ TEST(Nvparse, AcceptsAndRejectsTexts)
         {"null text", nullptr, 1, 1, "no program text"},
         {"another header", "!!XX1.0\nEND\n", 1, 1, "\"!!XX1.0\""},
         {"header run into the text", "!!VP1.0MOV o[HPOS], v[0];\nEND", 1, 1, "header"},
-        {"9 general stages", nineStages.c_str(), 1, 10, "more than 8"},
+        {"9 general stages", nineStages.c_str(), 1, 10,
+         "general stage \"{\" makes more than 8 general combiner stages"},
         {"unknown register on line 3",
          "!!RC1.0\n{\n  rgb { spare0 = tex9 * col0; }\n}\nout.rgb = spare0;\n", 1, 3, "\"tex9\""},
         {"missing semicolon on line 2",
@@ -136,7 +137,8 @@ TEST(Nvparse, AcceptsAndRejectsTexts)
          "\"expand\""},
         {"RC1.0 open comment", "!!RC1.0\n/* never closed\nout.rgb = spare0;", 1, 2, "comment"},
         {"TS1.0 five operations",
-         "!!TS1.0\ntexture_2d();\nnop();\nnop();\nnop();\ntexture_2d();", 1, 6, "more than 4"},
+         "!!TS1.0\ntexture_2d();\nnop();\nnop();\nnop();\ntexture_2d();", 1, 6,
+         "operation \"texture_2d\" makes more than 4 texture shader operations"},
         {"TS1.0 2of2 without 1of2", "!!TS1.0\ntexture_2d();\ndot_product_2d_2of2(tex0);", 1, 3,
          "dot_product_2d_1of2"},
         {"TS1.0 1of2 at the end", "!!TS1.0\ntexture_2d();\ndot_product_2d_1of2(tex0);", 1, 3,
@@ -148,13 +150,48 @@ TEST(Nvparse, AcceptsAndRejectsTexts)
         {"VP1.0 unknown opcode on line 4",
          "!!VP1.0\nMOV o[HPOS], v[OPOS];\nMOV o[COL0], v[COL0];\nFOO R0, v[OPOS];\nEND", 1, 4,
          "\"FOO\""},
-        {"VP1.0 with 129 instructions", instructions129.c_str(), 1, 130, "more than 128"},
+        {"VP1.0 with 129 instructions", instructions129.c_str(), 1, 130,
+         "instruction \"MOV\" makes more than 128 instructions"},
         {"VP1.0 two constants in one instruction",
-         "!!VP1.0\nADD o[HPOS], c[0], c[1];\nEND", 1, 2, "one constant"},
+         "!!VP1.0\nADD o[HPOS], c[0], c[1];\nEND", 1, 2,
+         "a second constant register \"c[1]\" in one instruction"},
+        {"VP1.0 two relative constants in one instruction",
+         "!!VP1.0\nARL A0.x, v[0].x;\nADD o[HPOS], c[A0.x + 1],\n c[A0.x-2];\nEND", 1, 4,
+         "a second constant register \"c[A0.x-2]\" in one instruction"},
+        {"VP1.0 two attributes in one instruction",
+         "!!VP1.0\nMAD o[HPOS], v[OPOS], c[0], v[NRML];\nEND", 1, 2,
+         "a second attribute register \"v[NRML]\" in one instruction"},
+        {"VP1.0 one attribute and one constant, each read twice",
+         "!!VP1.0\nARL A0.x, v[0].x;\nMAD o[HPOS], v[OPOS], c[A0.x], v[0];\n"
+         "MAD o[COL0], c[A0.x + 0], v[1], c[A0.x];\nEND",
+         0, 0, ""},
+        {"VP1.0 address offsets -64 and 63",
+         "!!VP1.0\nARL A0.x, v[0].x;\nADD o[HPOS], c[A0.x - 64], v[0];\n"
+         "ADD o[COL0], c[A0.x + 63], v[0];\nEND",
+         0, 0, ""},
+        {"VP1.0 address offset -65", "!!VP1.0\nMOV o[HPOS], c[A0.x - 65];\nEND", 1, 2,
+         "address offset \"-65\" out of range -64..63"},
+        {"VP1.0 address offset 64", "!!VP1.0\nMOV o[HPOS], c[A0.x+64];\nEND", 1, 2,
+         "address offset \"+64\" out of range -64..63"},
+        {"VP1.0 address offset beyond an int",
+         "!!VP1.0\nMOV o[HPOS],\n c[A0.x - 2147483649];\nEND", 1, 3,
+         "address offset \"-2147483649\" out of range -64..63"},
+        {"VP1.0 address offset missing", "!!VP1.0\nMOV o[HPOS], c[A0.x + ];\nEND", 1, 2,
+         "expected address offset, found \"]\""},
         {"VP1.0 scalar with a vector operand", "!!VP1.0\nRCP o[HPOS], v[OPOS];\nEND", 1, 2,
          "scalar"},
         {"VP1.0 without o[HPOS]", "!!VP1.0\nMOV o[COL0], v[COL0];\nEND", 1, 3, "o[HPOS]"},
         {"VSP1.0 writing an output", "!!VSP1.0\nMOV o[HPOS], v[0];\nEND", 1, 2, "\"o\""},
+        {"VSP1.0 reading v[1]", "!!VSP1.0\nMOV c[0], v[0];\nMOV c[1], v[1];\nEND", 1, 3,
+         "a vertex state program reads v[0] only, found \"v[1]\""},
+        {"VSP1.0 reading v[NRML]", "!!VSP1.0\nMUL c[0], v[OPOS], v[NRML];\nEND", 1, 2,
+         "a vertex state program reads v[0] only, found \"v[NRML]\""},
+        {"control character", "!!RC1.0\nout.rgb = spare0;\n\x01", 1, 3,
+         "unexpected character \"\\x01\""},
+        {"byte of a multi-byte character", "!!TS1.0\ntexture_2d(); \xc3\xa9", 1, 2,
+         "unexpected character \"\\xc3\""},
+        {"control character in the header", "!!RC\x7f\x02.0\n", 1, 1,
+         "unknown program header \"!!RC\\x7f\\x02.0\""},
         {"vs.1.1", "vs.1.1\nmov oPos, v0\n", 1, 1, "not supported"},
         {"ps.1.0", "ps.1.0\ntex t0\n", 1, 1, "not supported"},
     };
@@ -168,6 +205,9 @@ TEST(Nvparse, AcceptsAndRejectsTexts)
             continue;
         EXPECT_EQ(lineOf(messages[0]), c.line) << messages[0];
         EXPECT_THAT(messages[0], ::testing::HasSubstr(c.says));
+        for (const char byte : messages[0])
+            EXPECT_TRUE(byte >= 0x20 && byte < 0x7f)
+                << "byte " << int(static_cast<unsigned char>(byte)) << " printed raw";
     }
 }
 
