@@ -4,6 +4,7 @@
 #include "Load3ds.h"
 #include "MeshwendError.h"
 #include "buildStrips.h"
+#include "weldPoints.h"
 #include "writeInventor.h"
 
 #include <cstdio>
@@ -31,14 +32,22 @@ int runMeshwend(int argc, const char* const* argv)
             return 0;
         }
 
+        // Points doubled by the file (along the cuts between objects, or one set per triangle) are
+        // joined where the surface allows it.
+        HeModel welded;
+        const int32_t joined = weldPoints(model, welded);
+        if (joined > 0)
+            std::printf("joined %d duplicate points\n", joined);
+        const HeModel& surface = joined > 0 ? welded : model;
+
         // The output is created only once the whole input was read and validated.
         std::FILE* out = std::fopen(argv[2], "wb");
         if (!out) {
             std::fputs(outputError, stdout);
             return 1;
         }
-        const std::vector<int32_t> indices = buildStrips(model);
-        bool written = writeInventor(out, model, indices);
+        const std::vector<int32_t> indices = buildStrips(surface);
+        bool written = writeInventor(out, surface, indices);
         // Buffered output fails only here on a full disk: check the flush and the close too.
         if (std::fflush(out) != 0)
             written = false;
