@@ -1,7 +1,8 @@
-// libFuzzer target over the 3DS reader, the half-edge model, the strip builder and the writer.
-// Every input either fails with a MeshwendError or gives a finalized model whose links are
-// consistent and whose strips hold every triangle exactly once, in its orientation; anything else
-// aborts.  Build and run with scripts/fuzz-meshwend.sh <seconds> [build-dir].
+// libFuzzer target over the 3DS reader, the half-edge model, the point welder, the strip builder
+// and the writer.  Every input either fails with a MeshwendError or gives a finalized model whose
+// links are consistent, whose joined points keep every triangle at its positions and have one fan of
+// triangles each, and whose strips hold every triangle exactly once, in its orientation; anything
+// else aborts.  Build and run with scripts/fuzz-meshwend.sh <seconds> [build-dir].
 //
 // Longer run (clang 14, -O1, ASan + UBSan, one process, fresh corpus from fuzz/seeds):
 //   rm -rf build/fuzz-meshwend && bash scripts/fuzz-meshwend.sh 600
@@ -11,6 +12,7 @@
 #include "Load3ds.h"
 #include "MeshwendError.h"
 #include "buildStrips.h"
+#include "weldPoints.h"
 #include "writeInventor.h"
 
 #include <algorithm>
@@ -50,6 +52,39 @@ void checkModel(const HeModel& model)
     }
     for (const HeVertex* v : model.vertices)
         require(!v->outgoing || v->outgoing->partner->to == v, "outgoing half-edge leaves another vertex");
+}
+
+// The joined model holds the same triangles at the same positions, and every point that joined
+// two or more used vertices has its triangles in one fan: its ring, followed from its outgoing
+// half-edge, meets all of them.
+void checkWeld(const HeModel& model, const HeModel& welded, const std::vector<int32_t>& map)
+{
+    require(welded.triangles.size() == model.triangles.size(), "joining changed the triangle count");
+    std::vector<int> joinedVertices(welded.vertices.size(), 0), corners(welded.vertices.size(), 0);
+    for (const HeVertex* v : model.vertices) {
+        const HeVertex* w = welded.vertices[map[v->index]];
+        require(std::memcmp(v->position, w->position, sizeof v->position) == 0, "joined points differ");
+        if (v->outgoing)
+            ++joinedVertices[w->index];
+    }
+    for (std::size_t t = 0; t < model.triangles.size(); ++t)
+        for (int c = 0; c < 3; ++c) {
+            require(welded.triangles[t]->v[c]->index == map[model.triangles[t]->v[c]->index], "corner not mapped");
+            ++corners[welded.triangles[t]->v[c]->index];
+        }
+    for (const HeVertex* v : welded.vertices) {
+        if (joinedVertices[v->index] < 2)
+            continue;
+        int met = 0;
+        const HalfEdge* h = v->outgoing;
+        while (h && h->face && met <= corners[v->index]) {
+            ++met;
+            h = h->ringNext;
+            if (h == v->outgoing)
+                break;
+        }
+        require(met == corners[v->index], "joined point with more than one fan");
+    }
 }
 
 using Face = std::array<int32_t, 3>;
@@ -113,13 +148,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (model.lastTriangleIndex < 0)
         return 0;
 
-    const std::vector<int32_t> indices = buildStrips(model);
-    checkStrips(model, indices);
+    HeModel welded;
+    const int32_t joined = weldPoints(model, welded);
+    require(joined >= 0, "negative count of joined points");
+    if (joined > 0) {
+        checkModel(welded);
+        checkWeld(model, welded, weldMap(model));
+    }
+    const HeModel& surface = joined > 0 ? welded : model;
+
+    const std::vector<int32_t> indices = buildStrips(surface);
+    checkStrips(surface, indices);
 
     char* text = nullptr;
     std::size_t length = 0;
     std::FILE* out = open_memstream(&text, &length);
-    require(out && writeInventor(out, model, indices), "write failed");
+    require(out && writeInventor(out, surface, indices), "write failed");
     require(std::fclose(out) == 0, "close failed");
     require(length >= 4 && std::memcmp(text + length - 4, "\t}\n}", 4) == 0, "file not closed");
     std::free(text);
