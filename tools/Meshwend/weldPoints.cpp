@@ -190,7 +190,13 @@ std::vector<int32_t> weldMap(const HeModel& model)
     const std::size_t n = model.vertices.size();
     std::vector<int32_t> map(n);
     std::iota(map.begin(), map.end(), 0);
-    const std::vector<std::pair<int32_t, int32_t>> glues = findGlues(model, positionIds(model));
+    const std::vector<int32_t> position = positionIds(model);
+    bool doubled = false; // a used vertex where another lies
+    for (std::size_t v = 0; v < n && !doubled; ++v)
+        doubled = position[v] != int32_t(v) && model.vertices[v]->outgoing;
+    if (!doubled)
+        return map;
+    const std::vector<std::pair<int32_t, int32_t>> glues = findGlues(model, position);
     if (glues.empty())
         return map;
 
@@ -231,21 +237,32 @@ std::vector<int32_t> weldMap(const HeModel& model)
     return map;
 }
 
-int32_t weldPoints(const HeModel& model, HeModel& welded)
+int32_t weldPoints(std::unique_ptr<HeModel>& model)
 {
-    const std::vector<int32_t> map = weldMap(model);
+    const std::vector<int32_t> map = weldMap(*model);
     const int32_t count = map.empty() ? 0 : *std::max_element(map.begin(), map.end()) + 1;
-    const int32_t joined = int32_t(model.vertices.size()) - count;
+    const int32_t joined = int32_t(model->vertices.size()) - count;
     if (joined == 0)
         return 0;
 
-    // The model's half-edges, its borders included, are at least as many as the joined model's.
-    welded.halfEdges.reserve(model.halfEdges.size());
-    for (const HeVertex* v : model.vertices)
-        if (map[v->index] == welded.lastVertexIndex + 1)
-            welded.add(v->position, map[v->index]);
-    for (const HeTriangle* t : model.triangles)
-        welded.add(map[t->v[0]->index], map[t->v[1]->index], map[t->v[2]->index], t->index);
-    welded.finalize();
+    // What the joined model is built from: the points, the triangles' corners as joined, and the
+    // number of half-edges, borders included, which the joined model cannot exceed.
+    std::vector<std::array<float, 3>> points(count);
+    for (const HeVertex* v : model->vertices)
+        std::copy(v->position, v->position + 3, points[map[v->index]].begin());
+    std::vector<std::array<int32_t, 3>> corners;
+    corners.reserve(model->triangles.size());
+    for (const HeTriangle* t : model->triangles)
+        corners.push_back({map[t->v[0]->index], map[t->v[1]->index], map[t->v[2]->index]});
+    const std::size_t halfEdges = model->halfEdges.size();
+    model.reset();
+
+    model = std::make_unique<HeModel>();
+    model->halfEdges.reserve(halfEdges);
+    for (int32_t v = 0; v < count; ++v)
+        model->add(points[v].data(), v);
+    for (std::size_t t = 0; t < corners.size(); ++t)
+        model->add(corners[t][0], corners[t][1], corners[t][2], int32_t(t));
+    model->finalize();
     return joined;
 }

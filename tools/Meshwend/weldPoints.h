@@ -9,6 +9,7 @@
 // neighbours of opposite orientation keep their points apart.  Points that no triangle uses are left
 // as they are.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class HeModel;
@@ -18,7 +19,8 @@ class HeModel;
 // own id.
 std::vector<int32_t> weldMap(const HeModel& model);
 
-// Fills the empty model `welded` with the points of `model` joined as weldMap joins them and the
-// triangles in their order, and finalizes it; returns the number of points joined.  When nothing is
-// joined the result is 0 and `welded` is left empty: the model stands as it is.
-int32_t weldPoints(const HeModel& model, HeModel& welded);
+// Replaces the finalized model by the finalized model of its points joined as weldMap joins them,
+// its triangles in their order, and returns the number of points joined.  The model as read is
+// freed before the joined one is built, so the two never take memory together.  When nothing is
+// joined the result is 0 and the model stays as it is.
+int32_t weldPoints(std::unique_ptr<HeModel>& model);

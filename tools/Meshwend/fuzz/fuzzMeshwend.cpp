@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -54,22 +55,42 @@ void checkModel(const HeModel& model)
         require(!v->outgoing || v->outgoing->partner->to == v, "outgoing half-edge leaves another vertex");
 }
 
+// What the model held before its points were joined.
+struct ReadModel {
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::array<int32_t, 3>> corners;
+    std::vector<bool> used;
+};
+
+ReadModel copyOf(const HeModel& model)
+{
+    ReadModel m;
+    for (const HeVertex* v : model.vertices) {
+        m.positions.push_back({v->position[0], v->position[1], v->position[2]});
+        m.used.push_back(v->outgoing != nullptr);
+    }
+    for (const HeTriangle* t : model.triangles)
+        m.corners.push_back({t->v[0]->index, t->v[1]->index, t->v[2]->index});
+    return m;
+}
+
 // The joined model holds the same triangles at the same positions, and every point that joined
 // two or more used vertices has its triangles in one fan: its ring, followed from its outgoing
 // half-edge, meets all of them.
-void checkWeld(const HeModel& model, const HeModel& welded, const std::vector<int32_t>& map)
+void checkWeld(const ReadModel& read, const std::vector<int32_t>& map, int32_t joined, const HeModel& welded)
 {
-    require(welded.triangles.size() == model.triangles.size(), "joining changed the triangle count");
+    require(welded.vertices.size() + joined == read.positions.size(), "count of joined points");
+    require(welded.triangles.size() == read.corners.size(), "joining changed the triangle count");
     std::vector<int> joinedVertices(welded.vertices.size(), 0), corners(welded.vertices.size(), 0);
-    for (const HeVertex* v : model.vertices) {
-        const HeVertex* w = welded.vertices[map[v->index]];
-        require(std::memcmp(v->position, w->position, sizeof v->position) == 0, "joined points differ");
-        if (v->outgoing)
+    for (std::size_t v = 0; v < read.positions.size(); ++v) {
+        const HeVertex* w = welded.vertices[map[v]];
+        require(std::memcmp(read.positions[v].data(), w->position, sizeof w->position) == 0, "joined points differ");
+        if (read.used[v])
             ++joinedVertices[w->index];
     }
-    for (std::size_t t = 0; t < model.triangles.size(); ++t)
+    for (std::size_t t = 0; t < read.corners.size(); ++t)
         for (int c = 0; c < 3; ++c) {
-            require(welded.triangles[t]->v[c]->index == map[model.triangles[t]->v[c]->index], "corner not mapped");
+            require(welded.triangles[t]->v[c]->index == map[read.corners[t][c]], "corner not mapped");
             ++corners[welded.triangles[t]->v[c]->index];
         }
     for (const HeVertex* v : welded.vertices) {
@@ -138,32 +159,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     std::vector<uint8_t> copy(data, data + size); // fmemopen wants a writable buffer
-    HeModel model;
+    auto model = std::make_unique<HeModel>();
     try {
-        Load3ds reader(fmemopen(copy.data(), size, "rb"), &model);
+        Load3ds reader(fmemopen(copy.data(), size, "rb"), model.get());
     } catch (const MeshwendError&) {
         return 0;
     }
-    checkModel(model);
-    if (model.lastTriangleIndex < 0)
+    checkModel(*model);
+    if (model->lastTriangleIndex < 0)
         return 0;
 
-    HeModel welded;
-    const int32_t joined = weldPoints(model, welded);
+    const ReadModel read = copyOf(*model);
+    const std::vector<int32_t> map = weldMap(*model);
+    const int32_t joined = weldPoints(model);
     require(joined >= 0, "negative count of joined points");
-    if (joined > 0) {
-        checkModel(welded);
-        checkWeld(model, welded, weldMap(model));
-    }
-    const HeModel& surface = joined > 0 ? welded : model;
+    if (joined > 0)
+        checkModel(*model);
+    checkWeld(read, map, joined, *model);
 
-    const std::vector<int32_t> indices = buildStrips(surface);
-    checkStrips(surface, indices);
+    const std::vector<int32_t> indices = buildStrips(*model);
+    checkStrips(*model, indices);
 
     char* text = nullptr;
     std::size_t length = 0;
     std::FILE* out = open_memstream(&text, &length);
-    require(out && writeInventor(out, surface, indices), "write failed");
+    require(out && writeInventor(out, *model, indices), "write failed");
     require(std::fclose(out) == 0, "close failed");
     require(length >= 4 && std::memcmp(text + length - 4, "\t}\n}", 4) == 0, "file not closed");
     std::free(text);
