@@ -5,6 +5,7 @@
 #include "HeModel.h"
 #include "Load3ds.h"
 #include "buildStrips.h"
+#include "weldPoints.h"
 #include "writeInventor.h"
 
 #include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
@@ -177,7 +178,8 @@ void meshwendConvert(benchmark::State& state, const Model* m)
 {
     std::size_t n = 0;
     for (auto _ : state) {
-        const auto model = readModel(m->bytes);
+        auto model = readModel(m->bytes);
+        weldPoints(model);
         const std::vector<int32_t> strips = buildStrips(*model);
         n = strips.size();
         char* text = nullptr;

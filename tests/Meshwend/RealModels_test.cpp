@@ -1,5 +1,6 @@
 // The real models convert; Coin's own reader reads every output, and the non-degenerate triangles
-// Coin makes of the strips are exactly the input faces, orientation included.
+// Coin makes of the strips are exactly the input faces, orientation included, over the points as
+// written: doubled points (spot's seams) joined.
 #include "Fixture3ds.h"
 #include "HeModel.h"
 #include "Load3ds.h"
@@ -17,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <map>
 
 using namespace fixture3ds;
 
@@ -27,6 +32,8 @@ struct Expected {
     const char* name;
     int points;           // as an independent reader counts them
     int faces;
+    int joined;           // points at a position an earlier point has; the converter joins them
+    int borderEdges;      // of the written surface
     std::size_t indices;  // coordIndex entries of the converter's strips
     uint64_t hash;        // FNV-1a of the written file, pins the output
 };
@@ -86,19 +93,39 @@ TEST_P(RealModel, ConvertsAndCoinReadsTheStripsBack)
     { Load3ds reader(input.c_str(), &model); }
     ASSERT_EQ(model.vertices.size(), std::size_t(e.points));
     ASSERT_EQ(model.triangles.size(), std::size_t(e.faces));
+    // The points as written: every position once, in the order it first appears (all the doubled
+    // points of these models can be joined).
+    std::map<std::array<uint32_t, 3>, int> pointAt;
+    std::vector<int> pointOf;
+    std::vector<const HeVertex*> writtenPoints;
+    for (const HeVertex* v : model.vertices) {
+        std::array<uint32_t, 3> bits;
+        std::memcpy(bits.data(), v->position, sizeof bits);
+        const auto [at, added] = pointAt.emplace(bits, int(writtenPoints.size()));
+        if (added)
+            writtenPoints.push_back(v);
+        pointOf.push_back(at->second);
+    }
+    ASSERT_EQ(writtenPoints.size(), std::size_t(e.points - e.joined));
     std::vector<Face> faces;
     for (const HeTriangle* t : model.triangles)
-        faces.push_back({t->v[0]->index, t->v[1]->index, t->v[2]->index});
+        faces.push_back({pointOf[t->v[0]->index], pointOf[t->v[1]->index], pointOf[t->v[2]->index]});
 
     const std::string output = freshFolder() + "/" + e.name + ".iv";
     const Conversion run = runWith({input, output}, output);
-    EXPECT_EQ(run.console, "");
+    EXPECT_EQ(run.console, e.joined ? "joined " + std::to_string(e.joined) + " duplicate points\n" : "");
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_TRUE(run.written);
     const std::vector<int> ids = coordIndex(run.file);
     EXPECT_EQ(ids.size(), e.indices);
     EXPECT_EQ(fnv1a(run.file), e.hash);
     EXPECT_EQ(stripTriangles(ids), canonical(faces));
+    std::map<std::pair<int, int>, int> edgeUses;
+    for (const Face& f : faces)
+        for (int c = 0; c < 3; ++c)
+            ++edgeUses[std::minmax(f[c], f[(c + 1) % 3])];
+    EXPECT_EQ(std::count_if(edgeUses.begin(), edgeUses.end(), [](const auto& u) { return u.second == 1; }),
+              e.borderEdges);
 
     SoDB::init();
     SoInput in;
@@ -110,10 +137,10 @@ TEST_P(RealModel, ConvertsAndCoinReadsTheStripsBack)
     SoIndexedTriangleStripSet* strips = find<SoIndexedTriangleStripSet>(root);
     ASSERT_NE(coordinates, nullptr);
     ASSERT_NE(strips, nullptr);
-    ASSERT_EQ(coordinates->point.getNum(), e.points);
-    for (int i = 0; i < e.points; ++i)
+    ASSERT_EQ(coordinates->point.getNum(), e.points - e.joined);
+    for (int i = 0; i < e.points - e.joined; ++i)
         for (int c = 0; c < 3; ++c) {
-            const float x = model.vertices[i]->position[c];
+            const float x = writtenPoints[i]->position[c];
             ASSERT_NEAR(coordinates->point[i][c], x, 1e-6 + 1e-6 * std::fabs(x)) << "point " << i;
         }
     EXPECT_EQ(strips->coordIndex.getNum(), int(e.indices));
@@ -139,9 +166,9 @@ TEST_P(RealModel, ConvertsAndCoinReadsTheStripsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RealModel,
-                         testing::Values(Expected{"cow", 2903, 5804, 8596, 1777378957039790299ull},
-                                         Expected{"fandisk", 6475, 12946, 17046, 4125877436265709009ull},
-                                         Expected{"spot", 3225, 5856, 8236, 14075362283031304041ull},
-                                         Expected{"teapot", 3241, 6320, 6888, 17801954733163794089ull},
-                                         Expected{"woody", 694, 1267, 2124, 1574086358051952634ull}),
+                         testing::Values(Expected{"cow", 2903, 5804, 0, 0, 8596, 1777378957039790299ull},
+                                         Expected{"fandisk", 6475, 12946, 0, 0, 17046, 4125877436265709009ull},
+                                         Expected{"spot", 3225, 5856, 295, 0, 8150, 14301806570161131399ull},
+                                         Expected{"teapot", 3241, 6320, 0, 160, 6888, 17801954733163794089ull},
+                                         Expected{"woody", 694, 1267, 0, 119, 2124, 1574086358051952634ull}),
                          [](const testing::TestParamInfo<Expected>& info) { return std::string(info.param.name); });

@@ -56,8 +56,14 @@ bool runConverter(const std::string& input, const std::string& output, std::stri
 
 bool SampleModel::load(const std::string& name, StripModel& model, std::string& error)
 {
-    const std::string input = std::string(LUMETRA_MODELS) + "/" + name + ".3ds";
-    const std::string output = outputPath("sample-" + name + ".iv");
+    return convert(std::string(LUMETRA_MODELS) + "/" + name + ".3ds", model, error);
+}
+
+bool SampleModel::convert(const std::string& input, StripModel& model, std::string& error)
+{
+    const std::size_t slash = input.find_last_of('/');
+    const std::string stem = input.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string output = outputPath("sample-" + stem.substr(0, stem.rfind('.')) + ".iv");
     if (!runConverter(input, output, error))
         return false;
     SoInput in;

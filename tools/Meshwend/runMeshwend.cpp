@@ -4,9 +4,11 @@
 #include "Load3ds.h"
 #include "MeshwendError.h"
 #include "buildStrips.h"
+#include "weldPoints.h"
 #include "writeInventor.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 namespace {
@@ -24,12 +26,20 @@ int runMeshwend(int argc, const char* const* argv)
         return 0;
     }
     try {
-        HeModel model;
-        Load3ds reader(argv[1], &model);
-        if (model.lastTriangleIndex < 0) {
+        // The reader keeps the model's address only while it reads; the model may be replaced
+        // once it has been read.
+        auto model = std::make_unique<HeModel>();
+        Load3ds reader(argv[1], model.get());
+        if (model->lastTriangleIndex < 0) {
             std::printf("empty model. no output written\n");
             return 0;
         }
+
+        // Points doubled by the file (along the cuts between objects, or one set per triangle) are
+        // joined where the surface allows it.
+        const int32_t joined = weldPoints(model);
+        if (joined > 0)
+            std::printf("joined %d duplicate points\n", joined);
 
         // The output is created only once the whole input was read and validated.
         std::FILE* out = std::fopen(argv[2], "wb");
@@ -37,8 +47,8 @@ int runMeshwend(int argc, const char* const* argv)
             std::fputs(outputError, stdout);
             return 1;
         }
-        const std::vector<int32_t> indices = buildStrips(model);
-        bool written = writeInventor(out, model, indices);
+        const std::vector<int32_t> indices = buildStrips(*model);
+        bool written = writeInventor(out, *model, indices);
         // Buffered output fails only here on a full disk: check the flush and the close too.
         if (std::fflush(out) != 0)
             written = false;

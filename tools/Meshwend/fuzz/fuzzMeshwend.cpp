@@ -1,7 +1,8 @@
-// libFuzzer target over the 3DS reader, the half-edge model, the strip builder and the writer.
-// Every input either fails with a MeshwendError or gives a finalized model whose links are
-// consistent and whose strips hold every triangle exactly once, in its orientation; anything else
-// aborts.  Build and run with scripts/fuzz-meshwend.sh <seconds> [build-dir].
+// libFuzzer target over the 3DS reader, the half-edge model, the point welder, the strip builder
+// and the writer.  Every input either fails with a MeshwendError or gives a finalized model whose
+// links are consistent, whose joined points keep every triangle at its positions and have one fan of
+// triangles each, and whose strips hold every triangle exactly once, in its orientation; anything
+// else aborts.  Build and run with scripts/fuzz-meshwend.sh <seconds> [build-dir].
 //
 // Longer run (clang 14, -O1, ASan + UBSan, one process, fresh corpus from fuzz/seeds):
 //   rm -rf build/fuzz-meshwend && bash scripts/fuzz-meshwend.sh 600
@@ -11,6 +12,7 @@
 #include "Load3ds.h"
 #include "MeshwendError.h"
 #include "buildStrips.h"
+#include "weldPoints.h"
 #include "writeInventor.h"
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -50,6 +53,59 @@ void checkModel(const HeModel& model)
     }
     for (const HeVertex* v : model.vertices)
         require(!v->outgoing || v->outgoing->partner->to == v, "outgoing half-edge leaves another vertex");
+}
+
+// What the model held before its points were joined.
+struct ReadModel {
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::array<int32_t, 3>> corners;
+    std::vector<bool> used;
+};
+
+ReadModel copyOf(const HeModel& model)
+{
+    ReadModel m;
+    for (const HeVertex* v : model.vertices) {
+        m.positions.push_back({v->position[0], v->position[1], v->position[2]});
+        m.used.push_back(v->outgoing != nullptr);
+    }
+    for (const HeTriangle* t : model.triangles)
+        m.corners.push_back({t->v[0]->index, t->v[1]->index, t->v[2]->index});
+    return m;
+}
+
+// The joined model holds the same triangles at the same positions, and every point that joined
+// two or more used vertices has its triangles in one fan: its ring, followed from its outgoing
+// half-edge, meets all of them.
+void checkWeld(const ReadModel& read, const std::vector<int32_t>& map, int32_t joined, const HeModel& welded)
+{
+    require(welded.vertices.size() + joined == read.positions.size(), "count of joined points");
+    require(welded.triangles.size() == read.corners.size(), "joining changed the triangle count");
+    std::vector<int> joinedVertices(welded.vertices.size(), 0), corners(welded.vertices.size(), 0);
+    for (std::size_t v = 0; v < read.positions.size(); ++v) {
+        const HeVertex* w = welded.vertices[map[v]];
+        require(std::memcmp(read.positions[v].data(), w->position, sizeof w->position) == 0, "joined points differ");
+        if (read.used[v])
+            ++joinedVertices[w->index];
+    }
+    for (std::size_t t = 0; t < read.corners.size(); ++t)
+        for (int c = 0; c < 3; ++c) {
+            require(welded.triangles[t]->v[c]->index == map[read.corners[t][c]], "corner not mapped");
+            ++corners[welded.triangles[t]->v[c]->index];
+        }
+    for (const HeVertex* v : welded.vertices) {
+        if (joinedVertices[v->index] < 2)
+            continue;
+        int met = 0;
+        const HalfEdge* h = v->outgoing;
+        while (h && h->face && met <= corners[v->index]) {
+            ++met;
+            h = h->ringNext;
+            if (h == v->outgoing)
+                break;
+        }
+        require(met == corners[v->index], "joined point with more than one fan");
+    }
 }
 
 using Face = std::array<int32_t, 3>;
@@ -103,23 +159,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     std::vector<uint8_t> copy(data, data + size); // fmemopen wants a writable buffer
-    HeModel model;
+    auto model = std::make_unique<HeModel>();
     try {
-        Load3ds reader(fmemopen(copy.data(), size, "rb"), &model);
+        Load3ds reader(fmemopen(copy.data(), size, "rb"), model.get());
     } catch (const MeshwendError&) {
         return 0;
     }
-    checkModel(model);
-    if (model.lastTriangleIndex < 0)
+    checkModel(*model);
+    if (model->lastTriangleIndex < 0)
         return 0;
 
-    const std::vector<int32_t> indices = buildStrips(model);
-    checkStrips(model, indices);
+    const ReadModel read = copyOf(*model);
+    const std::vector<int32_t> map = weldMap(*model);
+    const int32_t joined = weldPoints(model);
+    require(joined >= 0, "negative count of joined points");
+    if (joined > 0)
+        checkModel(*model);
+    checkWeld(read, map, joined, *model);
+
+    const std::vector<int32_t> indices = buildStrips(*model);
+    checkStrips(*model, indices);
 
     char* text = nullptr;
     std::size_t length = 0;
     std::FILE* out = open_memstream(&text, &length);
-    require(out && writeInventor(out, model, indices), "write failed");
+    require(out && writeInventor(out, *model, indices), "write failed");
     require(std::fclose(out) == 0, "close failed");
     require(length >= 4 && std::memcmp(text + length - 4, "\t}\n}", 4) == 0, "file not closed");
     std::free(text);
