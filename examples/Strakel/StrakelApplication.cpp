@@ -2,6 +2,7 @@
 // scene, menus and settings windows are built, and the progress and frame-rate handlers.
 #include "StrakelApplication.h"
 
+#include "ElidedFileName.h"
 #include "mesh/initLibraryClasses.h"
 
 #include <Inventor/Qt/SoQt.h>
@@ -12,12 +13,15 @@
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -110,6 +114,74 @@ void StrakelApplication::buildStatusRow(QWidget* central)
     stageLabel->setObjectName("stageLabel");
     h->addWidget(stageLabel, 1);
     static_cast<QVBoxLayout*>(central->layout())->addWidget(row);
+    row->installEventFilter(this);
+}
+
+void StrakelApplication::showFileName(const QString& name)
+{
+    loadedFileName = name;
+    fileNameLabel->setToolTip(name);
+    // The row may shrink down to the file's own name: a narrower window shortens the folder.
+    const QFontMetrics metrics = fileNameLabel->fontMetrics();
+    const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    fileNameLabel->setMinimumWidth(width(elideFileName(name, 0, width)));
+    fitFileName();
+}
+
+void StrakelApplication::fitFileName()
+{
+    if (loadedFileName.isEmpty())
+        return;
+    const QFontMetrics metrics = fileNameLabel->fontMetrics();
+    const QString shown =
+        elideFileName(loadedFileName, fileNameRoom(),
+                      [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+    if (shown != fileNameLabel->text())
+        fileNameLabel->setText(shown);
+}
+
+int StrakelApplication::fileNameRoom() const
+{
+    QWidget* row = fileNameLabel->parentWidget();
+    const QLayout* layout = row->layout();
+    // Room for the largest texts the labels that change while the model stays show: a frame
+    // rate of three digits and the longest stage name (a computation names its stage inside a
+    // frame, where the row is not laid out again).  The counts change with the model, and the
+    // name is fitted again then.
+    QString widestStage;
+    const QFontMetrics metrics = stageLabel->fontMetrics();
+    for (const auto& name : stageNames) {
+        const QString text = QString(name.second) + " ...";
+        if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widestStage))
+            widestStage = text;
+    }
+    const std::map<const QWidget*, QString> widest = {{fpsLabel, "000.0"},
+                                                      {stageLabel, widestStage}};
+
+    const QMargins margins = layout->contentsMargins();
+    int room = row->contentsRect().width() - margins.left() - margins.right();
+    int widgets = 0;
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget* widget = layout->itemAt(i)->widget();
+        if (!widget)
+            continue;
+        ++widgets;
+        if (widget == fileNameLabel)
+            continue;
+        int wants = widget->sizeHint().width();
+        const auto largest = widest.find(widget);
+        if (largest != widest.end())
+            wants = std::max(wants, widget->fontMetrics().horizontalAdvance(largest->second));
+        room -= wants;
+    }
+    return room - layout->spacing() * std::max(widgets - 1, 0);
+}
+
+bool StrakelApplication::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && fileNameLabel && watched == fileNameLabel->parentWidget())
+        fitFileName();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void StrakelApplication::layOutNow()

@@ -84,6 +84,9 @@ public:
     // Lays the window out at once and draws it: a load runs while the event loop waits, so the
     // layouts its new texts ask for, and their painting, would otherwise wait for the loop.
     void layOutNow();
+    // Shows the model file's name in the status row, shortened to the room the row leaves it
+    // (the file's own name always whole), with the full name as the label's tooltip.
+    void showFileName(const QString& fileName);
 
     SoQtExaminerViewer* getViewer() const { return viewer; }
     SoSeparator* getSceneRoot() const { return root; }
@@ -187,8 +190,17 @@ public:
     // The line colours and the viewer's background from blackBackground (no render).
     void applyBackgroundMode();
 
+protected:
+    // Fits the file name to the status row again whenever the row changes its width.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildStatusRow(QWidget* central);
+    // The width the status row leaves the file name: the row's width less what its other
+    // widgets take, with room kept for the largest texts the changing labels show.
+    int fileNameRoom() const;
+    // Sets the file-name label's text from fileName for the room it now has.
+    void fitFileName();
     void buildScene();
     void buildViewer();
     void buildFileMenu();
@@ -266,6 +278,7 @@ private:
     QMainWindow* visualizationWindow = nullptr;
     QMainWindow* curvatureWindow = nullptr;
     QLabel* fileNameLabel = nullptr;
+    QString loadedFileName; // the loaded model's full name; empty before the first load
     QLabel* faceLabel = nullptr;
     QLabel* builtFaceLabel = nullptr;
     // Model Information.

@@ -226,7 +226,7 @@ void StrakelApplication::openModelFile(const QString& fileName)
     viewer->setSceneGraph(root);
     empty->unref();
     if (loaded) {
-        fileNameLabel->setText(fileName);
+        showFileName(fileName);
         // A failed load keeps the half-edge model, and with it the flow field and its edits.
         heModelGenerator->built = false;
     }
@@ -388,13 +388,15 @@ void StrakelApplication::updateModelInfo()
     if (!wingedEdgeGenerator)
         return;
     builtFaceLabel->setText(QString::number(wingedEdgeGenerator->getNumOriginalFaces()));
-    if (!meshModifier)
-        return;
-    // The counts of the mesh as modified, which is the one drawn.
-    const QString faces = QString::number(meshModifier->getNumFaces());
-    faceLabel->setText(faces);
-    objectLabel->setText(QString::number(meshModifier->getNumObjects()));
-    modelFaceLabel->setText(faces);
-    edgeLabel->setText(QString::number(meshModifier->getNumEdges()));
-    vertexLabel->setText(QString::number(meshModifier->getNumVertices()));
+    if (meshModifier) {
+        // The counts of the mesh as modified, which is the one drawn.
+        const QString faces = QString::number(meshModifier->getNumFaces());
+        faceLabel->setText(faces);
+        objectLabel->setText(QString::number(meshModifier->getNumObjects()));
+        modelFaceLabel->setText(faces);
+        edgeLabel->setText(QString::number(meshModifier->getNumEdges()));
+        vertexLabel->setText(QString::number(meshModifier->getNumVertices()));
+    }
+    // The counts take their room in the status row from the file name.
+    fitFileName();
 }

@@ -1,6 +1,8 @@
 #include "mesh/SoWingedEdgeListElement.h"
 
+#include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/misc/SoState.h>
+#include <Inventor/nodes/SoNode.h>
 
 #include <cstdio>
 
@@ -17,6 +19,7 @@ void SoWingedEdgeListElement::init(SoState* state)
 {
     inherited::init(state);
     entries.clear();
+    forgottenAtEachRender = false;
 }
 
 void SoWingedEdgeListElement::push(SoState* state)
@@ -38,10 +41,46 @@ void SoWingedEdgeListElement::pop(SoState* state, const SoElement* prevTopElemen
     inherited::pop(state, prevTopElement);
 }
 
+SoWingedEdgeListElement* SoWingedEdgeListElement::bottom(SoState* state)
+{
+    auto* element = static_cast<SoWingedEdgeListElement*>(state->getElementNoPush(classStackIndex));
+    while (element && element->getDepth() > 0)
+        element = static_cast<SoWingedEdgeListElement*>(element->getNextInStack());
+    return element;
+}
+
+void SoWingedEdgeListElement::forgetAtEachRender(SoState* state)
+{
+    SoAction* action = state->getAction();
+    if (!action || !action->isOfType(SoGLRenderAction::getClassTypeId()))
+        return;
+    // Once per state: its bottom element knows.  An action whose state is made anew (after
+    // invalidateState) gets the callback once more, which empties the same element again.
+    // (Coin's removal of a callback that is not in the list corrupts the list, so the callback
+    // is never removed to be added again.)
+    SoWingedEdgeListElement* first = bottom(state);
+    if (!first || first->forgottenAtEachRender)
+        return;
+    first->forgottenAtEachRender = true;
+    static_cast<SoGLRenderAction*>(action)->addPreRenderCallback(forgetRecords, nullptr);
+}
+
+void SoWingedEdgeListElement::forgetRecords(void*, SoGLRenderAction* action)
+{
+    SoState* state = action->getState();
+    if (!state || !state->isElementEnabled(classStackIndex))
+        return;
+    if (SoWingedEdgeListElement* first = bottom(state)) {
+        first->entries.clear();
+        first->clearNodeIds();
+    }
+}
+
 void SoWingedEdgeListElement::set(SoState* state, SoNode* node, SoNode* key, SbWingedEdge* mesh)
 {
     if (!state || !state->isElementEnabled(classStackIndex))
         return;
+    forgetAtEachRender(state);
     auto* element = static_cast<SoWingedEdgeListElement*>(SoElement::getElement(state, classStackIndex));
     if (!element)
         return;
@@ -54,8 +93,16 @@ void SoWingedEdgeListElement::set(SoState* state, SoNode* node, SoNode* key, SbW
         }
     if (!found)
         element->entries.push_back(Entry{key, mesh});
-    if (node)
-        element->addNodeId(node);
+    // Each recording node's id once, however often it records (a store reached twice, by DEF
+    // and USE, in one traversal).
+    if (node) {
+        const SbUniqueId id = node->getNodeId();
+        bool known = false;
+        for (int i = 0; i < element->nodeIds.getLength() && !known; ++i)
+            known = element->nodeIds[i] == id;
+        if (!known)
+            element->addNodeId(node);
+    }
 }
 
 SbWingedEdge* SoWingedEdgeListElement::get(SoState* state, const SoNode* key)

@@ -65,6 +65,12 @@ void SoImageReader::GLRender(SoGLRenderAction* action)
         return;
     }
 
+    // Errors are sticky: one left pending by an earlier node would be taken for the read's own.
+    // Take them off first (a bounded number: a context that is gone may report one for ever).
+    int cleared = 0;
+    while (cleared < 32 && glGetError() != GL_NO_ERROR)
+        ++cleared;
+
     // Read tightly packed rows, whatever the pixel store state of the context.
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -74,7 +80,7 @@ void SoImageReader::GLRender(SoGLRenderAction* action)
     glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffer.data());
     glPopClientAttrib();
     if (glGetError() != GL_NO_ERROR) {
-        // Nothing reliable was read: the field keeps its value.
+        // The read itself failed and wrote no pixels: the field keeps its value.
         std::printf("glError!\n");
         return;
     }

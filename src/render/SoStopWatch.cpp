@@ -9,7 +9,8 @@
     }
 
   averageNumber: number of measurements averaged (a ring of that many entries); a change starts
-  a new ring at the next measurement.  Values below 1 are used as 1.
+  a new ring at the next measurement.  Values below 1 are used as 1, values above 100000 as
+  100000.
   factor: time resolution, 1/factor millisecond, read at the start of each measurement.  Values
   below 1 are used as 1.
   label: printed before the average.
@@ -64,13 +65,20 @@ void SoStopWatch::resizeRing(std::int32_t size)
 
 void SoStopWatch::start()
 {
-    // Clamp the ring size and the resolution to 1, reporting each bad value once.
+    // Clamp the ring size to 1 .. maxAverageNumber and the resolution to 1, reporting each bad
+    // value once.
     std::int32_t wanted = averageNumber.getValue();
     if (wanted < 1) {
         if (wanted != reportedAverageNumber)
             warn("SoStopWatch::start", "averageNumber %d is below 1; 1 is used", int(wanted));
         reportedAverageNumber = wanted;
         wanted = 1;
+    } else if (wanted > maxAverageNumber) {
+        if (wanted != reportedAverageNumber)
+            warn("SoStopWatch::start", "averageNumber %d is above %d; %d is used", int(wanted),
+                 int(maxAverageNumber), int(maxAverageNumber));
+        reportedAverageNumber = wanted;
+        wanted = maxAverageNumber;
     } else {
         reportedAverageNumber = 1;
     }

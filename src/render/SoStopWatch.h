@@ -9,7 +9,9 @@
 //
 // `averageNumber` and `factor` below 1 would give a ring without entries (an average of 0/0)
 // and a division by zero; both are used as 1, with one console line each time such a value is
-// first seen.
+// first seen.  An `averageNumber` above `maxAverageNumber` (far more measurements than any
+// timing average needs, and a ring of gigabytes for the largest values) is used as that bound,
+// reported the same way.
 #include <Inventor/fields/SoSFInt32.h>
 #include <Inventor/fields/SoSFString.h>
 #include <Inventor/nodes/SoGroup.h>
@@ -25,6 +27,9 @@ class SoStopWatch : public SoGroup {
 public:
     static void initClass();
     SoStopWatch();
+
+    // The largest ring: the most measurements one average takes.
+    static constexpr std::int32_t maxAverageNumber = 100000;
 
     SoSFInt32 averageNumber; // measurements averaged
     SoSFInt32 factor;        // time resolution: 1/factor millisecond
@@ -49,7 +54,8 @@ private:
     std::int32_t ringSize = 0;
     std::int32_t ringPos = 0;
     std::int32_t ringCount = 0;
-    // The last value below 1 reported for each field (1: none), so a bad value is reported once.
+    // The last value out of range reported for each field (1: none), so a bad value is reported
+    // once.
     std::int32_t reportedAverageNumber = 1;
     std::int32_t reportedFactor = 1;
 };

@@ -54,31 +54,23 @@ namespace {
 const float twoPi = 6.28318530717958647692f;
 const float tiny = 1e-6f;
 
-// Caps and joins as contour elements of the node.
-class ContourBuilder : public StrokeOutlineSink {
-public:
-    explicit ContourBuilder(SoLineOutputVz& node) : node(node) {}
-
-    void point(OutlineSide side, const StrokeVertex& disc, const SbVec2f& offset) override
-    {
-        node.addPoint(disc.position[0] + offset[0], disc.position[1] + offset[1], sideOf(side));
+// The elements of a cap or join on a disc as contour elements of the node.
+void addElements(SoLineOutputVz& node, const StrokeVertex& disc,
+                 const StrokeOutlineElements& elements)
+{
+    for (const StrokeOutlineElements::Element& e : elements) {
+        if (!e.isArc) {
+            node.addPoint(disc.position[0] + e.offset[0], disc.position[1] + e.offset[1],
+                          e.side == OUTLINE_RIGHT ? SoLineOutputVz::APPEND
+                                                  : SoLineOutputVz::PREPEND);
+        } else if (e.side == OUTLINE_RIGHT) {
+            node.addArc(e.from, e.to, disc, SoLineOutputVz::APPEND);
+        } else {
+            // A prepended arc is emitted from its second angle to its first.
+            node.addArc(e.to, e.from, disc, SoLineOutputVz::PREPEND);
+        }
     }
-    void arc(OutlineSide side, const StrokeVertex& disc, float from, float to) override
-    {
-        // A prepended arc is emitted from its second angle to its first.
-        if (side == OUTLINE_RIGHT)
-            node.addArc(from, to, disc, SoLineOutputVz::APPEND);
-        else
-            node.addArc(to, from, disc, SoLineOutputVz::PREPEND);
-    }
-
-private:
-    static int sideOf(OutlineSide side)
-    {
-        return side == OUTLINE_RIGHT ? SoLineOutputVz::APPEND : SoLineOutputVz::PREPEND;
-    }
-    SoLineOutputVz& node;
-};
+}
 
 // The pieces of the picture as output operations.
 class PictureWriter : public StrokePieceSink {
@@ -255,18 +247,16 @@ void SoLineOutputVz::addPoint(float x, float y, int side)
 
 void SoLineOutputVz::addCap(const StrokeVertex& a, const StrokeVertex& b, bool start)
 {
-    ContourBuilder builder(*this);
     if (start)
-        StrokeOutline::startCap(a, builder);
+        addElements(*this, a, StrokeOutline::startCap(a));
     else
-        StrokeOutline::endCap(a, b, builder);
+        addElements(*this, b, StrokeOutline::endCap(a, b));
 }
 
 void SoLineOutputVz::addJoin(const StrokeVertex& previous, const StrokeVertex& corner,
                              const StrokeVertex& next)
 {
-    ContourBuilder builder(*this);
-    StrokeOutline::join(previous, corner, next, builder);
+    addElements(*this, corner, StrokeOutline::join(previous, corner, next));
 }
 
 void SoLineOutputVz::discardContour()

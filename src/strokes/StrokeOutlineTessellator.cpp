@@ -80,7 +80,12 @@ void StrokeOutlineTessellator::joinPiece(const StrokeVertex& p, const StrokeVert
         add(OUTLINE_RIGHT, v);
         return;
     }
-    StrokeOutline::join(p, c, n, *this);
+    for (const StrokeOutlineElements::Element& e : StrokeOutline::join(p, c, n)) {
+        if (e.isArc)
+            arc(e.side, e.from, e.to);
+        else
+            point(e.side, e.offset);
+    }
 }
 
 void StrokeOutlineTessellator::endPiece(const StrokeVertex& p, const StrokeVertex& e)
@@ -112,17 +117,17 @@ void StrokeOutlineTessellator::endPiece(const StrokeVertex& p, const StrokeVerte
 
 // Join elements become strip vertices; consecutive ones on one side fan around the other side's
 // last vertex.
-void StrokeOutlineTessellator::point(OutlineSide side, const StrokeVertex&, const SbVec2f& offset)
+void StrokeOutlineTessellator::point(OutlineSide side, const SbVec2f& offset)
 {
     add(side, vertex(offset));
 }
 
-void StrokeOutlineTessellator::arc(OutlineSide side, const StrokeVertex& on, float from, float to)
+void StrokeOutlineTessellator::arc(OutlineSide side, float from, float to)
 {
     while (to < from)
         to += 2.0f * pi;
     const float span = to - from;
-    const int n = ArcSubdivision::arcSegments(span, on.halfWidth, resolution);
+    const int n = ArcSubdivision::arcSegments(span, onDisc->halfWidth, resolution);
     // The strip runs forwards along the stroke: the left boundary's arcs backwards.
     for (int i = 0; i <= n; ++i) {
         const int k = side == OUTLINE_LEFT ? n - i : i;

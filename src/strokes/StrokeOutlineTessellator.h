@@ -5,7 +5,10 @@
 // triangle fan per disc.  Arcs and discs get as many corners as the resolution asks (longest
 // polygon edge in pixels).  Vertices are positions at the depth of their disc's centre, so the
 // outlines keep the strokes' place in the scene.
-#include "base/outline/StrokeOutlineSink.h"
+//
+// The joins' outline elements come from the shared outline geometry (StrokeOutline), which this
+// class calls; the caps are walked here as two arcs in lockstep.
+#include "base/outline/StrokeOutlineElements.h"
 #include "base/outline/StrokePieceSink.h"
 
 #include <Inventor/SbVec2f.h>
@@ -17,7 +20,7 @@
 class LineArrays;
 class StrokeProjection;
 
-class StrokeOutlineTessellator : public StrokePieceSink, public StrokeOutlineSink {
+class StrokeOutlineTessellator : public StrokePieceSink {
 public:
     // Appends to arrays, which the caller has cleared.
     StrokeOutlineTessellator(const StrokeProjection& projection, float resolution,
@@ -29,10 +32,11 @@ public:
                    const StrokeVertex& next) override;
     void endPiece(const StrokeVertex& previous, const StrokeVertex& last) override;
 
-    void point(OutlineSide side, const StrokeVertex& disc, const SbVec2f& offset) override;
-    void arc(OutlineSide side, const StrokeVertex& disc, float from, float to) override;
-
 private:
+    // A join element as strip vertices of one side, on the current disc: a point, or the arc's
+    // corners.
+    void point(OutlineSide side, const SbVec2f& offset);
+    void arc(OutlineSide side, float from, float to);
     // The disc that the following outline points belong to.
     void setDisc(const StrokeVertex& v);
     SbVec2f onCircle(float angle) const;

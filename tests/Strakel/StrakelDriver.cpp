@@ -108,6 +108,30 @@ std::string facesLabel(StrakelApplication* window)
     return statusText(window, 5);
 }
 
+testing::AssertionResult statusRowNames(StrakelApplication* window, const std::string& name)
+{
+    QLabel* label = nullptr;
+    int position = 0;
+    for (QObject* child : window->getProgressBar()->parentWidget()->children())
+        if (QLabel* found = qobject_cast<QLabel*>(child))
+            if (position++ == 1)
+                label = found;
+    if (!label)
+        return testing::AssertionFailure() << "no file-name label";
+    const QString full = QString::fromStdString(name);
+    const QString text = label->text();
+    const QString file = full.mid(full.lastIndexOf('/')); // "/" and the file's own name
+    const bool shortened = text.startsWith(QChar(0x2026)) && text.endsWith(file) &&
+                           full.endsWith(text.mid(1)) && text.size() < full.size();
+    if (label->toolTip() != full)
+        return testing::AssertionFailure() << "tooltip \"" << label->toolTip().toStdString()
+                                           << "\", not \"" << name << "\"";
+    if (text != full && !shortened)
+        return testing::AssertionFailure() << "the row shows \"" << text.toStdString()
+                                           << "\" for \"" << name << "\"";
+    return testing::AssertionSuccess();
+}
+
 QMenu* findMenu(StrakelApplication* window, const std::vector<std::string>& path)
 {
     QMenu* menu = nullptr;

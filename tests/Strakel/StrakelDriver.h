@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +38,10 @@ std::vector<std::string> statusRowTexts(StrakelApplication* window);
 std::string fileLabel(StrakelApplication* window);
 std::string originalFacesLabel(StrakelApplication* window);
 std::string facesLabel(StrakelApplication* window);
+// Whether the status row names the model file: the file-name label's tooltip is the full name,
+// and its text the full name or, shortened to the row, "…", an end of the folder and the file's
+// own name whole.
+testing::AssertionResult statusRowNames(StrakelApplication* window, const std::string& name);
 
 // The menu at the path of titles from the menu bar down ({"View &Options", "&Appearance"}), and
 // the item at the path of titles and the item's text; null when there is none.

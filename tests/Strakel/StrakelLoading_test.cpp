@@ -193,7 +193,7 @@ TEST(StrakelLoadingRender, CtrlOOpensTheChosenModelWithSilhouettesAndStrokes)
 
         EXPECT_NE(out.find("Reading file " + cow + " ... \n"), std::string::npos) << out;
         EXPECT_NE(out.find("Model loaded!\n"), std::string::npos) << out;
-        EXPECT_EQ(fileLabel(window), cow);
+        EXPECT_TRUE(statusRowNames(window, cow));
         EXPECT_EQ(originalFacesLabel(window), "5804");
         EXPECT_EQ(facesLabel(window), "5804");
         EXPECT_GT(progressSeen, 0);
@@ -237,7 +237,7 @@ TEST(StrakelLoadingRender, CtrlOOpensTheChosenModelWithSilhouettesAndStrokes)
         SoNode* first = loadedModel(window);
         chooseInDialog(window, woody);
         pressCtrlO(window);
-        EXPECT_EQ(fileLabel(window), woody);
+        EXPECT_TRUE(statusRowNames(window, woody));
         EXPECT_EQ(originalFacesLabel(window), "1267");
         EXPECT_EQ(facesLabel(window), "1267");
         SoNode* second = loadedModel(window);
@@ -250,7 +250,7 @@ TEST(StrakelLoadingRender, CtrlOOpensTheChosenModelWithSilhouettesAndStrokes)
         chooseInDialog(window, "");
         pressCtrlO(window);
         EXPECT_EQ(loadedModel(window), second);
-        EXPECT_EQ(fileLabel(window), woody);
+        EXPECT_TRUE(statusRowNames(window, woody));
         EXPECT_EQ(originalFacesLabel(window), "1267");
         const QImage after = settledViewer(window);
         EXPECT_TRUE(after == before) << differingPixels(before, after) << " pixels differ";
@@ -331,7 +331,7 @@ TEST(StrakelLoadingRender, AFailedLoadShowsTheBoxAndKeepsEverything)
             EXPECT_EQ(boxes.seen().objectName, "mainWindow") << c.what;
             EXPECT_EQ(out.find("Model loaded!"), std::string::npos) << c.what;
             EXPECT_EQ(loadedModel(window), model) << c.what;
-            EXPECT_EQ(fileLabel(window), cow) << c.what;
+            EXPECT_TRUE(statusRowNames(window, cow)) << c.what;
             EXPECT_EQ(originalFacesLabel(window), "5804") << c.what;
             EXPECT_EQ(flow->flowField.changeStamp, stamp) << c.what;
             EXPECT_EQ(workingDirectory(), here) << c.what;
@@ -364,7 +364,7 @@ TEST(StrakelLoadingRender, NamesOutsideAsciiAndWithoutAFolderLoad)
         MessageBoxAnswerer boxes;
         window->openModelFile(wide);
         EXPECT_EQ(boxes.seen().count, 0);
-        EXPECT_EQ(fileLabel(window), wide.toStdString());
+        EXPECT_TRUE(statusRowNames(window, wide.toStdString()));
         EXPECT_EQ(originalFacesLabel(window), "1267");
 
         // A bare name opens from the working directory, which stays.
@@ -399,7 +399,7 @@ TEST(StrakelLoadingRender, TheStartUpArgumentOpensAModelAsTheDialogDoes)
     bool ran = false;
     EXPECT_EQ(runStrakel({cow}, [&ran, &cow](StrakelApplication* window) {
                   ran = true;
-                  EXPECT_EQ(fileLabel(window), cow);
+                  EXPECT_TRUE(statusRowNames(window, cow));
                   EXPECT_EQ(originalFacesLabel(window), "5804");
                   EXPECT_EQ(facesLabel(window), "5804");
                   ASSERT_NE(loadedModel(window), nullptr);

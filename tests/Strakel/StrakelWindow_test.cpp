@@ -4,6 +4,7 @@
 
 #include "FloatingPointTraps.h"
 #include "StrakelDriver.h"
+#include "TestFiles.h"
 
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
 #include <Inventor/actions/SoCallbackAction.h>
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QGLWidget>
 #include <QImage>
 #include <QLabel>
@@ -20,6 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -184,15 +191,17 @@ void expectStatusRowLaidOut(StrakelApplication* window, const char* when, bool s
         }
 }
 
-} // namespace
-
-TEST(StrakelWindowRender, WithAModelArgumentTheStatusRowIsLaidOutAndDrawnBeforeTheMainLoop)
+// Starts the program with the model as its argument and checks the status row when start-up is
+// done (before the main loop) and again inside the main loop, where inTheLoop then runs before
+// the window closes.  afterStartUp and inTheLoop may add checks of their own.
+void startWithModelAndExpectStatusRow(const std::string& model,
+                                      const std::function<void(StrakelApplication*)>& afterStartUp,
+                                      const std::function<void(StrakelApplication*)>& inTheLoop)
 {
-    const std::string cow = sampleModel("cow");
     std::vector<char> program(std::begin("Strakel"), std::end("Strakel"));
-    std::vector<char> model(cow.begin(), cow.end());
-    model.push_back('\0');
-    char* argv[] = {program.data(), model.data(), nullptr};
+    std::vector<char> argument(model.begin(), model.end());
+    argument.push_back('\0');
+    char* argv[] = {program.data(), argument.data(), nullptr};
     int argc = 2;
     bool checked = false;
     paintedLabels.clear();
@@ -203,12 +212,14 @@ TEST(StrakelWindowRender, WithAModelArgumentTheStatusRowIsLaidOutAndDrawnBeforeT
         trapFloatingPointFaults();
         keepGLDriversLoaded();
         // Start-up is done: the model is loaded and the main loop is about to take over.
-        EXPECT_EQ(fileLabel(window), cow);
+        EXPECT_TRUE(statusRowNames(window, model));
         EXPECT_EQ(originalFacesLabel(window), "5804");
         expectStatusRowLaidOut(window, "after start-up", false);
-        QTimer::singleShot(0, [&checked, window] {
+        afterStartUp(window);
+        QTimer::singleShot(0, [&checked, &inTheLoop, window] {
             QApplication::processEvents();
             expectStatusRowLaidOut(window, "in the main loop", true);
+            inTheLoop(window);
             checked = true;
             window->close();
         });
@@ -217,4 +228,72 @@ TEST(StrakelWindowRender, WithAModelArgumentTheStatusRowIsLaidOutAndDrawnBeforeT
     EXPECT_TRUE(checked);
     EXPECT_EQ(code, 0);
     paintedLabels.clear();
+}
+
+QLabel* fileNameLabel(StrakelApplication* window)
+{
+    std::vector<QLabel*> labels;
+    for (QObject* child : window->getProgressBar()->parentWidget()->children())
+        if (QLabel* label = qobject_cast<QLabel*>(child))
+            labels.push_back(label);
+    return labels.size() > 1 ? labels[1] : nullptr;
+}
+
+// Resizes the window, which takes its new size at once (it is visible), and lays it out and draws
+// it at that size.
+void resizeWindow(StrakelApplication* window, int width, int height)
+{
+    window->resize(width, height);
+    window->layOutNow();
+}
+
+} // namespace
+
+TEST(StrakelWindowRender, WithAModelArgumentTheStatusRowIsLaidOutAndDrawnBeforeTheMainLoop)
+{
+    startWithModelAndExpectStatusRow(sampleModel("cow"), [](StrakelApplication*) {},
+                                     [](StrakelApplication*) {});
+}
+
+TEST(StrakelWindowRender, ALongModelPathIsShortenedInTheStatusRowAndTheWindowKeepsItsSize)
+{
+    // The sample model under a folder path of over 250 characters.
+    InTemporaryFolder temporary;
+    const std::string folder =
+        temporary.folder + "/" + std::string(120, 'f') + "-a-folder-with-a-long-name-" +
+        std::string(100, 'g');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string model = folder + "/cow.iv";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(sampleModel("cow")), QString::fromStdString(model)));
+
+    QString atStart;
+    startWithModelAndExpectStatusRow(
+        model,
+        [&atStart](StrakelApplication* window) {
+            EXPECT_EQ(window->size(), QSize(800, 600));
+            QLabel* label = fileNameLabel(window);
+            ASSERT_NE(label, nullptr);
+            atStart = label->text();
+            EXPECT_TRUE(atStart.startsWith(QChar(0x2026))) << atStart.toStdString();
+            EXPECT_TRUE(atStart.endsWith("/cow.iv")) << atStart.toStdString();
+        },
+        [&atStart, &model](StrakelApplication* window) {
+            EXPECT_EQ(window->size(), QSize(800, 600));
+            QLabel* label = fileNameLabel(window);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), atStart);
+
+            // A wider window shows more of the folder, and the narrower one the same again.
+            resizeWindow(window, 1200, 600);
+            EXPECT_TRUE(statusRowNames(window, model));
+            EXPECT_GT(label->text().size(), atStart.size() + 20) << label->text().toStdString();
+            expectStatusRowLaidOut(window, "at 1200 pixels", true);
+            resizeWindow(window, 800, 600);
+            EXPECT_EQ(window->size(), QSize(800, 600));
+            EXPECT_EQ(label->text(), atStart);
+            expectStatusRowLaidOut(window, "back at 800 pixels", true);
+        });
+
+    std::remove(model.c_str());
+    ::rmdir(folder.c_str());
 }

@@ -1,6 +1,7 @@
 // The store and select nodes: which mesh a select makes current, where records survive, which
 // actions take part, what caches see, and that the nodes are freed with their scene.
 #include "CaptureStdout.h"
+#include "OffscreenGL.h"
 #include "RenderHarness.h"
 #include "StripModel.h"
 #include "WingedEdgeQuery.h"
@@ -24,6 +25,8 @@
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/actions/SoWriteAction.h>
 #include <Inventor/elements/SoAccumulatedElement.h>
+#include <Inventor/elements/SoGLCacheContextElement.h>
+#include <Inventor/misc/SoContextHandler.h>
 #include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSwitch.h>
@@ -33,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -495,4 +500,151 @@ TEST(StoreWingedEdge, RegisteredByNameAndWrittenBack)
     ASSERT_NE(select, nullptr);
     EXPECT_EQ(select->PointerOfStoreWEField.getValue(), findNode<SoStoreWingedEdge>(root));
     root->unref();
+}
+
+namespace {
+
+// What the nodes after each select got in the frames of one run, and how often the node under
+// the cached separator was rendered (not replayed from its cache).
+struct FrameTally {
+    int frames = 0;
+    int laterSelected = 0;       // frames in which the select before its store got a mesh
+    int storedSelected = 0;      // frames in which the select after its store got the stored mesh
+    int barRenders = 0;          // GL renders of the node under the cached separator
+    int mostEntries = 0;         // the longest list seen at the end of a frame
+    int mostNodeIds = 0;         // and the most node ids
+    SbWingedEdge* stored = nullptr; // the mesh the store recorded in the first frame
+};
+
+void countLater(void* data, SoAction* action)
+{
+    auto* tally = static_cast<FrameTally*>(data);
+    if (action->isOfType(SoGLRenderAction::getClassTypeId()) &&
+        SoWingedEdgeElement::get(action->getState()))
+        ++tally->laterSelected;
+}
+
+void countStored(void* data, SoAction* action)
+{
+    auto* tally = static_cast<FrameTally*>(data);
+    if (!action->isOfType(SoGLRenderAction::getClassTypeId()))
+        return;
+    SbWingedEdge* mesh = SoWingedEdgeElement::get(action->getState());
+    if (!tally->stored)
+        tally->stored = mesh;
+    if (mesh && mesh == tally->stored)
+        ++tally->storedSelected;
+}
+
+void countBar(void* data, SoAction* action)
+{
+    if (action->isOfType(SoGLRenderAction::getClassTypeId()))
+        ++static_cast<FrameTally*>(data)->barRenders;
+    drawMeshBar(nullptr, action);
+}
+
+void measureList(void* data, SoAction* action)
+{
+    auto* tally = static_cast<FrameTally*>(data);
+    if (!action->isOfType(SoGLRenderAction::getClassTypeId()))
+        return;
+    const auto* list = static_cast<const SoWingedEdgeListElement*>(
+        action->getState()->getConstElement(SoWingedEdgeListElement::getClassStackIndex()));
+    tally->mostEntries = std::max(tally->mostEntries, int(list->getEntries().size()));
+    tally->mostNodeIds = std::max(tally->mostNodeIds, list->getNodeIdCount());
+}
+
+// A select before the store it names (which records the cube later on), a select after a store
+// of the tetrahedron, and a cached separator whose select names that store and whose bar node
+// draws the selected mesh.
+SoSeparator* keptActionScene(FrameTally& tally)
+{
+    SoSeparator* root = readScene(
+        "OrthographicCamera { position 0 0 10 nearDistance 1 farDistance 30 height 2 }\n"
+        "Switch { whichChild -1 DEF Later SoStoreWingedEdge {} }\n"
+        "DrawStyle { style INVISIBLE }\n"
+        "SoSelectWingedEdge { PointerOfStoreWEField USE Later } DEF AfterLater Callback { }\n"
+        "Separator { " + tetrahedronGenerator() + " DEF Stored SoStoreWingedEdge {} }\n"
+        "SoSelectWingedEdge { PointerOfStoreWEField USE Stored } DEF AfterStored Callback { }\n"
+        "Separator { renderCaching ON SoSelectWingedEdge { PointerOfStoreWEField USE Stored }\n"
+        "            DEF CachedBar Callback { } }\n"
+        "Separator { " + cubeGenerator() + " USE Later }\n"
+        "DEF List Callback { }\n");
+    if (!root)
+        return nullptr;
+    static_cast<SoCallback*>(named("AfterLater"))->setCallback(countLater, &tally);
+    static_cast<SoCallback*>(named("AfterStored"))->setCallback(countStored, &tally);
+    static_cast<SoCallback*>(named("CachedBar"))->setCallback(countBar, &tally);
+    static_cast<SoCallback*>(named("List"))->setCallback(measureList, &tally);
+    return root;
+}
+
+// Renders the frames in a GL context and cache context of their own, through one action kept for
+// all of them (as a viewer does) or through a fresh action per frame; reads the last one back.
+RenderResult renderFrames(SoNode* root, int frames, bool keepAction, FrameTally& tally)
+{
+    const int size = 32;
+    RenderResult result;
+    result.width = result.height = size;
+    result.rgb.assign(std::size_t(size) * size * 3, 0);
+    GLSurface surface(size, size);
+    if (!surface.makeCurrent()) {
+        ADD_FAILURE() << "no offscreen GL context";
+        return result;
+    }
+    const uint32_t cacheContext = SoGLCacheContextElement::getUniqueCacheContext();
+    const SbViewportRegion viewport(size, size);
+    std::unique_ptr<SoGLRenderAction> action;
+    for (int i = 0; i < frames; ++i) {
+        if (!action || !keepAction) {
+            action = std::make_unique<SoGLRenderAction>(viewport);
+            action->setCacheContext(cacheContext);
+        }
+        glViewport(0, 0, size, size);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        action->apply(root);
+        ++tally.frames;
+    }
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size, size, GL_RGB, GL_UNSIGNED_BYTE, result.rgb.data());
+    action.reset();
+    SoContextHandler::destructingContext(cacheContext);
+    surface.restore();
+    return result;
+}
+
+} // namespace
+
+TEST(StoreWingedEdgeRender, OneRenderActionKeptForManyFramesSelectsAsAFreshOneDoes)
+{
+    for (int frames : {3, 1000}) {
+        FrameTally fresh, kept;
+        for (FrameTally* tally : {&fresh, &kept}) {
+            const bool keepAction = tally == &kept;
+            SCOPED_TRACE(std::to_string(frames) + (keepAction ? " frames, one action"
+                                                              : " frames, an action per frame"));
+            SoSeparator* root = keptActionScene(*tally);
+            ASSERT_NE(root, nullptr);
+            const RenderResult last = renderFrames(root, frames, keepAction, *tally);
+            ASSERT_EQ(tally->frames, frames);
+            // The select before its store gets no mesh in any frame; the one after its store the
+            // stored tetrahedron in every frame.
+            EXPECT_EQ(tally->laterSelected, 0);
+            EXPECT_EQ(tally->storedSelected, frames);
+            ASSERT_NE(tally->stored, nullptr);
+            EXPECT_EQ(counts(*tally->stored), tetrahedronCounts);
+            // The two stores' records and their two nodes, in every frame.
+            EXPECT_EQ(tally->mostEntries, 2);
+            EXPECT_EQ(tally->mostNodeIds, 2);
+            // The cached separator is replayed from its cache, and what it replays is the bar of
+            // the tetrahedron (a third of the view).
+            EXPECT_LT(tally->barRenders, frames);
+            EXPECT_LE(tally->barRenders, 2);
+            EXPECT_NEAR(last.countDiffering(SbColor(0, 0, 0)), 32 * 32 / 3, 32);
+            root->unref();
+        }
+        EXPECT_EQ(kept.barRenders, fresh.barRenders) << frames << " frames";
+    }
 }

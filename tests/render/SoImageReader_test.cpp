@@ -1,7 +1,10 @@
 // The image reader: the viewport read into its field with the width rounded down to a multiple
 // of 4, byte for byte as glReadPixels gives it; an unchanged picture sets nothing (no redraw for
 // ever); a field of the right size but another component count is replaced; a failed growth of
-// the shared buffer keeps the old buffer and the field.  And the buffer itself.
+// the shared buffer keeps the old buffer and the field; a GL error left by an earlier node does
+// not stop the read, while the read's own failure keeps the field.  And the buffer itself.
+// The pack buffer of the failing read comes from GL 1.5.
+#define GL_GLEXT_PROTOTYPES
 #include "CaptureStdout.h"
 #include "RenderHarness.h"
 #include "TestImage.h"
@@ -9,6 +12,8 @@
 #include "render/ImageReadBuffer.h"
 #include "render/SoImageReader.h"
 
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoMaterial.h>
@@ -17,6 +22,8 @@
 #include <Inventor/nodes/SoTranslation.h>
 #include <Inventor/sensors/SoNodeSensor.h>
 
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -118,6 +125,85 @@ TEST(SoImageReaderRender, ReplacesAFieldOfTheSizeButNotThreeComponents)
     const RenderResult frame = view.render(scene.root);
     EXPECT_EQ(capture.stop(), "reading buffer (0,0,64,48)...ok!\n");
     EXPECT_EQ(TestImage::of(scene.reader->image), leftColumns(frame, 64));
+}
+
+// A callback node that runs `draw` in GL render traversals.
+SoCallback* glCallback(void (*draw)())
+{
+    SoCallback* node = new SoCallback;
+    node->setCallback(
+        [](void* function, SoAction* action) {
+            if (action->isOfType(SoGLRenderAction::getClassTypeId()))
+                reinterpret_cast<void (*)()>(function)();
+        },
+        reinterpret_cast<void*>(draw));
+    return node;
+}
+
+TEST(SoImageReaderRender, AnErrorLeftByAnEarlierNodeIsNotTheReadsOwn)
+{
+    // An earlier node leaves GL_INVALID_ENUM pending at every frame.
+    ReaderScene scene;
+    scene.root->insertChild(glCallback([] { glEnable(0x7FFF); }),
+                            scene.root->findChild(scene.reader));
+    RenderView view(64, 64);
+    ASSERT_TRUE(view.valid());
+    for (float shift : {0.0f, 1.0f, -1.0f}) {
+        SCOPED_TRACE(shift);
+        scene.move->translation.setValue(shift, 0, 0);
+        CaptureStdout capture;
+        const RenderResult frame = view.render(scene.root);
+        EXPECT_EQ(capture.stop(), "reading buffer (0,0,64,64)...ok!\n");
+        // Every frame's picture, the cube where it now stands.
+        EXPECT_EQ(TestImage::of(scene.reader->image), leftColumns(frame, 64));
+        EXPECT_GT(frame.countDiffering(SbColor(0, 0, 0)), 200);
+    }
+}
+
+// A pixel pack buffer of a few bytes, bound around the reader: the read's pixels do not fit it.
+GLuint packBuffer = 0;
+void bindSmallPackBuffer()
+{
+    glGenBuffers(1, &packBuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
+    glBufferData(GL_PIXEL_PACK_BUFFER, 16, nullptr, GL_STREAM_READ);
+}
+void unbindPackBuffer()
+{
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glDeleteBuffers(1, &packBuffer);
+    packBuffer = 0;
+}
+
+TEST(SoImageReaderRender, AFailedReadSaysGlErrorAndKeepsTheField)
+{
+    ReaderScene scene;
+    RenderView view(64, 64);
+    ASSERT_TRUE(view.valid());
+    CaptureStdout first;
+    const RenderResult frame = view.render(scene.root);
+    EXPECT_EQ(first.stop(), "reading buffer (0,0,64,64)...ok!\n");
+    const TestImage read = TestImage::of(scene.reader->image);
+    EXPECT_EQ(read, leftColumns(frame, 64));
+
+    // The read itself fails: its error is reported and the image stays the last one read.
+    const int at = scene.root->findChild(scene.reader);
+    scene.root->insertChild(glCallback(bindSmallPackBuffer), at);
+    scene.root->insertChild(glCallback(unbindPackBuffer), at + 2);
+    scene.move->translation.setValue(1, 0, 0);
+    CaptureStdout failing;
+    view.render(scene.root);
+    EXPECT_EQ(failing.stop(), "reading buffer (0,0,64,64)...glError!\n");
+    EXPECT_EQ(TestImage::of(scene.reader->image), read);
+
+    // Without it the next frame is read again.
+    scene.root->removeChild(at + 2);
+    scene.root->removeChild(at);
+    CaptureStdout again;
+    const RenderResult moved = view.render(scene.root);
+    EXPECT_EQ(again.stop(), "reading buffer (0,0,64,64)...ok!\n");
+    EXPECT_EQ(TestImage::of(scene.reader->image), leftColumns(moved, 64));
+    EXPECT_NE(TestImage::of(scene.reader->image), read);
 }
 
 void* failingReallocate(void*, std::size_t)

@@ -1,7 +1,7 @@
 // The stop watch: the ring of measurements and its average with exact times from a test clock,
-// the time resolution, changes of its fields between frames, values below 1, the group's other
-// actions, a measurement at every frame below a caching separator, and real busy-waiting
-// children timed by the thread's CPU clock and by the steady clock.
+// the time resolution, changes of its fields between frames, values below 1 and above the bound,
+// the group's other actions, a measurement at every frame below a caching separator, and real
+// busy-waiting children timed by the thread's CPU clock and by the steady clock.
 #include "CaptureStdout.h"
 #include "RenderHarness.h"
 
@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <iostream>
@@ -213,6 +214,41 @@ TEST(SoStopWatch, ValuesBelowOneAreUsedAsOneAndReportedOnce)
         EXPECT_EQ(rig.frame(100.9, 113.6), std::string(c.warning) + c.printed[0]);
         EXPECT_EQ(rig.frame(200, 220), c.printed[1]);
     }
+}
+
+TEST(SoStopWatch, AverageNumbersAboveTheBoundUseTheBoundAndAreReportedOnce)
+{
+    // The largest value asked for a ring of 16 GiB before; the bound itself is no error.
+    const int bound = SoStopWatch::maxAverageNumber;
+    EXPECT_EQ(bound, 100000);
+    auto warning = [](int value) {
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "SoStopWatch::start: averageNumber %d is above 100000; 100000 is used\n",
+                      value);
+        return std::string(line);
+    };
+    for (int value : {2147483647, bound + 1, bound}) {
+        SCOPED_TRACE(value);
+        WatchRig rig;
+        rig.watch->averageNumber = value;
+        const std::string first = value > bound ? warning(value) : std::string();
+        EXPECT_EQ(rig.frame(100.9, 113.6), first + "time taken 12.7");
+        // The ring keeps every measurement so far: the averages of all of them, no more lines.
+        EXPECT_EQ(rig.frame(200, 220), "time taken 16.35");
+        EXPECT_EQ(rig.frame(300, 330), "time taken 20.9");
+    }
+
+    // Another value out of range is reported again; the ring, of the same size, goes on.
+    WatchRig rig;
+    rig.watch->averageNumber = 2147483647;
+    EXPECT_EQ(rig.frame(100.9, 113.6), warning(2147483647) + "time taken 12.7");
+    rig.watch->averageNumber = 2000000;
+    EXPECT_EQ(rig.frame(200, 210), warning(2000000) + "time taken 11.35");
+    EXPECT_EQ(rig.frame(300, 310), "time taken 10.9");
+    // A value in range after it starts a new ring, as any change of the ring's size does.
+    rig.watch->averageNumber = 2;
+    EXPECT_EQ(rig.frame(400, 440), "time taken 40");
 }
 
 TEST(SoStopWatch, OtherActionsAreTheGroups)

@@ -11,9 +11,9 @@ const float period = 6.2831855f;
 const float angleSlack = 1e-5f;
 
 // pt(C, u): the point u x radius from the disc's centre.
-void pointAt(StrokeOutlineSink& sink, OutlineSide side, const StrokeVertex& c, const SbVec2f& u)
+void pointAt(StrokeOutlineElements& out, OutlineSide side, const StrokeVertex& c, const SbVec2f& u)
 {
-    sink.point(side, c, u * c.halfWidth);
+    out.point(side, u * c.halfWidth);
 }
 
 const SbVec2f& normal(const StrokeVertex& v, OutlineSide side)
@@ -23,15 +23,15 @@ const SbVec2f& normal(const StrokeVertex& v, OutlineSide side)
 
 // The miter point on one side, or the two tangent points when the miter is not valid.
 void miterOrCorners(const StrokeVertex& p, const StrokeVertex& c, const StrokeVertex& n,
-                    OutlineSide side, StrokeOutlineSink& sink)
+                    OutlineSide side, StrokeOutlineElements& out)
 {
     SbVec2f offset;
     if (StrokeOutline::miter(p, c, n, side, offset)) {
-        sink.point(side, c, offset);
+        out.point(side, offset);
         return;
     }
-    pointAt(sink, side, c, normal(p, side));
-    pointAt(sink, side, c, normal(c, side));
+    pointAt(out, side, c, normal(p, side));
+    pointAt(out, side, c, normal(c, side));
 }
 
 } // namespace
@@ -83,62 +83,68 @@ bool StrokeOutline::miter(const StrokeVertex& p, const StrokeVertex& c, const St
            in.dot(offset) <= 0.0f && out.dot(offset) >= 0.0f;
 }
 
-void StrokeOutline::startCap(const StrokeVertex& s, StrokeOutlineSink& sink)
+StrokeOutlineElements StrokeOutline::startCap(const StrokeVertex& s)
 {
+    StrokeOutlineElements out;
     if (s.halfWidth >= minWidth)
-        sink.arc(OUTLINE_RIGHT, s, s.leftAngle, s.rightAngle);
+        out.arc(OUTLINE_RIGHT, s.leftAngle, s.rightAngle);
     else
-        sink.point(OUTLINE_LEFT, s, SbVec2f(0.0f, 0.0f));
+        out.point(OUTLINE_LEFT, SbVec2f(0.0f, 0.0f));
+    return out;
 }
 
-void StrokeOutline::endCap(const StrokeVertex& p, const StrokeVertex& e, StrokeOutlineSink& sink)
+StrokeOutlineElements StrokeOutline::endCap(const StrokeVertex& p, const StrokeVertex& e)
 {
+    StrokeOutlineElements out;
     if (e.halfWidth >= minWidth)
-        sink.arc(OUTLINE_RIGHT, e, p.rightAngle, p.leftAngle);
+        out.arc(OUTLINE_RIGHT, p.rightAngle, p.leftAngle);
     else
-        sink.point(OUTLINE_LEFT, e, SbVec2f(0.0f, 0.0f));
+        out.point(OUTLINE_LEFT, SbVec2f(0.0f, 0.0f));
+    return out;
 }
 
-void StrokeOutline::join(const StrokeVertex& p, const StrokeVertex& c, const StrokeVertex& n,
-                         StrokeOutlineSink& sink)
+StrokeOutlineElements StrokeOutline::join(const StrokeVertex& p, const StrokeVertex& c,
+                                          const StrokeVertex& n)
 {
+    StrokeOutlineElements out;
     if (c.halfWidth < minWidth) {
-        sink.point(OUTLINE_LEFT, c, SbVec2f(0.0f, 0.0f));
-        sink.point(OUTLINE_RIGHT, c, SbVec2f(0.0f, 0.0f));
-        return;
+        out.point(OUTLINE_LEFT, SbVec2f(0.0f, 0.0f));
+        out.point(OUTLINE_RIGHT, SbVec2f(0.0f, 0.0f));
+        return out;
     }
     switch (joinType(p, c)) {
     case 1: // the stroke turns back beyond both tangents
-        sink.arc(OUTLINE_LEFT, c, p.rightAngle, p.leftAngle);
-        pointAt(sink, OUTLINE_RIGHT, c, p.rightNormal);
-        pointAt(sink, OUTLINE_LEFT, c, c.leftNormal);
-        pointAt(sink, OUTLINE_RIGHT, c, c.rightNormal);
+        out.arc(OUTLINE_LEFT, p.rightAngle, p.leftAngle);
+        pointAt(out, OUTLINE_RIGHT, c, p.rightNormal);
+        pointAt(out, OUTLINE_LEFT, c, c.leftNormal);
+        pointAt(out, OUTLINE_RIGHT, c, c.rightNormal);
         break;
     case 2: // the tangents coincide
         if (p.direction.dot(c.direction) >= 0.0f)
             break;
-        pointAt(sink, OUTLINE_LEFT, c, p.leftNormal);
-        sink.arc(OUTLINE_LEFT, c, c.leftAngle, c.rightAngle);
-        pointAt(sink, OUTLINE_RIGHT, c, p.rightNormal);
-        pointAt(sink, OUTLINE_RIGHT, c, c.rightNormal);
+        pointAt(out, OUTLINE_LEFT, c, p.leftNormal);
+        out.arc(OUTLINE_LEFT, c.leftAngle, c.rightAngle);
+        pointAt(out, OUTLINE_RIGHT, c, p.rightNormal);
+        pointAt(out, OUTLINE_RIGHT, c, c.rightNormal);
         break;
     case 3: // the outgoing tangents lie within the incoming ones: arcs on both sides
-        sink.arc(OUTLINE_LEFT, c, c.leftAngle, p.leftAngle);
-        sink.arc(OUTLINE_RIGHT, c, p.rightAngle, c.rightAngle);
+        out.arc(OUTLINE_LEFT, c.leftAngle, p.leftAngle);
+        out.arc(OUTLINE_RIGHT, p.rightAngle, c.rightAngle);
         break;
     case 4: // turning right: round outside on the left, miter inside
-        sink.arc(OUTLINE_LEFT, c, c.leftAngle, p.leftAngle);
-        miterOrCorners(p, c, n, OUTLINE_RIGHT, sink);
+        out.arc(OUTLINE_LEFT, c.leftAngle, p.leftAngle);
+        miterOrCorners(p, c, n, OUTLINE_RIGHT, out);
         break;
     case 5: // turning left: round outside on the right, miter inside
-        sink.arc(OUTLINE_RIGHT, c, p.rightAngle, c.rightAngle);
-        miterOrCorners(p, c, n, OUTLINE_LEFT, sink);
+        out.arc(OUTLINE_RIGHT, p.rightAngle, c.rightAngle);
+        miterOrCorners(p, c, n, OUTLINE_LEFT, out);
         break;
     case 6: // the incoming tangents lie within the outgoing ones: miters on both sides
-        miterOrCorners(p, c, n, OUTLINE_LEFT, sink);
-        miterOrCorners(p, c, n, OUTLINE_RIGHT, sink);
+        miterOrCorners(p, c, n, OUTLINE_LEFT, out);
+        miterOrCorners(p, c, n, OUTLINE_RIGHT, out);
         break;
     default:
         break;
     }
+    return out;
 }

@@ -4,7 +4,10 @@
 // the incoming and the outgoing segment lie to each other: arcs around the outside of a turn,
 // mitred points on the inside where the miter stays within both edges.  Filled with the nonzero
 // winding rule, the loops that arcs may form inside the stroke leave no holes.
-#include "base/outline/StrokeOutlineSink.h"
+//
+// Each cap and join comes back as its elements, which the caller turns into what it draws or
+// writes.
+#include "base/outline/StrokeOutlineElements.h"
 
 #include <Inventor/SbVec2f.h>
 
@@ -13,13 +16,12 @@ struct StrokeVertex;
 class StrokeOutline {
 public:
     // Start cap on the first disc: the arc around its back, or its centre when it has no width.
-    static void startCap(const StrokeVertex& first, StrokeOutlineSink& sink);
+    static StrokeOutlineElements startCap(const StrokeVertex& first);
     // End cap on the last disc after `previous`: the arc around its front, or its centre.
-    static void endCap(const StrokeVertex& previous, const StrokeVertex& last,
-                       StrokeOutlineSink& sink);
-    // The join at `corner` between `previous` and `next`.
-    static void join(const StrokeVertex& previous, const StrokeVertex& corner,
-                     const StrokeVertex& next, StrokeOutlineSink& sink);
+    static StrokeOutlineElements endCap(const StrokeVertex& previous, const StrokeVertex& last);
+    // The join at `corner` between `previous` and `next` (none for most straight corners).
+    static StrokeOutlineElements join(const StrokeVertex& previous, const StrokeVertex& corner,
+                                      const StrokeVertex& next);
 
     // The join type (1 to 6) at corner after previous, or 0 for a corner without join elements.
     static int joinType(const StrokeVertex& previous, const StrokeVertex& corner);

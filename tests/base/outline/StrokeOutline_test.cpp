@@ -38,7 +38,7 @@ struct Piece {
 };
 
 // Records pieces, discs and outline elements in screen space.
-class Recorder : public StrokePieceSink, public StrokeOutlineSink {
+class Recorder : public StrokePieceSink {
 public:
     std::vector<Piece> pieces;
     std::vector<std::pair<SbVec3f, float>> discs;
@@ -50,30 +50,28 @@ public:
         EXPECT_FALSE(open) << "a piece started inside another";
         pieces.emplace_back();
         open = true;
-        StrokeOutline::startCap(first, *this);
+        record(first, StrokeOutline::startCap(first));
     }
     void joinPiece(const StrokeVertex& p, const StrokeVertex& c, const StrokeVertex& n) override
     {
         EXPECT_TRUE(open);
         ++pieces.back().joins;
-        StrokeOutline::join(p, c, n, *this);
+        record(c, StrokeOutline::join(p, c, n));
     }
     void endPiece(const StrokeVertex& p, const StrokeVertex& last) override
     {
         EXPECT_TRUE(open);
-        StrokeOutline::endCap(p, last, *this);
+        record(last, StrokeOutline::endCap(p, last));
         open = false;
-    }
-    void point(OutlineSide side, const StrokeVertex& disc, const SbVec2f& offset) override
-    {
-        add({side, false, disc.position, 0, 0, offset});
-    }
-    void arc(OutlineSide side, const StrokeVertex& disc, float from, float to) override
-    {
-        add({side, true, disc.position, from, to, SbVec2f(0, 0)});
     }
 
 private:
+    void record(const StrokeVertex& disc, const StrokeOutlineElements& elements)
+    {
+        for (const StrokeOutlineElements::Element& e : elements)
+            add({e.side, e.isArc, disc.position, e.isArc ? e.from : 0.0f, e.isArc ? e.to : 0.0f,
+                 e.isArc ? SbVec2f(0, 0) : e.offset});
+    }
     void add(const Element& e)
     {
         Piece& piece = pieces.back();
