@@ -150,12 +150,13 @@ void SoLinePerturbator::doAction(SoAction* action)
     inCoords.resize(size_t(coordCount));
     for (int32_t i = 0; i < coordCount; ++i)
         inCoords[size_t(i)] = coords->get3(i);
-    outCoords = inCoords;
+    outCoords.gather() = inCoords;
     if (method == RANDOM)
         randomOffsets(state, indices.values, indices.num);
     else
         sineWave(state, indices.values, indices.num);
-    SoCoordinateElement::set3(state, this, int32_t(outCoords.size()), outCoords.data());
+    const SbVec3f* values = outCoords.publish(state);
+    SoCoordinateElement::set3(state, this, outCoords.size(), values);
 }
 
 void SoLinePerturbator::randomOffsets(SoState* state, const int32_t* values, int32_t num)
@@ -176,13 +177,14 @@ void SoLinePerturbator::randomOffsets(SoState* state, const int32_t* values, int
     std::minstd_rand random(randomSeed);
     const float a = amplitude.getValue();
     const bool onScreen = modifyMethod.getValue() == PIXEL_BASED;
+    std::vector<SbVec3f>& moved = outCoords.gathering();
     for (int32_t c = 0; c < coordCount; ++c) {
         const float r1 = nextOffset(random), r2 = nextOffset(random);
         const float r3 = onScreen ? 0.0f : nextOffset(random);
         if (keepEnds && fixed[size_t(c)])
             continue;
         const SbVec3f& p = inCoords[size_t(c)];
-        outCoords[size_t(c)] = onScreen ? unprojectOffset(state, SbVec2f(r1 * a, r2 * a), p)
+        moved[size_t(c)] = onScreen ? unprojectOffset(state, SbVec2f(r1 * a, r2 * a), p)
                                         : p + SbVec3f(r1, r2, r3) * a;
     }
 }
@@ -193,6 +195,7 @@ void SoLinePerturbator::sineWave(SoState* state, const int32_t* values, int32_t 
     const ScreenProjector projector(state);
     const float wavelength = numCycles.getValue();
     const float a = amplitude.getValue();
+    std::vector<SbVec3f>& moved = outCoords.gathering();
     const int32_t outside = forEachRun(values, num, coordCount, [&]() {
         const size_t m = run.size();
         if (m < 3)
@@ -209,7 +212,7 @@ void SoLinePerturbator::sineWave(SoState* state, const int32_t* values, int32_t 
             const float s = float(std::sin(6.28318 * double(t))) * a;
             const SbVec2f across = unitDirection(perpendicular2D(state, directions[j]));
             const SbVec3f& p = inCoords[size_t(run[j])];
-            outCoords[size_t(run[j])] = unprojectOffset(state, across * s, p);
+            moved[size_t(run[j])] = unprojectOffset(state, across * s, p);
         }
     });
     if (outside > 0)

@@ -2,6 +2,7 @@
 // Moves the vertices of the current line set by random offsets or along a sine wave across the
 // line, for a hand-drawn look.  Only the coordinates change; the index list and the per-vertex
 // elements stay.
+#include "lines/PublishedLineArray.h"
 #include "lines/SoLineModifier.h"
 
 #include <Inventor/SbLinear.h>
@@ -50,7 +51,7 @@ private:
     void randomOffsets(SoState* state, const int32_t* values, int32_t num);
     void sineWave(SoState* state, const int32_t* values, int32_t num);
 
-    std::vector<SbVec3f> outCoords;          // the published coordinates, as many as came in
+    PublishedLineArray<SbVec3f> outCoords;   // the published coordinates, as many as came in
     std::vector<SbVec3f> inCoords;           // the incoming coordinates
     std::vector<int32_t> run;                // scratch: the coordinate indices of one run
     std::vector<SbVec2f> screen, directions; // scratch: its screen points and directions
