@@ -8,12 +8,14 @@
 #include "ModifierScene.h"
 #include "OffscreenGL.h"
 
+#include "lines/SoLineHiddenLineRemover.h"
 #include "lines/SoLineSubdivider.h"
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoScale.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTranslation.h>
@@ -73,6 +75,11 @@ const Modifier modifiers[] = {
     {"sine wave", "SoLinePerturbator { perturbateMethod SINUS numCycles 40 amplitude 4 }"},
     {"concatenation", "SoLineConcatenator {}"},
     {"eraser", "SoLineEraser {}"},
+    // Behind an upright band in front of the lines: every use cuts the lines where the bands
+    // drawn so far hide them.
+    {"hidden-line removal",
+     "Group { Separator { Translation { translation 0 0 5 } Cube { width 20 height 400 depth 2 } }"
+     " SoLineHiddenLineRemover {} }"},
 };
 
 // The incoming set: a zig-zag that ends in a hairpin, an arc, a ring, three segments that chain,
@@ -270,4 +277,41 @@ TEST(LineModifierReuse, AReusedNodeGivesWhatEqualNodesGive)
                     << what;
             }
     }
+}
+
+TEST(LineModifierReuse, ARemoverUsedAgainAfterASeparatorCutsItsFirstOutput)
+{
+    // One segment across the window, wholly visible at the first use; then a use inside a
+    // separator; then a band in front of the segment's middle, and the last use, which reads the
+    // first use's set again and cuts it in two.
+    LineSetSnapshot source = polylines({{{-100, 0}, {100, 0}}});
+    LineSetSnapshot got, want;
+    for (bool reuse : {false, true}) {
+        LineSetSnapshot& seen = reuse ? got : want;
+        SoLineHiddenLineRemover* shared = reuse ? new SoLineHiddenLineRemover : nullptr;
+        auto use = [&]() -> SoNode* { return reuse ? shared : new SoLineHiddenLineRemover; };
+        SoSeparator* root = new SoSeparator;
+        root->ref();
+        root->addChild(pixelCamera());
+        root->addChild(newLineSetSource(&source));
+        root->addChild(use());
+        SoSeparator* inner = new SoSeparator;
+        inner->addChild(use());
+        root->addChild(inner);
+        SoSeparator* band = new SoSeparator;
+        SoTranslation* front = new SoTranslation;
+        front->translation = SbVec3f(0, 0, 5);
+        band->addChild(front);
+        SoCube* cube = new SoCube;
+        cube->width = 20;
+        cube->height = 40;
+        band->addChild(cube);
+        root->addChild(band);
+        root->addChild(use());
+        root->addChild(newLineSetProbe(&seen));
+        renderFrames(root, 2, [](int) {});
+        root->unref();
+    }
+    ASSERT_EQ(want.polylines().size(), 2u) << "the band cuts the segment";
+    expectSameSet(got, want, "the remover used three times");
 }
