@@ -55,7 +55,10 @@ public:
     bool repaired() const { return checked.repaired; }
     bool carried() const { return carry; }
     // The parameterization at an index position of list (0 when not carried).
-    float param(int32_t position) const { return parameterization ? parameterization[position] : 0.0f; }
+    float param(int32_t position) const
+    {
+        return parameterization ? parameterization[position] : 0.0f;
+    }
     // The parameterization of a new point on the segment from list position i to i + 1: the
     // values there interpolated by the point's screen distance from the segment's start over the
     // segment's screen length, and kept between them (along a curve that distance need not grow

@@ -210,8 +210,8 @@ void SoLinePurifier::zigZags(float degrees)
             float param;
         };
         auto vertexAt = [&](int32_t position) {
-            return Vertex{screen(position), output.coords[output.list[position]], output.list[position],
-                          output.param(position)};
+            const int32_t index = output.list[position];
+            return Vertex{screen(position), output.coords[index], index, output.param(position)};
         };
         SbVec2f a = screen(start);
         float paramA = output.param(start);
