@@ -37,6 +37,10 @@
     value at a.
   - A non-positive segments prints one message and passes the line set through.  A segment gets
     at most 1000 intervals, and one when its screen length is not finite.
+  - A vertex that is not a finite point is passed through and nothing is computed from it: a
+    segment ending there keeps its chord (one interval, also for PIXEL_BASED), and a tangent
+    that would look at it is taken as at a polyline's end.  A fitness that is not a finite number
+    takes its default 0.25, with one message.  So no sample is ever NaN.
 
   Runs in render traversals, and in callback traversals where the line elements are enabled for
   them.  Sets of fewer than 3 index entries or 2 coordinates pass unchanged.  Entries outside the
@@ -46,6 +50,7 @@
 #include "lines/SoLineBezifier.h"
 
 #include "base/support/Warning.h"
+#include "lines/FiniteValues.h"
 #include "lines/ScreenProjector.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
@@ -155,7 +160,8 @@ void SoLineBezifier::doAction(SoAction* action)
     const SbVec3f* coords = output.coords;
     const int32_t* list = output.list;
     const bool p = output.carried();
-    const float tangentScale = fitness.getValue();
+    const float tangentScale =
+        finiteFieldValue("SoLineBezifier::doAction", "fitness", fitness, 0.25f);
     const ScreenProjector projector(state);
 
     for (int32_t start = 0; start < output.num;) {
@@ -169,43 +175,55 @@ void SoLineBezifier::doAction(SoAction* action)
             output.addPoint(coords[list[start]], output.param(start));
 
         for (int32_t i = start; i + 1 < end; ++i) {
-            // Control points.
             const SbVec3f& a = coords[list[i]];
             const SbVec3f& b = coords[list[i + 1]];
-            const SbVec3f& before = i > start ? coords[list[i - 1]]
-                                    : ring    ? coords[list[end - 2]]
-                                              : a;
-            const SbVec3f& after = i + 2 < end ? coords[list[i + 2]]
-                                   : ring      ? coords[list[start + 1]]
-                                               : b;
-            const float h = tangentScale * (b - a).length();
-            const SbVec3f c1 = a + h * unit(b - before);
-            const SbVec3f c2 = b + h * unit(a - after);
+            if (i == start)
+                output.addPoint(a, output.param(i));
 
-            // Intervals.
-            const SbVec2f screenA = projector.project(a);
-            const float length =
-                byScreenLength || p ? (projector.project(b) - screenA).length() : 0.0f;
-            int n = fixedIntervals;
+            // Intervals.  A segment with an end that is not finite keeps its chord: nothing is
+            // computed from that end.
+            const bool finite = isFinitePoint(a) && isFinitePoint(b);
+            SbVec2f screenA(0.0f, 0.0f);
+            float length = 0.0f;
+            if (finite && (byScreenLength || p)) {
+                screenA = projector.project(a);
+                length = (projector.project(b) - screenA).length();
+            }
+            int n = finite ? fixedIntervals : 1;
             if (byScreenLength) {
-                n = intervalsFor(length, float(count));
+                n = finite ? intervalsFor(length, float(count)) : 1;
                 std::printf("bez:segments=%d\n", n);
                 printed = true;
                 if (n == 0)
                     n = 1; // the chord
             }
 
-            // Samples in power form, the start only on a polyline's first segment.
-            const SbVec3f a1 = 3.0f * (c1 - a);
-            const SbVec3f a2 = 3.0f * (c2 - c1) - a1;
-            const SbVec3f a3 = b - a - a1 - a2;
-            if (i == start)
-                output.addPoint(a, output.param(i));
-            for (int k = 1; k < n; ++k) {
-                const float t = float(k) / float(n);
-                const SbVec3f point = a + t * (a1 + t * (a2 + t * a3));
-                const float distance = p ? (projector.project(point) - screenA).length() : 0.0f;
-                output.addPoint(point, output.paramAlong(i, distance, length));
+            if (n > 1) {
+                // Control points.  A neighbour that is not finite counts as absent, as at the
+                // end of a polyline.
+                const SbVec3f& before = i > start ? coords[list[i - 1]]
+                                        : ring    ? coords[list[end - 2]]
+                                                  : a;
+                const SbVec3f& after = i + 2 < end ? coords[list[i + 2]]
+                                       : ring      ? coords[list[start + 1]]
+                                                   : b;
+                const float h = tangentScale * (b - a).length();
+                const SbVec3f c1 = a + h * unit(b - (isFinitePoint(before) ? before : a));
+                const SbVec3f c2 = b + h * unit(a - (isFinitePoint(after) ? after : b));
+
+                // Samples in power form between the ends; one that overflows is left out.
+                const SbVec3f a1 = 3.0f * (c1 - a);
+                const SbVec3f a2 = 3.0f * (c2 - c1) - a1;
+                const SbVec3f a3 = b - a - a1 - a2;
+                for (int k = 1; k < n; ++k) {
+                    const float t = float(k) / float(n);
+                    const SbVec3f point = a + t * (a1 + t * (a2 + t * a3));
+                    if (!isFinitePoint(point))
+                        continue;
+                    const float distance =
+                        p ? (projector.project(point) - screenA).length() : 0.0f;
+                    output.addPoint(point, output.paramAlong(i, distance, length));
+                }
             }
             if (ring && i + 2 == end) // the ring's first vertex again: it stays a ring
                 output.addIndex(ringStart, output.param(i + 1));

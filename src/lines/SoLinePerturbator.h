@@ -48,8 +48,9 @@ private:
     template <class Visit>
     int32_t forEachRun(const int32_t* values, int32_t num, int32_t coordCount, Visit visit);
 
-    void randomOffsets(SoState* state, const int32_t* values, int32_t num);
-    void sineWave(SoState* state, const int32_t* values, int32_t num);
+    // Both move outCoords by up to a (the amplitude).
+    void randomOffsets(SoState* state, const int32_t* values, int32_t num, float a);
+    void sineWave(SoState* state, const int32_t* values, int32_t num, float a);
 
     PublishedLineArray<SbVec3f> outCoords;   // the published coordinates, as many as came in
     std::vector<SbVec3f> inCoords;           // the incoming coordinates

@@ -12,8 +12,6 @@
 #include "lines/SoLineSubdivider.h"
 
 #include <Inventor/SbViewportRegion.h>
-#include <Inventor/SoDB.h>
-#include <Inventor/SoInput.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoScale.h>
@@ -24,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,25 +30,11 @@ using namespace modifierScene;
 
 namespace {
 
-// A configured modifier as a scene file writes it; make() reads a new node from it at every call.
+// A configured modifier as a scene file writes it.
 struct Modifier {
     const char* what;
     const char* scene;
-    SoNode* make() const
-    {
-        SoInput in;
-        in.setBuffer(scene, std::strlen(scene));
-        SoSeparator* read = SoDB::readAll(&in);
-        EXPECT_TRUE(read && read->getNumChildren() == 1) << scene;
-        if (!read)
-            return new SoSeparator;
-        read->ref();
-        SoNode* node = read->getChild(0);
-        node->ref();
-        read->unref();
-        node->unrefNoDelete();
-        return node;
-    }
+    SoNode* make() const { return nodeFromText(scene); }
 };
 
 const Modifier modifiers[] = {
@@ -133,7 +116,8 @@ LineSetSnapshot input(bool withParameterization)
     return set;
 }
 
-void expectSameSet(const LineSetSnapshot& seen, const LineSetSnapshot& want, const std::string& what)
+void expectSameSet(const LineSetSnapshot& seen, const LineSetSnapshot& want,
+                   const std::string& what)
 {
     EXPECT_EQ(seen.traversals, want.traversals) << what;
     EXPECT_EQ(seen.coords, want.coords) << what;
