@@ -144,7 +144,7 @@ void expectNoNewNonFinite(const LineSetSnapshot& out, const LineSetSnapshot& in,
 
 } // namespace
 
-TEST(LineModifierNonFinite, BezierFitPassesAVertexThroughAndCutsItsPolylineThere)
+TEST(LineModifierNonFiniteRender, BezierFitPassesAVertexThroughAndCutsItsPolylineThere)
 {
     const std::vector<SbVec3f> clean = {SbVec3f(-100, -50, 0), SbVec3f(-60, -20, 0),
                                         SbVec3f(20, -20, 0), SbVec3f(60, -50, 0)};
@@ -182,7 +182,7 @@ TEST(LineModifierNonFinite, BezierFitPassesAVertexThroughAndCutsItsPolylineThere
             }
 }
 
-TEST(LineModifierNonFinite, FieldsTakeTheirDefaultsWithOneMessage)
+TEST(LineModifierNonFiniteRender, FieldsTakeTheirDefaultsWithOneMessage)
 {
     const LineSetSnapshot input = polyline({SbVec3f(-100, -50, 0), SbVec3f(-60, -20, 0),
                                             SbVec3f(-20, -35, 0), SbVec3f(20, -20, 0),
@@ -223,7 +223,7 @@ TEST(LineModifierNonFinite, FieldsTakeTheirDefaultsWithOneMessage)
     EXPECT_EQ(out.seen.coords, input.coords);
 }
 
-TEST(LineModifierNonFinite, PerturbatorLeavesAVertexWhereItIsAndTheOthersAsIfCutThere)
+TEST(LineModifierNonFiniteRender, PerturbatorLeavesAVertexWhereItIsAndTheOthersAsIfCutThere)
 {
     // A gentle curve of 9 vertices; the bad one replaces a vertex in the middle or at an end.
     std::vector<SbVec3f> clean;

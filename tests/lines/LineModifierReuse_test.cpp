@@ -219,7 +219,7 @@ SoSeparator* buildScene(Arrangement arrangement, const Modifier& modifier, bool 
 
 } // namespace
 
-TEST(LineModifierReuse, AReusedNodeGivesWhatEqualNodesGive)
+TEST(LineModifierReuseRender, AReusedNodeGivesWhatEqualNodesGive)
 {
     const int frames = 3;
     for (bool withParameterization : {false, true}) {
@@ -263,7 +263,7 @@ TEST(LineModifierReuse, AReusedNodeGivesWhatEqualNodesGive)
     }
 }
 
-TEST(LineModifierReuse, ARemoverUsedAgainAfterASeparatorCutsItsFirstOutput)
+TEST(LineModifierReuseRender, ARemoverUsedAgainAfterASeparatorCutsItsFirstOutput)
 {
     // One segment across the window, wholly visible at the first use; then a use inside a
     // separator; then a band in front of the segment's middle, and the last use, which reads the
