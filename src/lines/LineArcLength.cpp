@@ -3,12 +3,11 @@
 #include "lines/ScreenProjector.h"
 
 #include <Inventor/elements/SoCoordinateElement.h>
-#include <Inventor/fields/SoMFFloat.h>
 
 #include <vector>
 
 void lineArcLength(SoState* state, const SoCoordinateElement* coords, const int32_t* indices,
-                   int32_t num, bool separators, SoMFFloat& out)
+                   int32_t num, bool separators, std::vector<float>& out)
 {
     const ScreenProjector projector(state);
     const int32_t coordCount = coords->getNum();
@@ -19,8 +18,8 @@ void lineArcLength(SoState* state, const SoCoordinateElement* coords, const int3
     for (int32_t i = 0; i < num; ++i)
         if (separators || indices[i] != -1)
             ++count;
-    out.setNum(count);
-    float* values = out.startEditing();
+    out.resize(size_t(count));
+    float* values = out.data();
 
     // Screen length of the segment that leaves each position (0 where an end has no position or
     // the polyline ends there).
@@ -58,5 +57,4 @@ void lineArcLength(SoState* state, const SoCoordinateElement* coords, const int3
             values[written++] = -1.0f;
         start = end + 1;
     }
-    out.finishEditing();
 }

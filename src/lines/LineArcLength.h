@@ -9,13 +9,13 @@
 //   vertex, so no polyline's values depend on another's.
 // - An unended last polyline is measured as if it were ended.
 #include <cstdint>
+#include <vector>
 
 class SoCoordinateElement;
-class SoMFFloat;
 class SoState;
 
 // Fills out from indices[0..num) over the coordinates, projected with the state's matrices and
 // window size.  With separators TRUE, out holds one value per index position, -1.0 at every -1
 // entry; otherwise one value per entry that is not -1.
 void lineArcLength(SoState* state, const SoCoordinateElement* coords, const int32_t* indices,
-                   int32_t num, bool separators, SoMFFloat& out);
+                   int32_t num, bool separators, std::vector<float>& out);

@@ -37,6 +37,10 @@
     value at a.
   - A non-positive segments prints one message and passes the line set through.  A segment gets
     at most 1000 intervals, and one when its screen length is not finite.
+  - A vertex that is not a finite point is passed through and nothing is computed from it: a
+    segment ending there keeps its chord (one interval, also for PIXEL_BASED), and a tangent
+    that would look at it is taken as at a polyline's end.  A fitness that is not a finite number
+    takes its default 0.25, with one message.  So no sample is ever NaN.
 
   Runs in render traversals, and in callback traversals where the line elements are enabled for
   them.  Sets of fewer than 3 index entries or 2 coordinates pass unchanged.  Entries outside the
@@ -46,13 +50,11 @@
 #include "lines/SoLineBezifier.h"
 
 #include "base/support/Warning.h"
+#include "lines/FiniteValues.h"
 #include "lines/ScreenProjector.h"
-#include "lines/SoLineCoordinateIndexElement.h"
-#include "lines/SoLineParameterizationElement.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
-#include <Inventor/elements/SoCoordinateElement.h>
 
 #include <cmath>
 #include <cstdio>
@@ -102,13 +104,7 @@ SO_NODE_SOURCE(SoLineBezifier);
 void SoLineBezifier::initClass()
 {
     LUMETRA_LINE_MODIFIER_INIT_CLASS(SoLineBezifier);
-    if (SoLineCoordinateIndexElement::getClassTypeId() == SoType::badType())
-        SoLineCoordinateIndexElement::initClass();
-    if (SoLineParameterizationElement::getClassTypeId() == SoType::badType())
-        SoLineParameterizationElement::initClass();
-    SO_ENABLE(SoGLRenderAction, SoCoordinateElement);
-    SO_ENABLE(SoGLRenderAction, SoLineCoordinateIndexElement);
-    SO_ENABLE(SoGLRenderAction, SoLineParameterizationElement);
+    LineOutputBuilder::enableElements(false);
 }
 
 SoLineBezifier::SoLineBezifier()
@@ -130,22 +126,10 @@ void SoLineBezifier::callback(SoCallbackAction* action)
     SoLineBezifier::doAction(action);
 }
 
-void SoLineBezifier::emit(const SbVec3f& point, float param)
-{
-    outIndices.push_back(int32_t(outCoords.size()));
-    outCoords.push_back(point);
-    if (carryParameterization)
-        outParameterization.push_back(param);
-}
-
 void SoLineBezifier::doAction(SoAction* action)
 {
     SoState* state = action->getState();
-    const SoCoordinateElement* coordElement = SoCoordinateElement::getInstance(state);
-    const SbLineArray<int32_t> indices = SoLineCoordinateIndexElement::get(state);
-    const SbLineArray<float> param = SoLineParameterizationElement::get(state);
-    const int32_t coordCount = coordElement->getNum();
-    if (indices.num < 3 || coordCount < 2)
+    if (!output.read(state))
         return;
     const int32_t count = segments.getValue();
     if (count <= 0) {
@@ -164,109 +148,94 @@ void SoLineBezifier::doAction(SoAction* action)
     const int fixedIntervals = count < maxIntervals ? int(count) : maxIntervals;
 
     // The incoming set, checked.
-    carryParameterization = param.num >= 2 && param.num >= indices.num;
-    checked.check("SoLineBezifier::doAction", indices.values, indices.num, coordCount,
-                  carryParameterization ? param.values : nullptr);
+    output.start("SoLineBezifier::doAction");
     bool printed = false;
-    if (checked.repaired)
-        for (int empty = emptyPolylines(indices.values, indices.num); empty > 0; --empty) {
+    if (output.repaired()) {
+        const SbLineArray<int32_t> incoming = output.incomingIndices();
+        for (int empty = emptyPolylines(incoming.values, incoming.num); empty > 0; --empty) {
             std::printf("ERROR! linecoordindex->get(end) == -1\n");
             printed = true;
         }
-    const SbVec3f* coords = coordElement->getArrayPtr3();
-    if (!coords) {
-        coordScratch.resize(size_t(coordCount));
-        for (int32_t i = 0; i < coordCount; ++i)
-            coordScratch[size_t(i)] = coordElement->get3(i);
-        coords = coordScratch.data();
     }
-    const int32_t* list = checked.values;
-    const float* p = checked.parameterization;
-    const float tangentScale = fitness.getValue();
+    const SbVec3f* coords = output.coords;
+    const int32_t* list = output.list;
+    const bool p = output.carried();
+    const float tangentScale =
+        finiteFieldValue("SoLineBezifier::doAction", "fitness", fitness, 0.25f);
     const ScreenProjector projector(state);
 
-    outCoords.clear();
-    outIndices.clear();
-    outParameterization.clear();
-    for (int32_t start = 0; start < checked.num;) {
+    for (int32_t start = 0; start < output.num;) {
         int32_t end = start;
         while (list[end] != -1)
             ++end;
         // A ring closes at its first vertex: its tangents there look across the closure.
         const bool ring = end - start >= 3 && list[start] == list[end - 1];
-        const int32_t ringStart = int32_t(outCoords.size());
+        const int32_t ringStart = int32_t(output.newCoordinates().size());
         if (end - start == 1)
-            emit(coords[list[start]], p ? p[start] : 0.0f);
+            output.addPoint(coords[list[start]], output.param(start));
 
         for (int32_t i = start; i + 1 < end; ++i) {
-            // Control points.
             const SbVec3f& a = coords[list[i]];
             const SbVec3f& b = coords[list[i + 1]];
-            const SbVec3f& before = i > start ? coords[list[i - 1]]
-                                    : ring    ? coords[list[end - 2]]
-                                              : a;
-            const SbVec3f& after = i + 2 < end ? coords[list[i + 2]]
-                                   : ring      ? coords[list[start + 1]]
-                                               : b;
-            const float h = tangentScale * (b - a).length();
-            const SbVec3f c1 = a + h * unit(b - before);
-            const SbVec3f c2 = b + h * unit(a - after);
+            if (i == start)
+                output.addPoint(a, output.param(i));
 
-            // Intervals.
-            const SbVec2f screenA = projector.project(a);
-            const float length =
-                byScreenLength || p ? (projector.project(b) - screenA).length() : 0.0f;
-            int n = fixedIntervals;
+            // Intervals.  A segment with an end that is not finite keeps its chord: nothing is
+            // computed from that end.
+            const bool finite = isFinitePoint(a) && isFinitePoint(b);
+            SbVec2f screenA(0.0f, 0.0f);
+            float length = 0.0f;
+            if (finite && (byScreenLength || p)) {
+                screenA = projector.project(a);
+                length = (projector.project(b) - screenA).length();
+            }
+            int n = finite ? fixedIntervals : 1;
             if (byScreenLength) {
-                n = intervalsFor(length, float(count));
+                n = finite ? intervalsFor(length, float(count)) : 1;
                 std::printf("bez:segments=%d\n", n);
                 printed = true;
                 if (n == 0)
                     n = 1; // the chord
             }
 
-            // Samples in power form, the start only on a polyline's first segment.
-            const SbVec3f a1 = 3.0f * (c1 - a);
-            const SbVec3f a2 = 3.0f * (c2 - c1) - a1;
-            const SbVec3f a3 = b - a - a1 - a2;
-            const float pa = p ? p[i] : 0.0f, pb = p ? p[i + 1] : 0.0f;
-            const bool measured = p && std::isfinite(length) && length > 0.0f;
-            if (i == start)
-                emit(a, pa);
-            for (int k = 1; k < n; ++k) {
-                const float t = float(k) / float(n);
-                const SbVec3f point = a + t * (a1 + t * (a2 + t * a3));
-                float value = pa;
-                if (measured) {
-                    float fraction = (projector.project(point) - screenA).length() / length;
-                    if (!(fraction <= 1.0f))
-                        fraction = 1.0f;
-                    value = pa + fraction * (pb - pa);
+            if (n > 1) {
+                // Control points.  A neighbour that is not finite counts as absent, as at the
+                // end of a polyline.
+                const SbVec3f& before = i > start ? coords[list[i - 1]]
+                                        : ring    ? coords[list[end - 2]]
+                                                  : a;
+                const SbVec3f& after = i + 2 < end ? coords[list[i + 2]]
+                                       : ring      ? coords[list[start + 1]]
+                                                   : b;
+                const float h = tangentScale * (b - a).length();
+                const SbVec3f c1 = a + h * unit(b - (isFinitePoint(before) ? before : a));
+                const SbVec3f c2 = b + h * unit(a - (isFinitePoint(after) ? after : b));
+
+                // Samples in power form between the ends; one that overflows is left out.
+                const SbVec3f a1 = 3.0f * (c1 - a);
+                const SbVec3f a2 = 3.0f * (c2 - c1) - a1;
+                const SbVec3f a3 = b - a - a1 - a2;
+                for (int k = 1; k < n; ++k) {
+                    const float t = float(k) / float(n);
+                    const SbVec3f point = a + t * (a1 + t * (a2 + t * a3));
+                    if (!isFinitePoint(point))
+                        continue;
+                    const float distance =
+                        p ? (projector.project(point) - screenA).length() : 0.0f;
+                    output.addPoint(point, output.paramAlong(i, distance, length));
                 }
-                emit(point, value);
             }
-            if (ring && i + 2 == end) {
-                // The closing vertex is the ring's first one again, so the output stays a ring.
-                outIndices.push_back(ringStart);
-                if (carryParameterization)
-                    outParameterization.push_back(pb);
-            } else {
-                emit(b, pb);
-            }
+            if (ring && i + 2 == end) // the ring's first vertex again: it stays a ring
+                output.addIndex(ringStart, output.param(i + 1));
+            else
+                output.addPoint(b, output.param(i + 1));
         }
-        outIndices.push_back(-1);
-        if (carryParameterization)
-            outParameterization.push_back(-1.0f);
+        output.endPolyline();
         start = end + 1;
     }
     if (printed)
         std::fflush(stdout);
 
-    // Publish.  Nothing left of the set: the index list is cleared, the coordinates stay.
-    if (!outCoords.empty())
-        SoCoordinateElement::set3(state, this, int32_t(outCoords.size()), outCoords.data());
-    SoLineCoordinateIndexElement::set(state, this, int32_t(outIndices.size()), outIndices.data());
-    if (carryParameterization)
-        SoLineParameterizationElement::set(state, this, int32_t(outParameterization.size()),
-                                           outParameterization.data());
+    // Nothing left of the set: the index list is cleared, the coordinates stay.
+    output.publish(state, this, !output.newCoordinates().empty());
 }

@@ -64,13 +64,13 @@ void SoLineConcatenator::doAction(SoAction* action)
         return;
     const int32_t coordCount = SoCoordinateElement::getInstance(state)->getNum();
     checked.check("SoLineConcatenator::doAction", in.values, in.num, coordCount);
-    concatenate(checked.values, checked.num);
-    SoLineCoordinateIndexElement::set(state, this, int32_t(output.size()), output.data());
+    concatenate(checked.values, checked.num, output.gather());
+    const int32_t* joined = output.publish(state);
+    SoLineCoordinateIndexElement::set(state, this, output.size(), joined);
 }
 
-void SoLineConcatenator::concatenate(const int32_t* list, int32_t n)
+void SoLineConcatenator::concatenate(const int32_t* list, int32_t n, std::vector<int32_t>& output)
 {
-    output.clear();
     output.reserve(size_t(n));
     int32_t largest = -1;
     for (int32_t i = 0; i < n; ++i)

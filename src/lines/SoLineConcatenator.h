@@ -5,6 +5,7 @@
 // shared coordinate indices, not by equal positions.  Polylines of three or more vertices, and
 // polylines of one vertex, are copied unchanged.
 #include "lines/LineIndexCheck.h"
+#include "lines/PublishedLineArray.h"
 #include "lines/SoLineModifier.h"
 
 #include <cstdint>
@@ -26,10 +27,10 @@ protected:
     ~SoLineConcatenator() override;
 
 private:
-    // Writes the joined form of list[0..n) (well formed: see LineIndexCheck) to output.
-    void concatenate(const int32_t* list, int32_t n);
+    // Appends the joined form of list[0..n) (well formed: see LineIndexCheck) to output.
+    void concatenate(const int32_t* list, int32_t n, std::vector<int32_t>& output);
 
-    std::vector<int32_t> output; // the published index list, valid until the next traversal
+    PublishedLineArray<int32_t> output; // the published index list
     LineIndexCheck checked;
 
     // Working data of one traversal, kept for the next one's sake.

@@ -100,7 +100,7 @@ void SoLineCoordinateOrientation::doAction(SoAction* action)
     const ScreenProjector projector(state);
     const SbVec2f none(0.0f, 1.0f);
 
-    directions.clear();
+    std::vector<SbVec2f>& directions = published.gather();
     directions.reserve(size_t(indices.num));
     int32_t outside = 0;
     // The run of usable vertices in the current polyline: its screen points, and where its
@@ -143,5 +143,6 @@ void SoLineCoordinateOrientation::doAction(SoAction* action)
         warn("SoLineCoordinateOrientation::doAction",
              "%d %s outside the %d coordinates: direction (0, 1), polyline split there",
              int(outside), outside == 1 ? "index" : "indices", int(coordCount));
-    SoOrientedCoordinateElement::set(state, this, int32_t(directions.size()), directions.data());
+    const SbVec2f* values = published.publish(state);
+    SoOrientedCoordinateElement::set(state, this, published.size(), values);
 }

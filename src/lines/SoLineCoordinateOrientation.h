@@ -2,6 +2,7 @@
 // Gives every line vertex of the current line set a screen-space direction along its polyline
 // (SoOrientedCoordinateElement), which the plain line shape uses to orient its ribbons.  The
 // line set itself is not changed.
+#include "lines/PublishedLineArray.h"
 #include "lines/SoLineModifier.h"
 
 #include <Inventor/SbVec2f.h>
@@ -26,6 +27,6 @@ protected:
     ~SoLineCoordinateOrientation() override;
 
 private:
-    std::vector<SbVec2f> directions; // the published values, one per line vertex
-    std::vector<SbVec2f> screen;     // scratch: the screen points of one polyline
+    PublishedLineArray<SbVec2f> published; // the directions, one per line vertex
+    std::vector<SbVec2f> screen;           // scratch: the screen points of one polyline
 };

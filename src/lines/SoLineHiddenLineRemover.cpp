@@ -319,11 +319,11 @@ bool SoLineHiddenLineRemover::backFaceStep(SoState* state, Walk& walk)
 
     // Rebuild the lists: a polyline starts only at a front vertex followed by a front vertex,
     // and ends at the first vertex that is not front.
-    std::vector<int32_t>& indicesOut = frontIndices.begin();
-    std::vector<HeTriangle*>& trianglesOut = frontTriangles.begin();
-    std::vector<float>* taperOut = walk.taper ? &frontTaper.begin() : nullptr;
+    std::vector<int32_t>& indicesOut = frontIndices.gather();
+    std::vector<HeTriangle*>& trianglesOut = frontTriangles.gather();
+    std::vector<float>* taperOut = walk.taper ? &frontTaper.gather() : nullptr;
     std::vector<float>* parameterizationOut =
-        walk.parameterization ? &frontParameterization.begin() : nullptr;
+        walk.parameterization ? &frontParameterization.gather() : nullptr;
     bool newPolyline = true;
     auto endPolyline = [&] {
         indicesOut.push_back(-1);
@@ -361,19 +361,19 @@ bool SoLineHiddenLineRemover::backFaceStep(SoState* state, Walk& walk)
     }
 
     // The rebuilt lists are the input from here on.
-    walk.index = frontIndices.publish();
+    walk.index = frontIndices.publish(state);
     walk.numIndices = frontIndices.size();
     SoLineCoordinateIndexElement::set(state, this, walk.numIndices, walk.index);
-    walk.triangles = frontTriangles.publish();
+    walk.triangles = frontTriangles.publish(state);
     SoLineTriangleElementVz::set(state, this, frontTriangles.size(), walk.triangles);
     if (taperOut) {
-        walk.taper = frontTaper.publish();
+        walk.taper = frontTaper.publish(state);
         SoLineTaperElementVz::set(state, this, frontTaper.size(), walk.taper);
     } else {
         SoLineTaperElementVz::set(state, this, 0, nullptr);
     }
     if (parameterizationOut) {
-        walk.parameterization = frontParameterization.publish();
+        walk.parameterization = frontParameterization.publish(state);
         SoLineParameterizationElement::set(state, this, frontParameterization.size(),
                                            walk.parameterization);
     }
@@ -460,11 +460,11 @@ void SoLineHiddenLineRemover::removeHiddenLines(SoState* state, Walk& walk)
     glReadBuffer(doubleBuffered ? GL_BACK : GL_FRONT);
     glEnable(GL_DEPTH_TEST);
 
-    walk.outCoords = &coordinates.begin();
-    walk.outIndices = &indices.begin();
-    walk.outParameterization = walk.parameterization ? &parameterization.begin() : nullptr;
-    walk.outTaper = walk.taper ? &taper.begin() : nullptr;
-    walk.outTriangles = walk.triangles ? &triangles.begin() : nullptr;
+    walk.outCoords = &coordinates.gather();
+    walk.outIndices = &indices.gather();
+    walk.outParameterization = walk.parameterization ? &parameterization.gather() : nullptr;
+    walk.outTaper = walk.taper ? &taper.gather() : nullptr;
+    walk.outTriangles = walk.triangles ? &triangles.gather() : nullptr;
     walk.outCoords->reserve(size_t(walk.numCoords));
     walk.outIndices->reserve(size_t(walk.numIndices));
 
@@ -504,19 +504,19 @@ void SoLineHiddenLineRemover::removeHiddenLines(SoState* state, Walk& walk)
     glPopAttrib();
 
     const int32_t numOut = int32_t(walk.outCoords->size());
-    SoCoordinateElement::set3(state, this, numOut, coordinates.publish());
-    const int32_t* indexOut = indices.publish();
+    SoCoordinateElement::set3(state, this, numOut, coordinates.publish(state));
+    const int32_t* indexOut = indices.publish(state);
     SoLineCoordinateIndexElement::set(state, this, indices.size(), indexOut);
     if (walk.outParameterization) {
-        const float* values = parameterization.publish();
+        const float* values = parameterization.publish(state);
         SoLineParameterizationElement::set(state, this, parameterization.size(), values);
     }
     if (walk.outTaper) {
-        const float* values = taper.publish();
+        const float* values = taper.publish(state);
         SoLineTaperElementVz::set(state, this, taper.size(), values);
     }
     if (walk.outTriangles) {
-        HeTriangle* const* values = triangles.publish();
+        HeTriangle* const* values = triangles.publish(state);
         SoLineTriangleElementVz::set(state, this, triangles.size(), values);
     }
 }

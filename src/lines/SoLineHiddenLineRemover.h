@@ -11,6 +11,7 @@
 // The depth buffer must already hold the model: the node is useful in a render traversal after
 // the model's shapes.  Without a current GL context it does nothing.
 #include "lines/DepthTileCache.h"
+#include "lines/PublishedLineArray.h"
 #include "lines/SoLineModifier.h"
 
 #include <Inventor/SbLinear.h>
@@ -49,25 +50,6 @@ private:
         bool valid = false; // in front of the eye, finite, within the projection guard
     };
 
-    // An array the node hands to an element, and the one it builds next.  The new one is
-    // swapped in only when its element is set, so the incoming set may be this node's own
-    // arrays, and an array that an element still refers to is never overwritten.
-    template <class T>
-    struct Published {
-        std::vector<T> current, next;
-        std::vector<T>& begin()
-        {
-            next.clear();
-            return next;
-        }
-        const T* publish()
-        {
-            current.swap(next);
-            return current.empty() ? nullptr : current.data();
-        }
-        int32_t size() const { return int32_t(current.size()); }
-    };
-
     // Drops the stretches on stroke triangles facing away; false when nothing is left.
     bool backFaceStep(SoState* state, Walk& walk);
     void removeHiddenLines(SoState* state, Walk& walk);
@@ -88,17 +70,17 @@ private:
     static HeTriangle* pickTriangle(const SbVec3f& point, HeTriangle* a, HeTriangle* b);
     static float triangleOutsideMeasure(float s, float t);
 
-    // Output arrays.
-    Published<SbVec3f> coordinates;
-    Published<int32_t> indices;
-    Published<float> parameterization;
-    Published<float> taper;
-    Published<HeTriangle*> triangles;
+    // Output arrays, built apart from the incoming set (which may be this node's own).
+    PublishedLineArray<SbVec3f> coordinates;
+    PublishedLineArray<int32_t> indices;
+    PublishedLineArray<float> parameterization;
+    PublishedLineArray<float> taper;
+    PublishedLineArray<HeTriangle*> triangles;
     // Lists of the back-face step.
-    Published<int32_t> frontIndices;
-    Published<float> frontParameterization;
-    Published<float> frontTaper;
-    Published<HeTriangle*> frontTriangles;
+    PublishedLineArray<int32_t> frontIndices;
+    PublishedLineArray<float> frontParameterization;
+    PublishedLineArray<float> frontTaper;
+    PublishedLineArray<HeTriangle*> frontTriangles;
 
     // The depth grid, read in 32 x 32 tiles; its storage is kept while the viewport size stays.
     DepthTileCache depthGrid;

@@ -18,37 +18,17 @@
 #include "lines/SoLineParameterization.h"
 
 #include "lines/LineArcLength.h"
-#include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineParameterizationElement.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
-#include <Inventor/elements/SoCoordinateElement.h>
-#include <Inventor/elements/SoModelMatrixElement.h>
-#include <Inventor/elements/SoProjectionMatrixElement.h>
-#include <Inventor/elements/SoViewingMatrixElement.h>
-#include <Inventor/elements/SoViewportRegionElement.h>
 
 SO_NODE_SOURCE(SoLineParameterization);
 
 void SoLineParameterization::initClass()
 {
     LUMETRA_LINE_MODIFIER_INIT_CLASS(SoLineParameterization);
-    if (SoLineCoordinateIndexElement::getClassTypeId() == SoType::badType())
-        SoLineCoordinateIndexElement::initClass();
-    if (SoLineParameterizationElement::getClassTypeId() == SoType::badType())
-        SoLineParameterizationElement::initClass();
-    SO_ENABLE(SoGLRenderAction, SoCoordinateElement);
-    SO_ENABLE(SoGLRenderAction, SoLineCoordinateIndexElement);
-    SO_ENABLE(SoGLRenderAction, SoLineParameterizationElement);
-    SO_ENABLE(SoCallbackAction, SoCoordinateElement);
-    SO_ENABLE(SoCallbackAction, SoLineCoordinateIndexElement);
-    SO_ENABLE(SoCallbackAction, SoLineParameterizationElement);
-    // The screen projection's matrices and window size.
-    SO_ENABLE(SoCallbackAction, SoModelMatrixElement);
-    SO_ENABLE(SoCallbackAction, SoViewingMatrixElement);
-    SO_ENABLE(SoCallbackAction, SoProjectionMatrixElement);
-    SO_ENABLE(SoCallbackAction, SoViewportRegionElement);
+    LineOutputBuilder::enableElements(true);
 }
 
 SoLineParameterization::SoLineParameterization()
@@ -71,12 +51,11 @@ void SoLineParameterization::callback(SoCallbackAction* action)
 void SoLineParameterization::doAction(SoAction* action)
 {
     SoState* state = action->getState();
-    const SbLineArray<int32_t> indices = SoLineCoordinateIndexElement::get(state);
-    if (indices.num < 3)
+    if (!lineSet.read(state))
         return;
-    const SoCoordinateElement* coords = SoCoordinateElement::getInstance(state);
-    if (coords->getNum() < 2)
-        return;
-    lineArcLength(state, coords, indices.values, indices.num, true, parameters);
-    SoLineParameterizationElement::set(state, this, parameters.getNum(), parameters.getValues(0));
+    const SbLineArray<int32_t> indices = lineSet.incomingIndices();
+    lineArcLength(state, lineSet.incomingCoordinates(), indices.values, indices.num, true,
+                  parameters.gather());
+    const float* values = parameters.publish(state);
+    SoLineParameterizationElement::set(state, this, parameters.size(), values);
 }

@@ -2,9 +2,10 @@
 // Gives every line vertex of the current line set its normalised screen arc length along its
 // polyline (0 at the first vertex, 1 at the last) in the parameterization, one value per index
 // position with -1.0 at the separators.  The coordinates and the index list are not changed.
+#include "lines/LineOutputBuilder.h"
+#include "lines/PublishedLineArray.h"
 #include "lines/SoLineModifier.h"
 
-#include <Inventor/fields/SoMFFloat.h>
 
 class SoLineParameterization : public SoLineModifier {
     typedef SoLineModifier inherited;
@@ -22,6 +23,6 @@ protected:
     ~SoLineParameterization() override;
 
 private:
-    // Not a field of the node: the published values, kept until the next traversal.
-    SoMFFloat parameters;
+    LineOutputBuilder lineSet;            // reads the incoming set
+    PublishedLineArray<float> parameters; // the published values
 };

@@ -35,7 +35,13 @@
     along the line (the sum of its unit incoming and outgoing screen directions), so a line in
     any screen direction waves; a vertex at an arc length of numCycles / 4 moves by amplitude.
   - COSINUS passes the set through instead of publishing coordinates it never wrote.
-  - SINUS with a non-positive numCycles prints one message and passes the set through.
+  - SINUS with a non-positive numCycles (or NaN) prints one message and passes the set through.
+  - An amplitude that is not a finite number takes its default 1, with one message.
+  - A vertex that is not a finite point stays as it is and nothing is computed from it: RANDOM
+    moves the other coordinates as it would anyway; SINUS lets it end the pieces of its polyline
+    on either side, each measured and waved on its own, so no vertex after it depends on it.
+    A moved point that would not be finite keeps its place.  So no coordinate is ever NaN that
+    was not NaN before.
 
   Runs in render traversals, and in callback traversals where the line elements are enabled for
   them.  A coordinate shared by polylines keeps the value written last.  Sets of fewer than 3
@@ -45,6 +51,7 @@
 #include "lines/SoLinePerturbator.h"
 
 #include "base/support/Warning.h"
+#include "lines/FiniteValues.h"
 #include "lines/PolylineDirections.h"
 #include "lines/ScreenProjection.h"
 #include "lines/ScreenProjector.h"
@@ -140,7 +147,7 @@ void SoLinePerturbator::doAction(SoAction* action)
     const int method = perturbateMethod.getValue();
     if (method != RANDOM && method != SINUS)
         return; // COSINUS: nothing to compute
-    if (method == SINUS && !(numCycles.getValue() > 0.0f)) {
+    if (method == SINUS && !std::isgreater(numCycles.getValue(), 0.0f)) { // NaN too
         warn("SoLinePerturbator::doAction",
              "numCycles %g is not positive: the line set passes unchanged",
              double(numCycles.getValue()));
@@ -150,15 +157,18 @@ void SoLinePerturbator::doAction(SoAction* action)
     inCoords.resize(size_t(coordCount));
     for (int32_t i = 0; i < coordCount; ++i)
         inCoords[size_t(i)] = coords->get3(i);
-    outCoords = inCoords;
+    outCoords.gather() = inCoords;
+    const float a = finiteFieldValue("SoLinePerturbator::doAction", "amplitude", amplitude, 1.0f);
     if (method == RANDOM)
-        randomOffsets(state, indices.values, indices.num);
+        randomOffsets(state, indices.values, indices.num, a);
     else
-        sineWave(state, indices.values, indices.num);
-    SoCoordinateElement::set3(state, this, int32_t(outCoords.size()), outCoords.data());
+        sineWave(state, indices.values, indices.num, a);
+    const SbVec3f* values = outCoords.publish(state);
+    SoCoordinateElement::set3(state, this, outCoords.size(), values);
 }
 
-void SoLinePerturbator::randomOffsets(SoState* state, const int32_t* values, int32_t num)
+void SoLinePerturbator::randomOffsets(SoState* state, const int32_t* values, int32_t num,
+                                      float a)
 {
     const int32_t coordCount = int32_t(inCoords.size());
     // Polyline ends, when they stay.
@@ -174,33 +184,35 @@ void SoLinePerturbator::randomOffsets(SoState* state, const int32_t* values, int
 
     // One offset per coordinate, in order.
     std::minstd_rand random(randomSeed);
-    const float a = amplitude.getValue();
     const bool onScreen = modifyMethod.getValue() == PIXEL_BASED;
+    std::vector<SbVec3f>& moved = outCoords.gathering();
     for (int32_t c = 0; c < coordCount; ++c) {
         const float r1 = nextOffset(random), r2 = nextOffset(random);
         const float r3 = onScreen ? 0.0f : nextOffset(random);
-        if (keepEnds && fixed[size_t(c)])
-            continue;
         const SbVec3f& p = inCoords[size_t(c)];
-        outCoords[size_t(c)] = onScreen ? unprojectOffset(state, SbVec2f(r1 * a, r2 * a), p)
-                                        : p + SbVec3f(r1, r2, r3) * a;
+        if ((keepEnds && fixed[size_t(c)]) || !isFinitePoint(p))
+            continue;
+        const SbVec3f q = onScreen ? unprojectOffset(state, SbVec2f(r1 * a, r2 * a), p)
+                                   : p + SbVec3f(r1, r2, r3) * a;
+        if (isFinitePoint(q))
+            moved[size_t(c)] = q;
     }
 }
 
-void SoLinePerturbator::sineWave(SoState* state, const int32_t* values, int32_t num)
+void SoLinePerturbator::sineWave(SoState* state, const int32_t* values, int32_t num, float a)
 {
     const int32_t coordCount = int32_t(inCoords.size());
     const ScreenProjector projector(state);
     const float wavelength = numCycles.getValue();
-    const float a = amplitude.getValue();
-    const int32_t outside = forEachRun(values, num, coordCount, [&]() {
-        const size_t m = run.size();
+    std::vector<SbVec3f>& moved = outCoords.gathering();
+    // One piece of a run, vertices first .. first + m - 1, all finite: its inner vertices move.
+    auto wave = [&](size_t first, size_t m) {
         if (m < 3)
             return; // no inner vertex
         screen.resize(m);
         directions.resize(m);
         for (size_t j = 0; j < m; ++j)
-            screen[j] = projector.project(inCoords[size_t(run[j])]);
+            screen[j] = projector.project(inCoords[size_t(run[first + j])]);
         polylineDirections(screen.data(), int32_t(m), directions.data());
         float acc = 0.0f;
         for (size_t j = 1; j + 1 < m; ++j) {
@@ -208,8 +220,21 @@ void SoLinePerturbator::sineWave(SoState* state, const int32_t* values, int32_t 
             const float t = acc / wavelength;
             const float s = float(std::sin(6.28318 * double(t))) * a;
             const SbVec2f across = unitDirection(perpendicular2D(state, directions[j]));
-            const SbVec3f& p = inCoords[size_t(run[j])];
-            outCoords[size_t(run[j])] = unprojectOffset(state, across * s, p);
+            const SbVec3f& p = inCoords[size_t(run[first + j])];
+            const SbVec3f q = unprojectOffset(state, across * s, p);
+            if (isFinitePoint(q))
+                moved[size_t(run[first + j])] = q;
+        }
+    };
+    const int32_t outside = forEachRun(values, num, coordCount, [&]() {
+        // A vertex that is not finite stays where it is and ends the pieces beside it, so
+        // nothing computed after it depends on it.
+        for (size_t first = 0; first < run.size();) {
+            size_t end = first;
+            while (end < run.size() && isFinitePoint(inCoords[size_t(run[end])]))
+                ++end;
+            wave(first, end - first);
+            first = end + 1;
         }
     });
     if (outside > 0)

@@ -2,6 +2,7 @@
 // Moves the vertices of the current line set by random offsets or along a sine wave across the
 // line, for a hand-drawn look.  Only the coordinates change; the index list and the per-vertex
 // elements stay.
+#include "lines/PublishedLineArray.h"
 #include "lines/SoLineModifier.h"
 
 #include <Inventor/SbLinear.h>
@@ -47,10 +48,11 @@ private:
     template <class Visit>
     int32_t forEachRun(const int32_t* values, int32_t num, int32_t coordCount, Visit visit);
 
-    void randomOffsets(SoState* state, const int32_t* values, int32_t num);
-    void sineWave(SoState* state, const int32_t* values, int32_t num);
+    // Both move outCoords by up to a (the amplitude).
+    void randomOffsets(SoState* state, const int32_t* values, int32_t num, float a);
+    void sineWave(SoState* state, const int32_t* values, int32_t num, float a);
 
-    std::vector<SbVec3f> outCoords;          // the published coordinates, as many as came in
+    PublishedLineArray<SbVec3f> outCoords;   // the published coordinates, as many as came in
     std::vector<SbVec3f> inCoords;           // the incoming coordinates
     std::vector<int32_t> run;                // scratch: the coordinate indices of one run
     std::vector<SbVec2f> screen, directions; // scratch: its screen points and directions

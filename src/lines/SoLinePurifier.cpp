@@ -31,16 +31,9 @@
 #include "lines/SoLinePurifier.h"
 
 #include "lines/ScreenProjector.h"
-#include "lines/SoLineCoordinateIndexElement.h"
-#include "lines/SoLineParameterizationElement.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
-#include <Inventor/elements/SoCoordinateElement.h>
-#include <Inventor/elements/SoModelMatrixElement.h>
-#include <Inventor/elements/SoProjectionMatrixElement.h>
-#include <Inventor/elements/SoViewingMatrixElement.h>
-#include <Inventor/elements/SoViewportRegionElement.h>
 
 #include <cmath>
 
@@ -93,21 +86,7 @@ SO_NODE_SOURCE(SoLinePurifier);
 void SoLinePurifier::initClass()
 {
     LUMETRA_LINE_MODIFIER_INIT_CLASS(SoLinePurifier);
-    if (SoLineCoordinateIndexElement::getClassTypeId() == SoType::badType())
-        SoLineCoordinateIndexElement::initClass();
-    if (SoLineParameterizationElement::getClassTypeId() == SoType::badType())
-        SoLineParameterizationElement::initClass();
-    SO_ENABLE(SoGLRenderAction, SoCoordinateElement);
-    SO_ENABLE(SoGLRenderAction, SoLineCoordinateIndexElement);
-    SO_ENABLE(SoGLRenderAction, SoLineParameterizationElement);
-    SO_ENABLE(SoCallbackAction, SoCoordinateElement);
-    SO_ENABLE(SoCallbackAction, SoLineCoordinateIndexElement);
-    SO_ENABLE(SoCallbackAction, SoLineParameterizationElement);
-    // The screen projection's matrices and window size.
-    SO_ENABLE(SoCallbackAction, SoModelMatrixElement);
-    SO_ENABLE(SoCallbackAction, SoViewingMatrixElement);
-    SO_ENABLE(SoCallbackAction, SoProjectionMatrixElement);
-    SO_ENABLE(SoCallbackAction, SoViewportRegionElement);
+    LineOutputBuilder::enableElements(true);
 }
 
 SoLinePurifier::SoLinePurifier()
@@ -135,9 +114,9 @@ void SoLinePurifier::callback(SoCallbackAction* action)
     SoLinePurifier::doAction(action);
 }
 
-SbVec2f SoLinePurifier::Input::screen(int32_t position) const
+SbVec2f SoLinePurifier::screen(int32_t position) const
 {
-    return projector->project(coords[list[position]]);
+    return projector->project(output.coords[output.list[position]]);
 }
 
 void SoLinePurifier::doAction(SoAction* action)
@@ -152,85 +131,44 @@ void SoLinePurifier::doAction(SoAction* action)
     const float limit = threshold.getValue();
 
     SoState* state = action->getState();
-    const SoCoordinateElement* coordElement = SoCoordinateElement::getInstance(state);
-    const SbLineArray<int32_t> indices = SoLineCoordinateIndexElement::get(state);
-    const SbLineArray<float> param = SoLineParameterizationElement::get(state);
-    const int32_t coordCount = coordElement->getNum();
-    if (indices.num < 3 || coordCount < 2)
+    if (!output.read(state))
         return;
-
-    // The parameterization goes along when it has a value for every index position.
-    carryParameterization = param.num >= 2 && param.num >= indices.num;
-    checked.check("SoLinePurifier::doAction", indices.values, indices.num, coordCount,
-                  carryParameterization ? param.values : nullptr);
-
-    const SbVec3f* coords = coordElement->getArrayPtr3();
-    if (!coords) {
-        coordScratch.resize(size_t(coordCount));
-        for (int32_t i = 0; i < coordCount; ++i)
-            coordScratch[size_t(i)] = coordElement->get3(i);
-        coords = coordScratch.data();
-    }
-    const ScreenProjector projector(state);
-    const Input in{coords, coordCount, checked.values, checked.num, checked.parameterization,
-                   &projector};
-
-    outIndices.clear();
-    outParameterization.clear();
-    outIndices.reserve(size_t(in.num));
-    if (carryParameterization)
-        outParameterization.reserve(size_t(in.num));
+    output.start("SoLinePurifier::doAction");
+    const ScreenProjector screenProjector(state);
+    projector = &screenProjector;
     switch (method) {
     case ELIMINATE_SUBPIXEL_LENGTHS:
-        subpixelLengths(in, limit);
+        subpixelLengths(limit);
         break;
     case ELIMINATE_ZIG_ZAGS:
-        zigZags(in, limit);
+        zigZags(limit);
         break;
     case ELIMINATE_SHARP_ANGLES:
-        sharpAngles(in, limit);
+        sharpAngles(limit);
         break;
     default:
-        shortSegments(in, limit);
+        shortSegments(limit);
         break;
     }
-
-    if (method != ELIMINATE_SHORT_SEGMENTS)
-        SoCoordinateElement::set3(state, this, int32_t(outCoords.size()), outCoords.data());
-    SoLineCoordinateIndexElement::set(state, this, int32_t(outIndices.size()), outIndices.data());
-    if (carryParameterization)
-        SoLineParameterizationElement::set(state, this, int32_t(outParameterization.size()),
-                                           outParameterization.data());
+    projector = nullptr;
+    // Short segments keep the incoming coordinates.
+    output.publish(state, this, method != ELIMINATE_SHORT_SEGMENTS);
 }
 
-void SoLinePurifier::emit(int32_t index, float param)
+void SoLinePurifier::subpixelLengths(float limit)
 {
-    outIndices.push_back(index);
-    if (carryParameterization)
-        outParameterization.push_back(param);
-}
-
-void SoLinePurifier::endPolyline()
-{
-    emit(-1, -1.0f);
-}
-
-void SoLinePurifier::subpixelLengths(const Input& in, float limit)
-{
-    outCoords.clear();
     // A kept vertex becomes a coordinate of its own.
     auto emitNew = [&](int32_t position) {
-        outCoords.push_back(in.coords[in.list[position]]);
-        emit(int32_t(outCoords.size()) - 1, in.param(position));
+        output.addPoint(output.coords[output.list[position]], output.param(position));
     };
-    forEachPolyline(in.list, in.num, [&](int32_t start, int32_t end) {
+    forEachPolyline(output.list, output.num, [&](int32_t start, int32_t end) {
         if (end - start < 2)
             return;
         int32_t last = start;
-        SbVec2f lastScreen = in.screen(start);
+        SbVec2f lastScreen = screen(start);
         float travelled = 0.0f;
         for (int32_t i = start + 1; i < end; ++i) {
-            const SbVec2f v = in.screen(i);
+            const SbVec2f v = screen(i);
             const float d = (v - lastScreen).length();
             if (d > limit) {
                 emitNew(last);
@@ -243,26 +181,26 @@ void SoLinePurifier::subpixelLengths(const Input& in, float limit)
         // at its own last vertex, not at the pending one.
         if (travelled > 0.0f) {
             emitNew(end - 1);
-            endPolyline();
+            output.endPolyline();
         }
     });
 }
 
-void SoLinePurifier::zigZags(const Input& in, float degrees)
+void SoLinePurifier::zigZags(float degrees)
 {
-    outCoords.assign(in.coords, in.coords + in.coordCount);
+    output.copyCoordinates();
     const float c = cosineOf(degrees);
-    forEachPolyline(in.list, in.num, [&](int32_t start, int32_t end) {
+    forEachPolyline(output.list, output.num, [&](int32_t start, int32_t end) {
         const int32_t length = end - start;
         if (length < 2)
             return;
         if (length <= 3) {
             for (int32_t i = start; i < end; ++i)
-                emit(in.list[i], in.param(i));
-            endPolyline();
+                output.addIndex(output.list[i], output.param(i));
+            output.endPolyline();
             return;
         }
-        emit(in.list[start], in.param(start));
+        output.addIndex(output.list[start], output.param(start));
 
         // The window: A the last emitted vertex, B the held one, C the next one.
         struct Vertex {
@@ -272,11 +210,11 @@ void SoLinePurifier::zigZags(const Input& in, float degrees)
             float param;
         };
         auto vertexAt = [&](int32_t position) {
-            return Vertex{in.screen(position), in.coords[in.list[position]], in.list[position],
-                          in.param(position)};
+            const int32_t index = output.list[position];
+            return Vertex{screen(position), output.coords[index], index, output.param(position)};
         };
-        SbVec2f a = in.screen(start);
-        float paramA = in.param(start);
+        SbVec2f a = screen(start);
+        float paramA = output.param(start);
         Vertex b = vertexAt(start + 1), cc = vertexAt(start + 2);
         SbVec2f u1 = unit(a - b.screen), u2 = unit(cc.screen - b.screen), u3 = -u2;
         bool pending = false; // b is a midpoint written but not yet committed
@@ -290,24 +228,23 @@ void SoLinePurifier::zigZags(const Input& in, float degrees)
                 const SbVec2f midScreen = (b.screen + cc.screen) * 0.5f;
                 const SbVec3f mid = (b.object + cc.object) * 0.5f;
                 float midParam = 0.0f;
-                if (carryParameterization) {
+                if (output.carried()) {
                     const float along = (a - b.screen).length() + (b.screen - cc.screen).length() +
                                         (cc.screen - d.screen).length();
                     const float fraction = along > 0.0f ? (a - midScreen).length() / along : 0.0f;
                     midParam = paramA + (d.param - paramA) * fraction;
                 }
                 if (!pending) {
-                    outCoords.push_back(mid);
-                    pendingPlace = outIndices.size();
-                    emit(int32_t(outCoords.size()) - 1, midParam);
+                    pendingPlace = output.newIndices().size();
+                    output.addPoint(mid, midParam);
                     pending = true;
                 } else {
                     // A run of zig-zags: the pending midpoint moves.
-                    outCoords.back() = mid;
-                    if (carryParameterization)
-                        outParameterization[pendingPlace] = midParam;
+                    output.newCoordinates().back() = mid;
+                    if (output.carried())
+                        output.newParameterization()[pendingPlace] = midParam;
                 }
-                b = Vertex{midScreen, mid, outIndices[pendingPlace], midParam};
+                b = Vertex{midScreen, mid, output.newIndices()[pendingPlace], midParam};
                 cc = d;
                 u1 = unit(a - b.screen);
                 u2 = unit(cc.screen - b.screen);
@@ -316,7 +253,7 @@ void SoLinePurifier::zigZags(const Input& in, float degrees)
                 if (pending)
                     pending = false; // the midpoint stays where it was written
                 else
-                    emit(b.index, b.param);
+                    output.addIndex(b.index, b.param);
                 a = b.screen;
                 paramA = b.param;
                 b = cc;
@@ -327,55 +264,55 @@ void SoLinePurifier::zigZags(const Input& in, float degrees)
             }
         }
         if (!pending)
-            emit(b.index, b.param);
-        emit(cc.index, cc.param);
-        endPolyline();
+            output.addIndex(b.index, b.param);
+        output.addIndex(cc.index, cc.param);
+        output.endPolyline();
     });
 }
 
-void SoLinePurifier::sharpAngles(const Input& in, float degrees)
+void SoLinePurifier::sharpAngles(float degrees)
 {
-    outCoords.assign(in.coords, in.coords + in.coordCount);
+    output.copyCoordinates();
     const float c = cosineOf(degrees);
-    forEachPolyline(in.list, in.num, [&](int32_t start, int32_t end) {
+    forEachPolyline(output.list, output.num, [&](int32_t start, int32_t end) {
         if (end - start < 2)
             return;
-        emit(in.list[start], in.param(start));
-        SbVec2f b = in.screen(start + 1);
-        SbVec2f u = unit(in.screen(start) - b);
+        output.addIndex(output.list[start], output.param(start));
+        SbVec2f b = screen(start + 1);
+        SbVec2f u = unit(screen(start) - b);
         for (int32_t i = start + 2; i < end; ++i) {
-            const SbVec2f next = in.screen(i);
+            const SbVec2f next = screen(i);
             const SbVec2f w = unit(next - b);
             if (below(u, w, c)) {
                 // The corner ends this polyline and starts the next one.
-                emit(in.list[i - 1], in.param(i - 1));
-                endPolyline();
+                output.addIndex(output.list[i - 1], output.param(i - 1));
+                output.endPolyline();
             }
-            emit(in.list[i - 1], in.param(i - 1));
+            output.addIndex(output.list[i - 1], output.param(i - 1));
             b = next;
             u = -w;
         }
-        emit(in.list[end - 1], in.param(end - 1));
-        endPolyline();
+        output.addIndex(output.list[end - 1], output.param(end - 1));
+        output.endPolyline();
     });
 }
 
-void SoLinePurifier::shortSegments(const Input& in, float limit)
+void SoLinePurifier::shortSegments(float limit)
 {
-    forEachPolyline(in.list, in.num, [&](int32_t start, int32_t end) {
+    forEachPolyline(output.list, output.num, [&](int32_t start, int32_t end) {
         if (end - start < 2)
             return;
         int32_t anchor = start;
-        SbVec2f a = in.screen(start);
+        SbVec2f a = screen(start);
         int kept = 0;
         bool removed = false;
-        SbVec2f b = in.screen(start + 1);
+        SbVec2f b = screen(start + 1);
         for (int32_t j = start + 1; j < end; ++j) {
             const float length = (a - b).length();
             if (j < end - 1) {
-                const SbVec2f c = in.screen(j + 1);
+                const SbVec2f c = screen(j + 1);
                 if (length >= limit) {
-                    emit(in.list[anchor], in.param(anchor));
+                    output.addIndex(output.list[anchor], output.param(anchor));
                     ++kept;
                     anchor = j;
                     a = b;
@@ -386,15 +323,15 @@ void SoLinePurifier::shortSegments(const Input& in, float limit)
                 }
                 b = c;
             } else if (length >= limit) {
-                emit(in.list[anchor], in.param(anchor));
-                emit(in.list[j], in.param(j));
+                output.addIndex(output.list[anchor], output.param(anchor));
+                output.addIndex(output.list[j], output.param(j));
             } else if (kept > 0) {
-                emit(in.list[anchor], in.param(anchor));
+                output.addIndex(output.list[anchor], output.param(anchor));
             } else {
                 removed = true; // one short segment is all that was left
             }
         }
         if (!removed)
-            endPolyline();
+            output.endPolyline();
     });
 }

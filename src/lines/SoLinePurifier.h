@@ -4,7 +4,7 @@
 // or short segments are removed.  Polylines of one vertex are dropped by every criterion.  The
 // parameterization is carried along when it holds at least two values (and one per index
 // position); the other per-vertex elements are left as they were.
-#include "lines/LineIndexCheck.h"
+#include "lines/LineOutputBuilder.h"
 #include "lines/SoLineModifier.h"
 
 #include <Inventor/SbLinear.h>
@@ -12,7 +12,6 @@
 #include <Inventor/fields/SoSFFloat.h>
 
 #include <cstdint>
-#include <vector>
 
 class ScreenProjector;
 
@@ -43,33 +42,15 @@ protected:
     ~SoLinePurifier() override;
 
 private:
-    // The incoming set one method works on.
-    struct Input {
-        const SbVec3f* coords;
-        int32_t coordCount;
-        const int32_t* list; // well formed (see LineIndexCheck)
-        int32_t num;
-        const float* parameterization; // aligned with list, or null when not carried
-        const ScreenProjector* projector;
-        SbVec2f screen(int32_t position) const;
-        float param(int32_t position) const { return parameterization ? parameterization[position] : 0.0f; }
-    };
+    // Each method reads the incoming set from output and builds the new one there.
+    void subpixelLengths(float limit);
+    void zigZags(float degrees);
+    void sharpAngles(float degrees);
+    void shortSegments(float limit);
 
-    void subpixelLengths(const Input& in, float limit);
-    void zigZags(const Input& in, float degrees);
-    void sharpAngles(const Input& in, float degrees);
-    void shortSegments(const Input& in, float limit);
+    // The screen point of the vertex at an index position of the incoming list.
+    SbVec2f screen(int32_t position) const;
 
-    // Output helpers: an index with its parameterization value, and the end of a polyline.
-    void emit(int32_t index, float param);
-    void endPolyline();
-
-    // The published set, valid until the next traversal.
-    std::vector<SbVec3f> outCoords;
-    std::vector<int32_t> outIndices;
-    std::vector<float> outParameterization;
-    bool carryParameterization = false;
-
-    LineIndexCheck checked;
-    std::vector<SbVec3f> coordScratch; // the coordinates when the element holds no 3-D array
+    LineOutputBuilder output;
+    const ScreenProjector* projector = nullptr; // during a traversal
 };

@@ -39,12 +39,9 @@
 
 #include "base/support/Warning.h"
 #include "lines/ScreenProjector.h"
-#include "lines/SoLineCoordinateIndexElement.h"
-#include "lines/SoLineParameterizationElement.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
-#include <Inventor/elements/SoCoordinateElement.h>
 
 #include <cmath>
 
@@ -72,13 +69,7 @@ SO_NODE_SOURCE(SoLineSubdivider);
 void SoLineSubdivider::initClass()
 {
     LUMETRA_LINE_MODIFIER_INIT_CLASS(SoLineSubdivider);
-    if (SoLineCoordinateIndexElement::getClassTypeId() == SoType::badType())
-        SoLineCoordinateIndexElement::initClass();
-    if (SoLineParameterizationElement::getClassTypeId() == SoType::badType())
-        SoLineParameterizationElement::initClass();
-    SO_ENABLE(SoGLRenderAction, SoCoordinateElement);
-    SO_ENABLE(SoGLRenderAction, SoLineCoordinateIndexElement);
-    SO_ENABLE(SoGLRenderAction, SoLineParameterizationElement);
+    LineOutputBuilder::enableElements(false);
 }
 
 SoLineSubdivider::SoLineSubdivider()
@@ -104,25 +95,13 @@ void SoLineSubdivider::callback(SoCallbackAction* action)
     SoLineSubdivider::doAction(action);
 }
 
-void SoLineSubdivider::emit(const SbVec3f& point, float param)
-{
-    outIndices.push_back(int32_t(outCoords.size()));
-    outCoords.push_back(point);
-    if (carryParameterization)
-        outParameterization.push_back(param);
-}
-
 void SoLineSubdivider::doAction(SoAction* action)
 {
-    SoState* state = action->getState();
-    const SoCoordinateElement* coordElement = SoCoordinateElement::getInstance(state);
-    const SbLineArray<int32_t> indices = SoLineCoordinateIndexElement::get(state);
-    const SbLineArray<float> param = SoLineParameterizationElement::get(state);
-    const int32_t coordCount = coordElement->getNum();
-    if (indices.num < 3 || coordCount < 2)
-        return;
     if (modifyMethod.getValue() != PIXEL_BASED)
         return; // nothing computed in the other modes
+    SoState* state = action->getState();
+    if (!output.read(state))
+        return;
     const float spacing = subdivideLength.getValue();
     if (!(spacing > 0.0f)) {
         warn("SoLineSubdivider::doAction",
@@ -131,26 +110,14 @@ void SoLineSubdivider::doAction(SoAction* action)
     }
 
     // The incoming set, checked.
-    carryParameterization = param.num >= 2 && param.num >= indices.num;
-    checked.check("SoLineSubdivider::doAction", indices.values, indices.num, coordCount,
-                  carryParameterization ? param.values : nullptr);
-    const SbVec3f* coords = coordElement->getArrayPtr3();
-    if (!coords) {
-        coordScratch.resize(size_t(coordCount));
-        for (int32_t i = 0; i < coordCount; ++i)
-            coordScratch[size_t(i)] = coordElement->get3(i);
-        coords = coordScratch.data();
-    }
-    const int32_t* list = checked.values;
-    const float* p = checked.parameterization;
+    output.start("SoLineSubdivider::doAction");
+    const SbVec3f* coords = output.coords;
+    const int32_t* list = output.list;
+    const bool p = output.carried();
     const ScreenProjector projector(state);
 
-    outCoords.clear();
-    outIndices.clear();
-    outParameterization.clear();
-    outCoords.reserve(size_t(checked.num));
-    outIndices.reserve(size_t(checked.num));
-    for (int32_t start = 0; start < checked.num;) {
+    output.newCoordinates().reserve(size_t(output.num));
+    for (int32_t start = 0; start < output.num;) {
         int32_t end = start;
         while (list[end] != -1)
             ++end;
@@ -161,38 +128,23 @@ void SoLineSubdivider::doAction(SoAction* action)
             const SbVec2f screenB = projector.project(b);
             const float length = (screenB - screenA).length();
             const int n = piecesFor(length, spacing);
-            const float pa = p ? p[i] : 0.0f, pb = p ? p[i + 1] : 0.0f;
-            const bool measured = p && std::isfinite(length) && length > 0.0f;
 
             // The segment's start and its inserted points.
-            emit(a, pa);
+            output.addPoint(a, output.param(i));
             const SbVec3f step = b - a;
             for (int k = 1; k < n; ++k) {
                 const SbVec3f point = a + step * (float(k) / float(n));
-                float value = pa;
-                if (measured) {
-                    float fraction = (projector.project(point) - screenA).length() / length;
-                    if (!(fraction <= 1.0f))
-                        fraction = 1.0f;
-                    value = pa + fraction * (pb - pa);
-                }
-                emit(point, value);
+                const float distance = p ? (projector.project(point) - screenA).length() : 0.0f;
+                output.addPoint(point, output.paramAlong(i, distance, length));
             }
             screenA = screenB;
         }
         // The polyline's last vertex, then its end.
-        emit(coords[list[end - 1]], p ? p[end - 1] : 0.0f);
-        outIndices.push_back(-1);
-        if (carryParameterization)
-            outParameterization.push_back(-1.0f);
+        output.addPoint(coords[list[end - 1]], output.param(end - 1));
+        output.endPolyline();
         start = end + 1;
     }
 
-    // Publish.  Nothing left of the set: the index list is cleared, the coordinates stay.
-    if (!outCoords.empty())
-        SoCoordinateElement::set3(state, this, int32_t(outCoords.size()), outCoords.data());
-    SoLineCoordinateIndexElement::set(state, this, int32_t(outIndices.size()), outIndices.data());
-    if (carryParameterization)
-        SoLineParameterizationElement::set(state, this, int32_t(outParameterization.size()),
-                                           outParameterization.data());
+    // Nothing left of the set: the index list is cleared, the coordinates stay.
+    output.publish(state, this, !output.newCoordinates().empty());
 }

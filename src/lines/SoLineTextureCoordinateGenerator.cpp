@@ -25,39 +25,23 @@
 #include "lines/SoLineTextureCoordinateGenerator.h"
 
 #include "lines/LineArcLength.h"
-#include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineTextureCoordinateElement.h"
 
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
-#include <Inventor/elements/SoCoordinateElement.h>
 #include <Inventor/elements/SoGLTextureImageElement.h>
-#include <Inventor/elements/SoModelMatrixElement.h>
-#include <Inventor/elements/SoProjectionMatrixElement.h>
-#include <Inventor/elements/SoViewingMatrixElement.h>
-#include <Inventor/elements/SoViewportRegionElement.h>
 
 SO_NODE_SOURCE(SoLineTextureCoordinateGenerator);
 
 void SoLineTextureCoordinateGenerator::initClass()
 {
     LUMETRA_LINE_MODIFIER_INIT_CLASS(SoLineTextureCoordinateGenerator);
-    if (SoLineCoordinateIndexElement::getClassTypeId() == SoType::badType())
-        SoLineCoordinateIndexElement::initClass();
+    LineOutputBuilder::enableElements(true);
     if (SoLineTextureCoordinateElement::getClassTypeId() == SoType::badType())
         SoLineTextureCoordinateElement::initClass();
-    SO_ENABLE(SoGLRenderAction, SoCoordinateElement);
-    SO_ENABLE(SoGLRenderAction, SoLineCoordinateIndexElement);
     SO_ENABLE(SoGLRenderAction, SoLineTextureCoordinateElement);
     SO_ENABLE(SoGLRenderAction, SoGLTextureImageElement);
-    SO_ENABLE(SoCallbackAction, SoCoordinateElement);
-    SO_ENABLE(SoCallbackAction, SoLineCoordinateIndexElement);
     SO_ENABLE(SoCallbackAction, SoLineTextureCoordinateElement);
-    // The screen projection's matrices and window size.
-    SO_ENABLE(SoCallbackAction, SoModelMatrixElement);
-    SO_ENABLE(SoCallbackAction, SoViewingMatrixElement);
-    SO_ENABLE(SoCallbackAction, SoProjectionMatrixElement);
-    SO_ENABLE(SoCallbackAction, SoViewportRegionElement);
 }
 
 SoLineTextureCoordinateGenerator::SoLineTextureCoordinateGenerator()
@@ -91,13 +75,11 @@ void SoLineTextureCoordinateGenerator::callback(SoCallbackAction* action)
 void SoLineTextureCoordinateGenerator::doAction(SoAction* action)
 {
     SoState* state = action->getState();
-    const SbLineArray<int32_t> indices = SoLineCoordinateIndexElement::get(state);
-    if (indices.num < 3)
+    if (!lineSet.read(state))
         return;
-    const SoCoordinateElement* coords = SoCoordinateElement::getInstance(state);
-    if (coords->getNum() < 2)
-        return;
-    lineArcLength(state, coords, indices.values, indices.num, false, textureCoords);
-    SoLineTextureCoordinateElement::set(state, this, textureCoords.getNum(),
-                                        textureCoords.getValues(0));
+    const SbLineArray<int32_t> indices = lineSet.incomingIndices();
+    lineArcLength(state, lineSet.incomingCoordinates(), indices.values, indices.num, false,
+                  textureCoords.gather());
+    const float* values = textureCoords.publish(state);
+    SoLineTextureCoordinateElement::set(state, this, textureCoords.size(), values);
 }

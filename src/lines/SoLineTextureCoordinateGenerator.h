@@ -2,9 +2,10 @@
 // Gives every line vertex of the current line set a texture coordinate along its polyline: the
 // normalised screen arc length (0 at the first vertex, 1 at the last), one value per line vertex.
 // Every textureMethod gives this arc length.  The coordinates and the index list are not changed.
+#include "lines/LineOutputBuilder.h"
+#include "lines/PublishedLineArray.h"
 #include "lines/SoLineModifier.h"
 
-#include <Inventor/fields/SoMFFloat.h>
 #include <Inventor/fields/SoSFEnum.h>
 
 class SoLineTextureCoordinateGenerator : public SoLineModifier {
@@ -33,6 +34,6 @@ protected:
     ~SoLineTextureCoordinateGenerator() override;
 
 private:
-    // Not a field of the node: the published values, kept until the next traversal.
-    SoMFFloat textureCoords;
+    LineOutputBuilder lineSet;             // reads the incoming set
+    PublishedLineArray<float> textureCoords; // the published values
 };

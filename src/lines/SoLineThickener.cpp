@@ -121,7 +121,7 @@ void SoLineThickener::doAction(SoAction* action)
     const int depthMode = modifyMethod.getValue();
     const bool byDepth = method == DEPTH && depthMode != SCREEN_BASED;
 
-    thickness.clear();
+    std::vector<float>& thickness = published.gather();
     thickness.reserve(size_t(indices.num));
     int32_t outside = 0;
     for (int32_t i = 0; i < indices.num; ++i) {
@@ -145,5 +145,6 @@ void SoLineThickener::doAction(SoAction* action)
     if (outside > 0)
         warn("SoLineThickener::doAction", "%d %s outside the %d coordinates: no depth thickness",
              int(outside), outside == 1 ? "index" : "indices", int(coordCount));
-    SoLineThicknessElement::set(state, this, int32_t(thickness.size()), thickness.data());
+    const float* values = published.publish(state);
+    SoLineThicknessElement::set(state, this, published.size(), values);
 }

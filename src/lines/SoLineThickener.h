@@ -2,6 +2,7 @@
 // Gives every line vertex of the current line set a thickness in screen units, a constant or one
 // that shrinks with depth, added to any thickness already present.  The coordinates and the index
 // list are not changed.  Works in render traversals; other traversals see no line set here.
+#include "lines/PublishedLineArray.h"
 #include "lines/SoLineModifier.h"
 
 #include <Inventor/fields/SoSFEnum.h>
@@ -35,5 +36,5 @@ protected:
     ~SoLineThickener() override;
 
 private:
-    std::vector<float> thickness; // the published values, valid until the next traversal
+    PublishedLineArray<float> published; // the thickness values
 };

@@ -6,12 +6,15 @@
 #include "LineSetSource.h"
 #include "RenderHarness.h"
 
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
 #include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoOrthographicCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace modifierScene {
@@ -27,6 +30,28 @@ inline SoOrthographicCamera* pixelCamera(int size = windowSize)
     camera->nearDistance = 1;
     camera->farDistance = 20;
     return camera;
+}
+
+// A new node (reference count zero) read from a scene text of one node, such as
+// "SoLineBezifier { segments 4 }"; an empty separator, with a test failure, when it does not read.
+inline SoNode* nodeFromText(const char* text)
+{
+    SoInput in;
+    in.setBuffer(text, std::strlen(text));
+    SoSeparator* read = SoDB::readAll(&in);
+    EXPECT_TRUE(read && read->getNumChildren() == 1) << text;
+    if (read)
+        read->ref();
+    if (!read || read->getNumChildren() != 1) {
+        if (read)
+            read->unref();
+        return new SoSeparator;
+    }
+    SoNode* node = read->getChild(0);
+    node->ref();
+    read->unref();
+    node->unrefNoDelete();
+    return node;
 }
 
 // Polylines of pixel positions, each vertex its own coordinate in order.
