@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,24 @@ TEST(SbWEOrientation, TheConstructionTurnsAClosedObjectThatFacesInToFaceOut)
                                            [&](const SbWEVertex& w) { return w.position == v.position; });
             ASSERT_NE(same, a.vertices.end());
             EXPECT_LT((v.normal - same->normal).length(), 1e-6f) << "vertex " << v.id;
+        }
+        // The strips as they are with normals that point in: exactly the mesh without them.
+        if (s.model.normals.empty()) {
+            StripModel normalsIn = s.model;
+            const SbWingedEdge plain = build(normalsIn);
+            std::map<std::array<float, 3>, std::size_t> pointAt;
+            for (std::size_t i = 0; i < normalsIn.coordinates.size(); ++i) {
+                const SbVec3f& p = normalsIn.coordinates[i];
+                pointAt.emplace(std::array<float, 3>{p[0], p[1], p[2]}, i);
+            }
+            std::vector<SbVec3f> sums(normalsIn.coordinates.size(), SbVec3f(0, 0, 0));
+            for (const SbWEFace& f : plain.objects.front().faces)
+                walkFaceRing(f, [&](const SbWEVertex* v) {
+                    sums[pointAt.at({v->position[0], v->position[1], v->position[2]})] -= f.normal;
+                });
+            normalsIn.normals = sums;
+            normalsIn.normalIndex = normalsIn.coordIndex;
+            EXPECT_EQ(describeMesh(build(normalsIn)), describeMesh(outward));
         }
         // An object that faces out already is left exactly as it is.
         SbWingedEdge again = build(s.model);
