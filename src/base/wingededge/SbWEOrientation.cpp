@@ -17,11 +17,16 @@ struct Point {
     double x, y, z;
 };
 
-// The positions of a face's cycle in walk order (the ring walk of the face), each vertex once;
-// false when the cycle breaks off, does not come back after as many edges as the face lists, or
-// runs an edge against the orientation rule (in face1's cycle from vertex2 to vertex1, in
-// face2's from vertex1 to vertex2).
-bool faceCycle(const SbWEFace& f, const Point& centre, std::vector<Point>& cycle)
+Point relative(const SbVec3f& p, const SbVec3f& origin)
+{
+    return {double(p[0]) - double(origin[0]), double(p[1]) - double(origin[1]), double(p[2]) - double(origin[2])};
+}
+
+// The positions of a face's cycle in walk order (the ring walk of the face), each vertex once,
+// relative to the origin; false when the cycle breaks off, does not come back after as many
+// edges as the face lists, meets an edge that lacks a face, or runs an edge against the
+// orientation rule (in face1's cycle from vertex2 to vertex1, in face2's from vertex1 to vertex2).
+bool faceCycle(const SbWEFace& f, const SbVec3f& origin, std::vector<Point>& cycle)
 {
     cycle.clear();
     if (f.edges.empty())
@@ -32,21 +37,18 @@ bool faceCycle(const SbWEFace& f, const Point& centre, std::vector<Point>& cycle
     const SbWEVertex* current = first->face1 == &f ? first->vertex1 : first->vertex2;
     const SbWEEdge* e = first;
     for (std::size_t steps = 0; steps < f.edges.size(); ++steps) {
-        if (!current)
+        if (!current || e->isBorder())
             return false;
-        cycle.push_back({double(current->position[0]) - centre.x, double(current->position[1]) - centre.y,
-                         double(current->position[2]) - centre.z});
+        cycle.push_back(relative(current->position, origin));
         e = e->vertex1 == current ? e->next1 : e->next2;
         if (!e)
             return false;
-        const SbWEVertex* to = nullptr;
         if (e->face1 == &f && e->vertex2 == current)
-            to = e->vertex1;
+            current = e->vertex1;
         else if (e->face2 == &f && e->vertex1 == current)
-            to = e->vertex2;
+            current = e->vertex2;
         else
             return false;
-        current = to;
         if (e == first)
             return steps + 1 == f.edges.size();
     }
@@ -58,29 +60,19 @@ bool faceCycle(const SbWEFace& f, const Point& centre, std::vector<Point>& cycle
 bool SbWEOrientation::enclosedVolume(const SbWEObject& object, double& volume, double& magnitude)
 {
     volume = magnitude = 0.0;
-    if (object.faces.empty())
+    if (object.faces.empty() || object.vertices.empty())
         return false;
-    for (const SbWEEdge& e : object.edges)
-        if (e.isBorder())
-            return false;
-
-    // The terms are taken about the middle of the bounding box, where they stay small.
-    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (const SbWEVertex& v : object.vertices)
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], double(v.position[k]));
-            hi[k] = std::max(hi[k], double(v.position[k]));
-        }
-    if (!(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2]))
-        return false; // no vertex, or one that is not a number
-    const Point centre = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    // The terms are taken about a point of the object, where they stay as small as the object.
+    // Every edge of a face is met on the face's cycle, and an edge without faces has no part in
+    // any volume, so the cycles also tell whether an edge lacks a face.
+    const SbVec3f origin = object.vertices.front().position;
 
     // Each face as a fan of triangles from its first cycle vertex, each triangle with the signed
-    // volume of the tetrahedron it spans with the centre.
+    // volume of the tetrahedron it spans with the origin.
     std::vector<Point> cycle;
     double sum = 0.0, sizes = 0.0;
     for (const SbWEFace& f : object.faces) {
-        if (!faceCycle(f, centre, cycle))
+        if (!faceCycle(f, origin, cycle))
             return false;
         const Point& a = cycle[0];
         for (std::size_t j = 1; j + 1 < cycle.size(); ++j) {

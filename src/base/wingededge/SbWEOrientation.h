@@ -9,8 +9,9 @@ class SbWEOrientation {
 public:
     // The volume the object's faces enclose (face normals pointing out count positive), and the
     // sum of the sizes of its terms, which bounds the rounding in it.  False, with both 0, when
-    // the object encloses nothing: it has no face, an edge lacks a face, or a face's cycle does
-    // not run through its edges the way the edges' orientation rule says (non-orientable input).
+    // the object encloses nothing: it has no face, an edge of a face lacks its other face, or a
+    // face's cycle does not run through its edges the way the edges' orientation rule says
+    // (non-orientable input).
     static bool enclosedVolume(const SbWEObject& object, double& volume, double& magnitude);
 
     // Turns every face around: face normals negated, every edge reversed (its vertices and the
