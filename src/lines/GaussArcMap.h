@@ -5,9 +5,10 @@
 //
 // The map only proposes candidates: the view's great circle is a line on each cube face, and the
 // arc pieces that reach within a small margin of it (in the cells that the margin band meets)
-// are tested with the exact sign test on the two face normals, (nA . d)(nB . d) <= 0.  So an arc
-// that runs along a cube edge, or a view whose great circle does, loses no edge to rounding in
-// the map.  Each edge is decided once per search, however many pieces or cells propose it.
+// are tested with the exact sign test on the two face normals: one faces the viewer (n . d < 0)
+// and the other does not.  So an arc that runs along a cube edge, or a view whose great circle
+// does, loses no edge to rounding in the map.  Each edge is decided once per search, however
+// many pieces or cells propose it.
 //
 // Storage is flat and sized by what it holds: cells that no arc meets take no room, so many small
 // objects cost no more than their arcs.
@@ -53,11 +54,15 @@ public:
     // view line; then edges whose arc is undefined (a zero or almost opposite normal pair).
     void search(const View& view, std::vector<std::int32_t>& edges);
 
-    // The exact test: the two normals face opposite ways along d (or one is perpendicular).
+    // The exact test: one normal faces the viewer and the other does not.  A face seen exactly
+    // edge-on (n . d = 0) counts as facing away, as the perspective test counts it: so the
+    // silhouette of a wall parallel to the view runs along one of its rims, where it meets the
+    // front faces, and not around every triangle of the wall (whose edges would all be
+    // silhouettes, every triangle a chunk that the repair then takes out whole).
     static bool opposite(const SbVec3f& nA, const SbVec3f& nB, const SbVec3f& d)
     {
         const float a = nA.dot(d), b = nB.dot(d);
-        return (a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f);
+        return (a < 0.0f) != (b < 0.0f);
     }
 
     // What the last search did: blocks of pieces whose boxes were tested, arc pieces looked at

@@ -14,6 +14,10 @@
   quarter pixel (zero, negative, not a number) sample every quarter pixel.
   active: FALSE passes the line set through unchanged.
 
+  Lines that carry stroke triangles first lose the stretches on triangles facing away from the
+  viewer, unless the triangle lies on a piece of the current half-edge model that has a border (an
+  open surface, which may be seen from behind): there the depth test alone decides.
+
   Runs in GL render traversals at every frame (never inside a render cache: the result depends on
   the depth buffer), and in callback traversals while a GL context is current, reading whatever
   that context's depth buffer holds.  Without a current GL context it does nothing.
@@ -22,9 +26,12 @@
 
 #include "base/halfedge/HeTriangle.h"
 #include "base/halfedge/HeVertex.h"
+#include "base/halfedge/SbHeModelVz.h"
+#include "base/halfedge/borderedComponents.h"
 #include "lines/ScreenProjection.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineParameterizationElement.h"
+#include "strokes/SoHeModelElementVz.h"
 #include "strokes/SoLineTaperElementVz.h"
 #include "strokes/SoLineTriangleElementVz.h"
 
@@ -207,16 +214,20 @@ void SoLineHiddenLineRemover::initClass()
         SoLineTaperElementVz::initClass();
     if (SoLineTriangleElementVz::getClassTypeId() == SoType::badType())
         SoLineTriangleElementVz::initClass();
+    if (SoHeModelElementVz::getClassTypeId() == SoType::badType())
+        SoHeModelElementVz::initClass();
     SO_ENABLE(SoGLRenderAction, SoLineCoordinateIndexElement);
     SO_ENABLE(SoGLRenderAction, SoLineParameterizationElement);
     SO_ENABLE(SoGLRenderAction, SoCoordinateElement);
     SO_ENABLE(SoGLRenderAction, SoLineTaperElementVz);
     SO_ENABLE(SoGLRenderAction, SoLineTriangleElementVz);
+    SO_ENABLE(SoGLRenderAction, SoHeModelElementVz);
     SO_ENABLE(SoCallbackAction, SoLineCoordinateIndexElement);
     SO_ENABLE(SoCallbackAction, SoLineParameterizationElement);
     SO_ENABLE(SoCallbackAction, SoCoordinateElement);
     SO_ENABLE(SoCallbackAction, SoLineTaperElementVz);
     SO_ENABLE(SoCallbackAction, SoLineTriangleElementVz);
+    SO_ENABLE(SoCallbackAction, SoHeModelElementVz);
 }
 
 SoLineHiddenLineRemover::SoLineHiddenLineRemover() : depthGrid(tileSize)
@@ -288,6 +299,31 @@ void SoLineHiddenLineRemover::doAction(SoAction* action)
 // ----------------------------------------------------------------------------------------------
 // Back faces of the stroke triangles
 
+void SoLineHiddenLineRemover::findOpenSurfaces(SoState* state)
+{
+    // Found once per model and change: the pieces follow the model's connectivity only.
+    const SbHeModelVz* model = SoHeModelElementVz::get(state);
+    if (!model) {
+        openModel = nullptr;
+        openTriangles.clear();
+        return;
+    }
+    if (model == openModel && model->changeStamp == openStamp)
+        return;
+    borderedComponents(*model, openTriangles);
+    openModel = model;
+    openStamp = model->changeStamp;
+}
+
+bool SoLineHiddenLineRemover::onOpenSurface(const HeTriangle* t) const
+{
+    // Only a triangle of that model, at its own position, is answered for.
+    if (!openModel || t->index < 0 || std::size_t(t->index) >= openTriangles.size() ||
+        openModel->triangles[std::size_t(t->index)] != t)
+        return false;
+    return openTriangles[std::size_t(t->index)] != 0;
+}
+
 bool SoLineHiddenLineRemover::backFaceStep(SoState* state, Walk& walk)
 {
     // The direction from the scene toward the viewer, from the view volume's matrix (viewing
@@ -298,9 +334,13 @@ bool SoLineHiddenLineRemover::backFaceStep(SoState* state, Walk& walk)
     if (length > 0.0f && std::isfinite(length))
         toViewer /= length;
     HeTriangle* const* triangleOf = walk.triangles;
+    // Facing alone hides no part of an open surface: where its back side is in view, the depth
+    // test keeps what is visible.
+    findOpenSurfaces(state);
     auto ownFront = [&](int32_t k) {
         const HeTriangle* t = triangleOf[k];
-        return !t || t->normal.dot(toViewer) > frontTolerance; // no triangle: nothing to cull
+        return !t || t->normal.dot(toViewer) > frontTolerance || // no triangle: nothing to cull
+               onOpenSurface(t);
     };
 
     // A vertex is front when its own triangle or the next vertex's faces the viewer; the last

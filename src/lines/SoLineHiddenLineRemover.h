@@ -5,11 +5,14 @@
 // Every coordinate is projected to GL window pixels and tested against the largest depth of the
 // 3 x 3 pixels around it; segments are sampled every maximalError pixels and each change of
 // visibility is located by bisection to about a pixel, where the polyline is cut.  Stroke lines
-// carrying triangles first lose the stretches on triangles that face away from the viewer.  The
-// parameterization, taper and stroke triangle of every kept or new vertex are carried along.
+// carrying triangles first lose the stretches on triangles that face away from the viewer, except
+// on the pieces of an open surface (of the current half-edge model) that have a border: their back
+// side may be in view, so only the depth test judges them.  The parameterization, taper and
+// stroke triangle of every kept or new vertex are carried along.
 //
 // The depth buffer must already hold the model: the node is useful in a render traversal after
 // the model's shapes.  Without a current GL context it does nothing.
+#include "base/support/ChangeStamp.h"
 #include "lines/DepthTileCache.h"
 #include "lines/PublishedLineArray.h"
 #include "lines/SoLineModifier.h"
@@ -22,6 +25,7 @@
 #include <vector>
 
 class HeTriangle;
+class SbHeModelVz;
 class SoState;
 
 class SoLineHiddenLineRemover : public SoLineModifier {
@@ -52,6 +56,10 @@ private:
 
     // Drops the stretches on stroke triangles facing away; false when nothing is left.
     bool backFaceStep(SoState* state, Walk& walk);
+    // Whether a stroke triangle lies on a piece of the state's half-edge model that has a border
+    // (false for a triangle of no model there).
+    bool onOpenSurface(const HeTriangle* triangle) const;
+    void findOpenSurfaces(SoState* state);
     void removeHiddenLines(SoState* state, Walk& walk);
     void handleSegment(Walk& walk, int32_t prev, int32_t prevPos, int32_t prevK, int32_t cur,
                        int32_t curPos, int32_t curK);
@@ -81,6 +89,11 @@ private:
     PublishedLineArray<float> frontParameterization;
     PublishedLineArray<float> frontTaper;
     PublishedLineArray<HeTriangle*> frontTriangles;
+    // The half-edge model whose open pieces are known, with the stamp it had then, and by
+    // triangle position whether the triangle's piece has a border.
+    const SbHeModelVz* openModel = nullptr;
+    ChangeStamp openStamp = 0;
+    std::vector<char> openTriangles;
 
     // The depth grid, read in 32 x 32 tiles; its storage is kept while the viewport size stays.
     DepthTileCache depthGrid;

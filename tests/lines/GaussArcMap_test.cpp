@@ -140,3 +140,21 @@ TEST(GaussArcMap, BuiltFromTheRecordsIsTheMapOfTheArrays)
         }
     }
 }
+
+// The decision itself: a face seen exactly edge-on faces away, so of the edges around a wall
+// parallel to the view only those where it meets a front face are silhouette edges.
+TEST(GaussArcMap, AFaceSeenEdgeOnCountsAsFacingAway)
+{
+    const SbVec3f d(0, 0, -1);
+    const SbVec3f front(0, 0, 1), wall(1, 0, 0), otherWall(0, 1, 0), back(0, 0, -1);
+    const SbVec3f frontChamfer(float(std::sqrt(0.5)), 0, float(std::sqrt(0.5)));
+    const SbVec3f backChamfer(float(std::sqrt(0.5)), 0, -float(std::sqrt(0.5)));
+    EXPECT_TRUE(GaussArcMap::opposite(frontChamfer, wall, d));
+    EXPECT_TRUE(GaussArcMap::opposite(wall, front, d));
+    EXPECT_FALSE(GaussArcMap::opposite(wall, otherWall, d));
+    EXPECT_FALSE(GaussArcMap::opposite(wall, wall, d));
+    EXPECT_FALSE(GaussArcMap::opposite(wall, backChamfer, d));
+    EXPECT_FALSE(GaussArcMap::opposite(back, wall, d));
+    EXPECT_TRUE(GaussArcMap::opposite(front, back, d));
+    EXPECT_FALSE(GaussArcMap::opposite(front, frontChamfer, d));
+}

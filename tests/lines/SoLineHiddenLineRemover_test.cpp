@@ -1,19 +1,23 @@
 // The hidden-line remover: lines drawn behind, beside and in front of a cube, the stroke
-// triangles' back-face step, out-of-range input, and the cube's own silhouettes end to end.
+// triangles' back-face step (also on open and closed models), out-of-range input, and the cube's
+// own silhouettes end to end.
 #include "LinePixels.h"
 #include "LineSetProbe.h"
 #include "LineSetSource.h"
 #include "OffscreenGL.h"
 #include "RenderHarness.h"
 #include "SilhouetteRig.h"
+#include "StripModel.h"
 
 #include "base/halfedge/HeTriangle.h"
 #include "base/halfedge/HeVertex.h"
+#include "base/halfedge/SbHeModelVz.h"
 #include "lines/LineModes.h"
 #include "lines/SoLineConcatenator.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "lines/SoLineHiddenLineRemover.h"
 #include "lines/SoLineParameterizationElement.h"
+#include "strokes/SoHeModelElementVz.h"
 #include "strokes/SoLineTaperElementVz.h"
 #include "strokes/SoLineTriangleElementVz.h"
 
@@ -939,4 +943,163 @@ TEST(SoLineHiddenLineRemoverRender, CubeSilhouettesComeOutAsTheVisibleOutline)
         }
         camera->unref();
     }
+}
+
+// ----------------------------------------------------------------------------------------------
+// Strokes on the triangles of a real half-edge model: an open sheet may be seen from behind.
+
+namespace {
+
+// Publishes a short stroke across every triangle of the state's half-edge model, from a point
+// near its first corner's edge to one near its second's, each vertex carrying the triangle.
+struct TriangleStrokes {
+    std::vector<SbVec3f> coords;
+    std::vector<int32_t> indices;
+    std::vector<HeTriangle*> triangles;
+
+    static void run(void* data, SoAction* action)
+    {
+        if (!action->isOfType(SoGLRenderAction::getClassTypeId()))
+            return;
+        TriangleStrokes* self = static_cast<TriangleStrokes*>(data);
+        SoState* state = action->getState();
+        SoCacheElement::invalidate(state);
+        const SbHeModelVz* model = SoHeModelElementVz::get(state);
+        self->coords.clear();
+        self->indices.clear();
+        self->triangles.clear();
+        if (!model)
+            return;
+        for (HeTriangle* t : model->triangles) {
+            const SbVec3f centre = (t->v[0]->position + t->v[1]->position + t->v[2]->position) / 3.0f;
+            const SbVec3f along = (t->v[1]->position - t->v[0]->position) * 0.25f;
+            const int32_t a = int32_t(self->coords.size());
+            self->coords.push_back(centre - along);
+            self->coords.push_back(centre + along);
+            self->indices.insert(self->indices.end(), {a, a + 1, -1});
+            self->triangles.insert(self->triangles.end(), {t, t});
+        }
+        SoNode* node = action->getCurPathTail();
+        SoCoordinateElement::set3(state, node, int32_t(self->coords.size()), self->coords.data());
+        SoLineCoordinateIndexElement::set(state, node, int32_t(self->indices.size()), self->indices.data());
+        SoLineTriangleElementVz::set(state, node, int32_t(self->triangles.size()), self->triangles.data());
+    }
+};
+
+struct StrokedModel {
+    RenderResult image;
+    LineSetSnapshot kept; // its triangles belong to a model that is gone
+    int strokes = 0;      // given to the remover
+    int keptOnBackFaces = 0; // kept vertices whose triangles face away from the viewer
+};
+
+// The model (grey, its polygons pushed back as the application does), its half-edge model, a
+// stroke on every triangle, the remover and the kept strokes drawn in green, seen along `view`
+// (orthographic, from the side it points away from, y up).
+StrokedModel strokedModel(const StripModel& model, const SbVec3f& view, int size = 160)
+{
+    StrokedModel out;
+    SoSeparator* root = readScene("#Inventor V2.1 ascii\nSeparator {\n LightModel { model BASE_COLOR }\n"
+                                  " BaseColor { rgb 0.5 0.5 0.5 }\n PolygonOffset { factor 1 units 1 }\n"
+                                  " SoGenerateWingedEdge { " +
+                                  model.inventorText() + " }\n SoGenerateHeModelVz { }\n}\n");
+    if (!root)
+        return out;
+    TriangleStrokes strokes;
+    SoCallback* source = new SoCallback;
+    source->setCallback(TriangleStrokes::run, &strokes);
+    root->addChild(source);
+    root->addChild(new SoLineHiddenLineRemover);
+    root->addChild(newLineSetProbe(&out.kept));
+    SoCallback* draw = new SoCallback;
+    draw->setCallback(drawLines, nullptr);
+    root->addChild(draw);
+    SoOrthographicCamera* camera = new SoOrthographicCamera;
+    camera->ref();
+    SbVec3f d = view;
+    d.normalize();
+    camera->position = -6.0f * d;
+    camera->pointAt(SbVec3f(0, 0, 0), SbVec3f(0, 1, 0));
+    camera->height = 3.0f;
+    camera->nearDistance = 1.0f;
+    camera->farDistance = 12.0f;
+    out.image = renderScene(root, size, size, camera, SbColor(1, 1, 1), 2);
+    out.strokes = int(strokes.triangles.size() / 2);
+    for (const HeTriangle* t : out.kept.triangles)
+        out.keptOnBackFaces += t->normal.dot(-d) > -0.000001f ? 0 : 1;
+    camera->unref();
+    root->unref();
+    return out;
+}
+
+int greenPixels(const RenderResult& r)
+{
+    int n = 0;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x)
+            n += isLine(r.color(x, y)) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(SoLineHiddenLineRemoverRender, AnOpenSheetSeenFromBehindKeepsItsStrokes)
+{
+    // A gently curved sheet with a border, its faces toward +z, seen from the front and from
+    // behind: from both sides every stroke is in view, and the depth test alone keeps them.
+    const StripModel sheet = StripModel::heightField(6, 0.2f, [](float x, float y) {
+        return 0.1f * (x * x - 0.5f * y * y);
+    });
+    const StrokedModel front = strokedModel(sheet, SbVec3f(0.1f, 0.2f, -1));
+    const StrokedModel behind = strokedModel(sheet, SbVec3f(0.1f, 0.2f, 1));
+    ASSERT_GT(front.strokes, 100);
+    EXPECT_EQ(behind.strokes, front.strokes);
+    EXPECT_EQ(front.kept.polylines().size(), size_t(front.strokes));
+    EXPECT_EQ(behind.kept.polylines().size(), size_t(behind.strokes));
+    EXPECT_EQ(front.keptOnBackFaces, 0);
+    EXPECT_EQ(behind.keptOnBackFaces, 2 * behind.strokes);
+    // What a person sees: as many strokes drawn from behind as from the front.
+    const int seenFront = greenPixels(front.image), seenBehind = greenPixels(behind.image);
+    EXPECT_GT(seenFront, 4 * front.strokes);
+    EXPECT_GT(seenBehind, seenFront * 9 / 10);
+    EXPECT_LT(seenBehind, seenFront * 11 / 10);
+}
+
+TEST(SoLineHiddenLineRemoverRender, ClosedModelsStillLoseTheStrokesOfTheirBackFaces)
+{
+    // A closed sphere seen from outside keeps only strokes on triangles that face the viewer.
+    // Opened at the back (out of view), its inside is hidden from the viewer by the depth test
+    // alone: the same picture, but for strokes of the far side that the depth test's 3 x 3
+    // pixels let through right at the outline.
+    const SbVec3f view(0.2f, -0.1f, -1);
+    const StripModel closed = StripModel::icosphere(1.0f, 3);
+    StripModel opened = StripModel::icosphere(1.0f, 3);
+    opened.withHoleAt(view);
+    const int size = 160;
+    const StrokedModel sphere = strokedModel(closed, view, size);
+    const StrokedModel open = strokedModel(opened, view, size);
+    ASSERT_GT(sphere.strokes, 1000);
+    EXPECT_EQ(sphere.keptOnBackFaces, 0);
+    EXPECT_LT(sphere.kept.polylines().size(), size_t(sphere.strokes) * 6 / 10);
+    EXPECT_GT(sphere.kept.polylines().size(), size_t(sphere.strokes) * 4 / 10);
+    EXPECT_GT(open.keptOnBackFaces, 0);
+    const int seenClosed = greenPixels(sphere.image);
+    EXPECT_GT(seenClosed, 0);
+    // Every line pixel of one picture has one of the other within a pixel, except the open
+    // sphere's along the outline (the sphere's radius is size / 3 pixels about the centre).
+    const float centre = size / 2.0f, radius = size / 3.0f;
+    int missing = 0, extraInside = 0, extraAtOutline = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const SbVec2f p(x + 0.5f, y + 0.5f);
+            if (isLine(sphere.image.color(x, y)) && !lineNear(open.image, p, 1))
+                ++missing;
+            if (isLine(open.image.color(x, y)) && !lineNear(sphere.image, p, 1)) {
+                const float fromOutline = std::fabs((p - SbVec2f(centre, centre)).length() - radius);
+                (fromOutline <= 3.0f ? extraAtOutline : extraInside) += 1;
+            }
+        }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(extraInside, 0);
+    EXPECT_LT(extraAtOutline, seenClosed / 5);
 }

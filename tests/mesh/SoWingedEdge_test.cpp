@@ -363,7 +363,8 @@ TEST(WingedEdgeShapeRender, ColoredFacesOfOneMeasureHaveOneColour)
         {"unknown mode", StripModel::icosphere(1.5f, 2), 17, SbColor(0.5f, 0, 0.5f)},
         // The shape index has the fixed range [-1, 1]: a cap is red, a cup blue.
         {"cap", StripModel::icosphere(1.5f, 2), 9, red},
-        {"cup", StripModel::icosphere(1.5f, 2, true), 9, blue},
+        // (Open at the back, out of view: a closed surface facing in is turned around.)
+        {"cup", StripModel::icosphere(1.5f, 2, true).withHoleAt(SbVec3f(0, 0, -1)), 9, blue},
     };
     for (const Case& c : cases) {
         ShapeScene::Options options = withMode(3);
@@ -436,7 +437,8 @@ TEST(WingedEdgeShapeRender, CurvatureCrossesRedOrBlueBySign)
         bool redBars, blueBars;
     } cases[] = {
         {"outward sphere", StripModel::icosphere(1.5f, 2), false, true},
-        {"inward sphere", StripModel::icosphere(1.5f, 2, true), true, false},
+        // Open at the back, out of view, so that it stays facing in.
+        {"inward sphere", StripModel::icosphere(1.5f, 2, true).withHoleAt(SbVec3f(0, 0, -1)), true, false},
         // A flat mesh fails every fit: zero curvatures draw blue.
         {"flat", StripModel::heightField(2, 0.5f, [](float, float) { return 0.0f; }), false, true},
     };

@@ -284,6 +284,68 @@ StripModel StripModel::cube(float half)
     return triangles(p, tris, normals);
 }
 
+std::vector<std::int32_t> StripModel::facesReversed(const std::vector<std::int32_t>& coordIndex)
+{
+    std::vector<std::int32_t> out;
+    out.reserve(coordIndex.size() + coordIndex.size() / 3 + 1);
+    bool startOfStrip = true;
+    for (std::int32_t i : coordIndex) {
+        if (i != -1 && startOfStrip)
+            out.push_back(i);
+        out.push_back(i);
+        startOfStrip = i == -1;
+    }
+    return out;
+}
+
+StripModel& StripModel::withFacesReversed()
+{
+    const bool withNormals = normalIndex.size() == coordIndex.size();
+    if (withNormals) {
+        // The normal list follows the coordinate list entry for entry.
+        std::vector<std::int32_t> reversedNormals;
+        bool startOfStrip = true;
+        for (std::size_t k = 0; k < coordIndex.size(); ++k) {
+            if (coordIndex[k] != -1 && startOfStrip)
+                reversedNormals.push_back(normalIndex[k]);
+            reversedNormals.push_back(normalIndex[k]);
+            startOfStrip = coordIndex[k] == -1;
+        }
+        normalIndex.swap(reversedNormals);
+        for (SbVec3f& n : normals)
+            n = -n;
+    }
+    coordIndex = facesReversed(coordIndex);
+    return *this;
+}
+
+StripModel& StripModel::withHoleAt(const SbVec3f& direction)
+{
+    // The strips as ranges of coordIndex, each with the mean of its points along the direction.
+    std::size_t best = 0, bestEnd = 0;
+    double bestAlong = -HUGE_VAL;
+    for (std::size_t start = 0; start < coordIndex.size();) {
+        std::size_t end = start;
+        double along = 0;
+        while (end < coordIndex.size() && coordIndex[end] != -1)
+            along += coordinates[std::size_t(coordIndex[end++])].dot(direction);
+        if (end > start && along / double(end - start) > bestAlong) {
+            bestAlong = along / double(end - start);
+            best = start;
+            bestEnd = end;
+        }
+        start = end + 1;
+    }
+    if (bestEnd == best)
+        return *this;
+    const std::size_t last = std::min(bestEnd + 1, coordIndex.size()); // with its -1
+    const bool withNormals = normalIndex.size() == coordIndex.size();
+    coordIndex.erase(coordIndex.begin() + std::ptrdiff_t(best), coordIndex.begin() + std::ptrdiff_t(last));
+    if (withNormals)
+        normalIndex.erase(normalIndex.begin() + std::ptrdiff_t(best), normalIndex.begin() + std::ptrdiff_t(last));
+    return *this;
+}
+
 StripModel& StripModel::withRadialNormals()
 {
     normals.clear();

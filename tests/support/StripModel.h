@@ -67,6 +67,15 @@ public:
     // Gives every corner the normal of its point seen from the origin, so that a closed surface
     // around the origin comes out wound outward whatever the strips' own winding.
     StripModel& withRadialNormals();
+    // Every triangle wound the other way, the strips otherwise as they are: each strip starts with
+    // its first index twice, a degenerate triangle that moves every later triangle's corner order
+    // by one place.  Normals, when there are any, are turned around with them.
+    StripModel& withFacesReversed();
+    static std::vector<std::int32_t> facesReversed(const std::vector<std::int32_t>& coordIndex);
+    // Leaves out the strip whose points lie farthest along `direction` on average (with its
+    // normal indices), opening a closed surface there: the construction turns a closed surface
+    // that faces in around, an open one it builds as it is.
+    StripModel& withHoleAt(const SbVec3f& direction);
 
     // The cube [-1, 1]^3 of 12 triangles in six strips of four; point i has x from bit 2, y from
     // bit 1 and z from bit 0 of i.  Points 0 and 7 have three edges, the others five; the first

@@ -1,6 +1,7 @@
 #include "base/wingededge/SbWingedEdge.h"
 
 #include "base/wingededge/SbWEConnector.h"
+#include "base/wingededge/SbWEOrientation.h"
 #include "base/wingededge/SbWEPolygonator.h"
 #include "base/wingededge/SbWESharpEdges.h"
 #include "base/wingededge/SbWESmoothing.h"
@@ -400,7 +401,9 @@ void SbWingedEdge::buildFromTriangleStrips(std::int32_t objectId,
     std::vector<SbWEVertex*>().swap(byCoordIndex);
 
     // The vertices are merged already: ids become list positions and the normal sums unit
-    // normals.  Then orient (and link), loop the borders, normals (each vertex's once), ids.
+    // normals.  Then orient (and link), loop the borders, turn a closed object that faces in
+    // around (the strips' winding or the file's normals may point into it), normals (each
+    // vertex's once, from the faces as they now face), ids.
     std::int32_t id = 0;
     for (SbWEVertex& v : object.vertices) {
         v.id = id++;
@@ -412,6 +415,7 @@ void SbWingedEdge::buildFromTriangleStrips(std::int32_t objectId,
     else
         object.linkEdges();
     object.finishObject(false);
+    SbWEOrientation::turnOutward(object);
     object.stampObjectId();
     object.computeVertexNormals();
     object.renumber();

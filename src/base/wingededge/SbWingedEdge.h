@@ -96,7 +96,9 @@ public:
     // vector).  Triangles with a repeated coordinate index, and (defensively) triangles with a
     // coordinate index outside coordinates, are skipped and break the sharing along the strip;
     // a normal index outside normals gives that corner the zero normal.  The object comes out
-    // linked, consistently oriented, with border loops, face and vertex normals, and renumbered.
+    // linked, consistently oriented, with border loops, face and vertex normals, and renumbered;
+    // a closed object whose faces all point into it is turned around to face out (its ids and
+    // lists stay), whatever its strips' winding or normals say.
     void buildFromTriangleStrips(std::int32_t objectId, const std::vector<SbVec3f>& coordinates,
                                  const std::vector<std::int32_t>& normalIndices,
                                  const std::vector<SbVec3f>& normals,

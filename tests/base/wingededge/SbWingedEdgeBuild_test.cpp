@@ -259,14 +259,16 @@ TEST(SbWingedEdgeBuild, ClosedShapes)
 
 // Strips wound against each other end up consistently oriented.  Without normals every patch
 // reached first is flipped, so the whole shape faces the way the first strip winds; with
-// outward normals it faces outward whatever the strips do.
+// outward normals it faces outward whatever the strips do.  That is what an open box (the cube
+// without its last side) shows; the closed cube faces outward in every case, since a closed
+// object that faces in is turned around.
 TEST(SbWingedEdgeBuild, InconsistentlyWoundStripsAreOrientedConsistently)
 {
     struct Case {
         const char* name;
         std::vector<int> reversed;
         bool normals;
-        bool outward;
+        bool outward; // the open box
     };
     const std::vector<Case> cases = {
         {"every other side reversed", {1, 3, 5}, false, true},
@@ -277,21 +279,25 @@ TEST(SbWingedEdgeBuild, InconsistentlyWoundStripsAreOrientedConsistently)
         {"all reversed, outward normals", {0, 1, 2, 3, 4, 5}, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StripModel model;
-        model.coordinates = cubeCorners();
-        model.coordIndex = cubeStrips(c.reversed);
-        if (c.normals) {
-            for (const SbVec3f& p : model.coordinates)
-                model.normals.push_back(p - SbVec3f(0.5f, 0.5f, 0.5f));
-            for (std::int32_t i : model.coordIndex)
-                model.normalIndex.push_back(i);
+        for (bool closed : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (closed ? ", closed cube" : ", open box"));
+            StripModel model;
+            model.coordinates = cubeCorners();
+            model.coordIndex = cubeStrips(c.reversed);
+            if (!closed) // the last side and its -1 go
+                model.coordIndex.resize(model.coordIndex.size() - 5);
+            if (c.normals) {
+                for (const SbVec3f& p : model.coordinates)
+                    model.normals.push_back(p - SbVec3f(0.5f, 0.5f, 0.5f));
+                for (std::int32_t i : model.coordIndex)
+                    model.normalIndex.push_back(i);
+            }
+            SbWingedEdge mesh = build(model);
+            EXPECT_EQ(mesh.getNumEdges(), closed ? 18 : 17);
+            EXPECT_EQ(borderEdges(only(mesh)), closed ? 0 : 4);
+            EXPECT_TRUE(WingedEdgeChecker::check(mesh));
+            expectFacesPoint(only(mesh), SbVec3f(0.5f, 0.5f, 0.5f), closed || c.outward);
         }
-        SbWingedEdge mesh = build(model);
-        EXPECT_EQ(mesh.getNumEdges(), 18);
-        EXPECT_EQ(borderEdges(only(mesh)), 0);
-        EXPECT_TRUE(WingedEdgeChecker::check(mesh));
-        expectFacesPoint(only(mesh), SbVec3f(0.5f, 0.5f, 0.5f), c.outward);
     }
 }
 

@@ -1,5 +1,6 @@
 // Vertex curvature measures of winged-edge objects: the ring and the patch fit, the heuristic
 // curvature, the shape measures and the mode dispatch, checked against analytic surfaces.
+#include "base/wingededge/SbWEOrientation.h"
 #include "base/wingededge/SbWingedEdge.h"
 #include "base/wingededge/ShapeIndices.h"
 #include "base/wingededge/computeVertexCurvature.h"
@@ -26,11 +27,16 @@ namespace {
 
 const float pi = 3.14159265f;
 
-// One mesh object built from a strip model.
+// One mesh object built from a strip model; turnedIn turns it around after the construction
+// (which turns a closed object that faces in to face out), with its vertex normals.
 struct Built {
-    explicit Built(const StripModel& model)
+    explicit Built(const StripModel& model, bool turnedIn = false)
     {
         model.buildInto(mesh);
+        if (turnedIn) {
+            SbWEOrientation::reverse(object());
+            object().computeVertexNormals();
+        }
         EXPECT_TRUE(WingedEdgeChecker::check(mesh));
     }
     SbWEObject& object() { return mesh.objects.front(); }
@@ -77,6 +83,7 @@ struct MeasureCase {
     int mode;
     double expected;
     double tolerance;
+    bool turnedIn = false; // the model faces in: turned around after it is built
 };
 
 std::ostream& operator<<(std::ostream& out, const MeasureCase& c)
@@ -85,6 +92,7 @@ std::ostream& operator<<(std::ostream& out, const MeasureCase& c)
 }
 
 StripModel sphere() { return StripModel::icosphere(2.0f, 3); }
+// The sphere facing in (the construction would turn it out; the cases turn it in again).
 StripModel innerSphere() { return StripModel::icosphere(2.0f, 3, true); }
 StripModel cylinder() { return StripModel::cylinder(1.0f, 48, 13, 3.0f); }
 StripModel flat() { return StripModel::heightField(3, 1.0f, [](float, float) { return 0.0f; }); }
@@ -107,7 +115,7 @@ class Measures : public ::testing::TestWithParam<MeasureCase> {};
 TEST_P(Measures, MatchTheSurface)
 {
     const MeasureCase& c = GetParam();
-    Built built(c.model());
+    Built built(c.model(), c.turnedIn);
     const std::vector<double> values = built.measure(c.mode, 0.01);
     int checked = 0;
     for (const SbWEVertex& v : built.object().vertices) {
@@ -130,10 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"SphereMean", sphere, every, 4, -0.5, 0.05},
         MeasureCase{"SphereGauss", sphere, every, 5, 0.25, 0.05},
         MeasureCase{"SphereShapeIndex", sphere, every, 9, 1.0, 0.05},
-        MeasureCase{"InwardSphereMin", innerSphere, every, 2, 0.5, 0.05},
-        MeasureCase{"InwardSphereMax", innerSphere, every, 3, 0.5, 0.05},
-        MeasureCase{"InwardSphereShapeIndex", innerSphere, every, 9, -1.0, 0.05},
-        MeasureCase{"InwardSphereMaxAbsolute", innerSphere, every, 6, 0.5, 0.05},
+        MeasureCase{"InwardSphereMin", innerSphere, every, 2, 0.5, 0.05, true},
+        MeasureCase{"InwardSphereMax", innerSphere, every, 3, 0.5, 0.05, true},
+        MeasureCase{"InwardSphereShapeIndex", innerSphere, every, 9, -1.0, 0.05, true},
+        MeasureCase{"InwardSphereMaxAbsolute", innerSphere, every, 6, 0.5, 0.05, true},
         // A cylinder of radius 1: k1 = 0 along the axis, k2 = -1 around it.
         MeasureCase{"CylinderShapeIndex", cylinder, cylinderInside, 9, 0.5, 0.02},
         MeasureCase{"CylinderGauss", cylinder, cylinderInside, 5, 0.0, 0.02},
