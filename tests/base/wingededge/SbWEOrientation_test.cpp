@@ -256,8 +256,9 @@ TEST(SbWEOrientation, TheWholeObjectDecides)
     }
 }
 
-// The sample models, every face reversed: the closed ones (cow, fandisk) are built as the
-// originals are, face for face; the open ones (spot, teapot and woody have borders) as wound.
+// The sample models, every face reversed: the closed ones (cow, fandisk, and spot once the
+// converter has joined its seams) are built as the originals are, face for face; the open ones
+// (teapot and woody have borders) as wound.
 TEST(SbWEOrientation, SampleModelsWithEveryFaceReversed)
 {
     for (const char* name : {"cow", "fandisk", "spot", "teapot", "woody"}) {
@@ -274,7 +275,8 @@ TEST(SbWEOrientation, SampleModelsWithEveryFaceReversed)
         const SbWEObject& b = turned.objects.front();
         double volume = 0, magnitude = 0;
         const bool closed = SbWEOrientation::enclosedVolume(a, volume, magnitude);
-        EXPECT_EQ(closed, std::string(name) == "cow" || std::string(name) == "fandisk");
+        const std::string n = name;
+        EXPECT_EQ(closed, n == "cow" || n == "fandisk" || n == "spot");
         if (closed) {
             // The original faces out, by the strips' own triangles too.
             EXPECT_GT(volume, 0.0);
