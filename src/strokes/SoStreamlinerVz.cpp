@@ -42,6 +42,10 @@
   the tracer and the collider follow the separation and the step, so the same model at any size
   gives the same strokes, scaled.
 
+  A stroke direction ends after 8 steps in a row that each move less than a thousandth of the
+  separation, and a stroke ends after 256 passes in which neither direction got a separation
+  from where it last did: a stroke that stalls ends itself, not the computation.
+
   Works in GL render traversals only.  Strokes are recomputed when the model's or the flow
   field's change stamp differs from the one last used, or when `computed` was cleared; otherwise
   the strokes of the last computation are published again.  Field changes alone take effect at
@@ -284,6 +288,7 @@ void SoStreamlinerVz::deriveLengths(float scale, double area)
     // the same strokes, scaled.
     lengthTolerance = separation * 0.05f;
     smallLength = std::min(1e-6f, separation * 1e-3f);
+    stallLength = separation * 1e-3f;
     // Lengths beyond the model (at most twice its extent) would make no difference.
     const auto length = [extent](float fraction) { return float(std::min(double(fraction), 2.0) * extent); };
     probe = std::max(length(probeField), separation + std::min(0.001f, lengthTolerance));
@@ -781,9 +786,11 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
         bool alive;
         float L; // arc length travelled
         float S; // where the next side seeds go
+        int stalled; // steps in a row, up to the last, that moved less than stallLength
+        SbVec3f mark; // where this direction last got a separation from its previous mark
     };
-    Tracer tracer[2] = {{P0, D, T0, TriangleFrame(), true, 0.0f, separation},
-                        {P0, -D, T0, TriangleFrame(), true, 0.0f, separation}};
+    Tracer tracer[2] = {{P0, D, T0, TriangleFrame(), true, 0.0f, separation, 0, P0},
+                        {P0, -D, T0, TriangleFrame(), true, 0.0f, separation, 0, P0}};
     tracer[0].frame.set(T0, linked);
     tracer[1].frame.set(T0, linked);
     float remaining = maxStrokeLength;
@@ -931,6 +938,18 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
         tr.P = X;
         remaining -= m;
 
+        // A run of steps that all but stand still ends the direction: where the field runs
+        // along an edge between faces that meet at a small angle, the tracer can step back and
+        // forth across it in moves of a float step, each of which changes the point.
+        if (m < stallLength) {
+            if (++tr.stalled >= stallSteps) {
+                tr.alive = false;
+                return;
+            }
+        } else {
+            tr.stalled = 0;
+        }
+
         if (collision) {
             tr.alive = false;
         } else if (edge) {
@@ -951,11 +970,23 @@ void SoStreamlinerVz::trace(const SbVec3f& P0, const SbVec3f& D0, HeTriangle* T0
         }
     };
 
-    while (passBudget > 0) {
+    // The stroke's own budget: progressPasses passes, and as many again whenever one of its
+    // directions gets a separation away from its mark.  A stroke that goes on without covering
+    // new ground ends there, instead of taking the passes of the whole computation.
+    std::size_t strokeBudget = progressPasses;
+    while (passBudget > 0 && strokeBudget > 0) {
         --passBudget;
-        for (int k = 0; k < 2; ++k)
-            if (tracer[k].alive)
-                step(k);
+        --strokeBudget;
+        for (int k = 0; k < 2; ++k) {
+            Tracer& tr = tracer[k];
+            if (!tr.alive)
+                continue;
+            step(k);
+            if ((tr.P - tr.mark).dot(tr.P - tr.mark) >= separationSq) {
+                tr.mark = tr.P;
+                strokeBudget += progressPasses;
+            }
+        }
         if (remaining <= smallLength || bend >= bendLimit || (!tracer[0].alive && !tracer[1].alive))
             break;
     }

@@ -113,6 +113,15 @@ public:
     float maxStrokeLength = 0.0f;
     float stepLength = 0.0f;
 
+    // Progress rules of one stroke.  A direction ends after stallSteps steps in a row that each
+    // move less than stallLength (a thousandth of the separation).  A stroke may take
+    // progressPasses passes, and as many again each time one of its directions gets a
+    // separation (in a straight line) from where it last did; sound strokes take a few dozen
+    // passes for such a separation at most.
+    static constexpr int stallSteps = 8;
+    static constexpr std::size_t progressPasses = 256;
+    float stallLength = 0.0f;
+
     // The output of the last computation, published by pointer.
     std::vector<SbVec3f> strokeCoordinates;
     std::vector<int32_t> strokeIndices;
