@@ -59,6 +59,7 @@
 #include "base/halfedge/HeVertex.h"
 #include "base/halfedge/SbHeModelVz.h"
 #include "base/streamlines/StrokeCollider.h"
+#include "base/streamlines/StrokeSegmentGrid.h"
 #include "base/support/ProgressMeter.h"
 #include "base/support/Vec3Inline.h"
 #include "base/support/Warning.h"
@@ -427,21 +428,24 @@ void SoStreamlinerVz::computeTaper(const StrokeCollider& strokes)
 {
     strokeTaper.clear();
     const int method = taperMethod.getValue();
-    float (SoStreamlinerVz::*taper)(const SbVec3f&, const SbVec3f&, const HeTriangle*, const StrokeCollider&,
-                                    int32_t) const = nullptr;
-    switch (method) {
-    case TM_SPHERE:
-        taper = &SoStreamlinerVz::taperSphere;
-        break;
-    case TM_PLANE:
-        taper = &SoStreamlinerVz::taperPlane;
-        break;
-    case TM_PLANE_AVG:
-        taper = &SoStreamlinerVz::taperPlaneAverage;
-        break;
-    default:
+    if (method != TM_SPHERE && method != TM_PLANE && method != TM_PLANE_AVG)
         return; // TM_NONE and unknown values: no taper
-    }
+    // The plane measures of every vertex come from the segments in cells around it, with the
+    // results of the collider's own searches; the sphere's search shrinks as it finds nearer
+    // segments, and the collider answers it.
+    std::unique_ptr<StrokeSegmentGrid> grid;
+    if (method != TM_SPHERE)
+        grid.reset(new StrokeSegmentGrid(strokes, probe + strokes.tolerance()));
+    const auto taper = [&](const SbVec3f& P, const SbVec3f& t, const HeTriangle* T, int32_t k) {
+        switch (method) {
+        case TM_SPHERE:
+            return taperSphere(P, t, T, strokes, k);
+        case TM_PLANE:
+            return taperFromDistance(grid->nearestDistancePlane(T, P, t, probe, k));
+        default:
+            return taperFromDistance(grid->nearestDistancePlaneAverage(T, P, t, probe, k));
+        }
+    };
     strokeTaper.reserve(strokeTriangles.size());
     // Walk the strokes in output order: the stroke index equals the id its segments carry.
     int32_t stroke = 0;
@@ -473,7 +477,7 @@ void SoStreamlinerVz::computeTaper(const StrokeCollider& strokes)
                 }
                 const SbVec3f& N = T->normal;
                 const SbVec3f t = normalized(d - N * d.dot(N));
-                strokeTaper.push_back((this->*taper)(point(j), t, T, strokes, stroke));
+                strokeTaper.push_back(taper(point(j), t, T, stroke));
             }
         }
         vertex += n;

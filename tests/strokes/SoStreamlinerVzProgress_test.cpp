@@ -1,6 +1,7 @@
 // The streamliner on real models with the application's settings and flow-field controls: the
-// strokes cover the surface, no stroke runs on without covering new ground, and runs in which
-// the progress rules never fire give the strokes they always gave.
+// strokes cover the surface, no stroke runs on without covering new ground, runs in which the
+// progress rules never fire give the strokes they always gave, and the taper values are those of
+// a search around every vertex.
 #include "strokes/SoStreamlinerVz.h"
 
 #include "CaptureStdout.h"
@@ -299,8 +300,8 @@ TEST(SoStreamlinerVzProgress, PicturesOfTheFlowFieldControlsAreCovered)
 namespace {
 
 // FNV-1a over the published strokes: the bytes of every point, every index and the index of
-// every point's triangle.
-std::uint64_t strokeChecksum(const SoStreamlinerVz& node)
+// every point's triangle, and with `taper` then every taper value.
+std::uint64_t strokeChecksum(const SoStreamlinerVz& node, bool taper = false)
 {
     std::uint64_t h = 1469598103934665603ull;
     const auto mix = [&h](const void* data, std::size_t n) {
@@ -320,6 +321,9 @@ std::uint64_t strokeChecksum(const SoStreamlinerVz& node)
         const int32_t i = t ? t->index : -1;
         mix(&i, sizeof(i));
     }
+    if (taper)
+        for (const float v : node.strokeTaper)
+            mix(&v, sizeof(v));
     return h;
 }
 
@@ -362,5 +366,53 @@ TEST(SoStreamlinerVzProgress, WhereNoStrokeStallsTheStrokesAreAsBefore)
         EXPECT_EQ(run.strokes().size(), c.strokes);
         EXPECT_EQ(run.node->strokeCoordinates.size(), c.points);
         EXPECT_EQ(strokeChecksum(*run.node), c.checksum) << std::hex << strokeChecksum(*run.node);
+    }
+}
+
+// The taper measures: the values the collider's search around every vertex gave, bit for bit
+// (checksums over the strokes and their taper recorded from that search), whichever way the
+// measure is now found.
+TEST(SoStreamlinerVzTaper, EveryMeasureGivesTheValuesOfTheSearchAroundEveryVertex)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(Surface&)> make;
+        Control control;
+        float separation, probe;
+        int taper;
+        std::uint64_t checksum;
+    };
+    const auto sample = [](const char* name) { return [name](Surface& s) { return s.fromSample(name); }; };
+    const auto torus = [](int around, int along) {
+        return [around, along](Surface& s) {
+            s.fromStrips(StripModel::torus(around, along));
+            return true;
+        };
+    };
+    const Case cases[] = {
+        {"cow, plane", sample("cow"), Control::none, 0.01f, 0.012f, SoStreamlinerVz::TM_PLANE, 0x13c549dfad8dc58cull},
+        {"teapot, plane", sample("teapot"), Control::none, 0.01f, 0.012f, SoStreamlinerVz::TM_PLANE,
+         0x3c845c615946989cull},
+        {"fandisk, plane", sample("fandisk"), Control::none, 0.01f, 0.012f, SoStreamlinerVz::TM_PLANE,
+         0x0e768c4ffd198ccbull},
+        {"torus 80 x 40, Optimize, plane", torus(80, 40), Control::optimize, 0.01f, 0.012f,
+         SoStreamlinerVz::TM_PLANE, 0x069ba28b3d8da4a0ull},
+        {"torus 64 x 32, plane average", torus(64, 32), Control::none, 0.02f, 0.024f, SoStreamlinerVz::TM_PLANE_AVG,
+         0xc43b48872916223bull},
+        {"cow, sphere", sample("cow"), Control::none, 0.02f, 0.03f, SoStreamlinerVz::TM_SPHERE, 0xca4e75a0252dc313ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface surface;
+        ASSERT_TRUE(c.make(surface));
+        surface.resetField();
+        apply(c.control, surface);
+        const StrokeRun run(surface, c.separation, c.probe, c.taper);
+        ASSERT_EQ(run.node->strokeTaper.size(), run.node->strokeCoordinates.size());
+        EXPECT_EQ(strokeChecksum(*run.node, true), c.checksum) << std::hex << strokeChecksum(*run.node, true);
+        int tapered = 0;
+        for (const float v : run.node->strokeTaper)
+            tapered += v < 0.5f ? 1 : 0;
+        EXPECT_GT(tapered, 0); // the checksum covers values that neighbours lowered
     }
 }
