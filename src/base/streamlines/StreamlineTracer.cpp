@@ -21,7 +21,8 @@
 #include <cmath>
 #include <cstdint>
 
-MemoryPool<StreamlineSeed> StreamlineTracer::seedPool("StreamlineTracer::seedPool");
+// The streamliner node's seeds: the pool keeps the name its leak message has always given.
+MemoryPool<StreamlineSeed> StreamlineTracer::seedPool("SoStreamlinerVz::seedPool");
 
 namespace {
 
