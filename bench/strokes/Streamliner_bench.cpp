@@ -2,7 +2,8 @@
 // on a 100k-triangle torus at the default separation, and on a flat 100 x 100 field at the
 // separations 3.5, 2.0, 1.0 and 0.5, beside CGAL's evenly spaced streamlines (Stream_lines_2 on a
 // regular grid of the same field, Runge-Kutta integrator, saturation ratio 1.6) in the same run;
-// and the torus again with each taper measure.
+// the torus again with each taper measure; and, with the application's settings, a fine model
+// against a coarse one of the same shape (points per stroke length and time).
 // CGAL runs at 3.5 and 2.0 only: below a separation times saturation ratio of 1 its seeding
 // loop steps by 0 and never ends.  "usPerPoint" is the time per placed point.
 //
@@ -10,6 +11,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/strokes/streamliner_bench
 #include "QuietStdout.h"
 #include "OffscreenGL.h"
+#include "TestSurfaces.h"
 #include "base/fields/SbCurvatureVz.h"
 #include "base/fields/SbFlowFieldVz.h"
 #include "base/halfedge/SbHeModelVz.h"
@@ -374,6 +376,109 @@ void BM_StreamlinerCoverAgainstCgal(benchmark::State& state)
 }
 BENCHMARK(BM_StreamlinerCoverAgainstCgal)->Arg(35)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
+
+// A shape at two resolutions with the principal directions, after the application's Unify
+// when asked: a torus of 80 x 40 cells against 320 x 160 (6,400 against 102,400 triangles), and
+// an icosahedron split four times against six (5,120 against 81,920 triangles), on whose coarse
+// version at the separation 0.006 a stroke once stepped back and forth across an edge for three
+// million points.
+Input& shapeInput(int shape, bool fine)
+{
+    static std::unique_ptr<Input> inputs[2][2];
+    std::unique_ptr<Input>& input = inputs[shape][fine ? 1 : 0];
+    if (input)
+        return *input;
+    input.reset(new Input);
+    SbHeModelVz& model = input->model;
+    if (shape == 0)
+        testsurfaces::torus(model, 2.0, 0.5, fine ? 320 : 80, fine ? 160 : 40);
+    else
+        testsurfaces::icosphere(model, 1.0, fine ? 6 : 4);
+    SbCurvatureVz curvature;
+    Quiet quiet;
+    curvature.from(model);
+    input->field.reset(model, curvature);
+    if (shape == 1)
+        input->field.unify(model);
+    return *input;
+}
+
+// The application's streamliner settings (separation 0.01 unless given, probe 0.012, strokes of
+// at least 0.02, step 0.025, the plane taper).
+struct ApplicationRun {
+    double ms = 1e300;
+    double points = 0.0;
+    double strokes = 0.0;
+    double pointsPerSeparation = 0.0; // points per separation of stroke length
+    double longestShare = 0.0;        // the longest stroke's share of the points
+};
+
+bool applicationRun(Input& input, float separation, ApplicationRun& result)
+{
+    Scene scene(input);
+    scene.node->seperationDist = separation;
+    scene.node->probeDist = 0.012f;
+    scene.node->minLength = 0.02f;
+    scene.node->taperMethod = SoStreamlinerVz::TM_PLANE;
+    double ms = 0.0;
+    if (!scene.compute(&ms))
+        return false;
+    const SoStreamlinerVz& node = *scene.node;
+    double length = 0.0;
+    std::size_t longest = 0, current = 0;
+    for (std::size_t i = 0; i < node.strokeIndices.size(); ++i) {
+        if (node.strokeIndices[i] < 0) {
+            longest = std::max(longest, current);
+            current = 0;
+            continue;
+        }
+        if (current > 0)
+            length += (node.strokeCoordinates[node.strokeIndices[i]] -
+                       node.strokeCoordinates[node.strokeIndices[i - 1]]).length();
+        ++current;
+    }
+    result.ms = std::min(result.ms, ms);
+    result.points = double(node.strokeCoordinates.size());
+    result.strokes = scene.strokes();
+    result.pointsPerSeparation = length > 0.0 ? result.points / (length / node.separation) : 0.0;
+    result.longestShare = result.points > 0.0 ? double(longest) / result.points : 0.0;
+    return true;
+}
+
+// Shape 0 the torus, 1 the sphere, and the separation in thousandths: the coarse and the fine
+// version alternate, best thread CPU time of each; "xCoarse" is the fine one's time over the
+// coarse one's.
+void BM_StreamlinerFineAgainstCoarse(benchmark::State& state)
+{
+    const int shape = int(state.range(0));
+    const float separation = float(state.range(1)) / 1000.0f;
+    Input& coarse = shapeInput(shape, false);
+    Input& fine = shapeInput(shape, true);
+    ApplicationRun c, f;
+    for (auto _ : state) {
+        if (!applicationRun(coarse, separation, c) || !applicationRun(fine, separation, f)) {
+            state.SkipWithError("no GL context (run under xvfb-run)");
+            return;
+        }
+    }
+    state.counters["coarseTriangles"] = double(coarse.model.triangles.size());
+    state.counters["fineTriangles"] = double(fine.model.triangles.size());
+    state.counters["coarseMs"] = c.ms;
+    state.counters["fineMs"] = f.ms;
+    state.counters["xCoarse"] = c.ms > 0.0 ? f.ms / c.ms : 0.0;
+    state.counters["coarsePoints"] = c.points;
+    state.counters["finePoints"] = f.points;
+    state.counters["coarsePointsPerSep"] = c.pointsPerSeparation;
+    state.counters["finePointsPerSep"] = f.pointsPerSeparation;
+    state.counters["coarseLongest"] = c.longestShare;
+    state.counters["fineLongest"] = f.longestShare;
+}
+BENCHMARK(BM_StreamlinerFineAgainstCoarse)
+    ->Args({0, 10})
+    ->Args({1, 10})
+    ->Args({1, 6})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

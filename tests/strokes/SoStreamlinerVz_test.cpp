@@ -1057,3 +1057,10 @@ TEST(SoStreamlinerVzRender, StepsCrossTheEdgesOfAFlatPatchButEndOnAFold)
         EXPECT_GT(onRidge, 0);
     }
 }
+
+TEST(SoStreamlinerVz, TheSeedsComeFromThePoolNamedAfterTheNode)
+{
+    // The tracer takes the node's seeds from one pool, which a leak message names after the node.
+    EXPECT_EQ(&SoStreamlinerVz::seedPool, &StreamlineTracer::seedPool);
+    EXPECT_STREQ(SoStreamlinerVz::seedPool.poolName(), "SoStreamlinerVz::seedPool");
+}

@@ -47,12 +47,10 @@ float clampedDistance(const SbVec3f& P, const SbVec3f& p0, const SbVec3f& p1)
     return vec3::length(w - u * (uw / u.dot(u)));
 }
 
-// The distance from P to the segment within the plane through P with unit normal t, and the
-// vector w from P towards the segment there.  A segment parallel to the plane counts only when
-// it lies in it (within eps); another only when it crosses the plane between its ends (eps
-// beyond them at most).
-bool planeDistance(const StrokeCollider::Segment& s, const SbVec3f& P, const SbVec3f& t, float eps,
-                   float& d, SbVec3f& w)
+} // namespace
+
+bool StrokeCollider::planeDistance(const Segment& s, const SbVec3f& P, const SbVec3f& t, float eps, float& d,
+                                   SbVec3f& w)
 {
     const SbVec3f u = (s.p1 - s.p0) / s.length;
     const float ut = u.dot(t);
@@ -70,8 +68,6 @@ bool planeDistance(const StrokeCollider::Segment& s, const SbVec3f& P, const SbV
     d = vec3::length(w);
     return true;
 }
-
-} // namespace
 
 StrokeCollider::StrokeCollider(float radius, float shortestSegment)
     : radius(radius), radiusSq(radius * radius), eps(toleranceFor(radius)), margin(nearMarginFor(radius)),
@@ -432,19 +428,50 @@ void StrokeCollider::searchAround(const HeTriangle* T, const SbVec3f& P, const f
             const HeTriangle* V = h->partner ? h->partner->face : nullptr;
             if (!V || V == U)
                 continue;
-            const float r2 = r * r;
-            const SbVec3f& a = h->to->position;
-            const SbVec3f& b = h->partner->to->position;
-            bool reaches = (a - P).dot(a - P) < r2 || (b - P).dot(b - P) < r2;
-            if (!reaches) {
-                const float l = vec3::length(b - a);
-                float t;
-                reaches = l > 0.0f && raySphere(a, (b - a) / l, P, r2, t) && t < l;
-            }
-            if (reaches && reach(V))
+            if (searchCrosses(h->to->position, h->partner->to->position, P, r * r) && reach(V))
                 floodStack.push_back(V);
         }
     }
+}
+
+bool StrokeCollider::searchCrosses(const SbVec3f& a, const SbVec3f& b, const SbVec3f& P, float r2)
+{
+    if ((a - P).dot(a - P) < r2 || (b - P).dot(b - P) < r2)
+        return true;
+    const float l = vec3::length(b - a);
+    float t;
+    return l > 0.0f && raySphere(a, (b - a) / l, P, r2, t) && t < l;
+}
+
+bool StrokeCollider::examines(const HeTriangle* T, const SbVec3f& P, float r, const Segment* segment,
+                              int budget) const
+{
+    if (!T)
+        return false;
+    // Breadth first, so the triangles nearest T come first: a segment near P lists them.  The
+    // search crosses the edges the measures' search crosses, from the same side, so every
+    // triangle it reaches is one that search reaches too.
+    beginReach();
+    floodStack.clear();
+    reach(T);
+    floodStack.push_back(T);
+    const float r2 = r * r;
+    for (std::size_t next = 0; next < floodStack.size() && int(next) < budget; ++next) {
+        const HeTriangle* U = floodStack[next];
+        if (const SegmentList* list = cell(U))
+            for (const Segment* s : *list)
+                if (s == segment)
+                    return true;
+        const HalfEdge* h = U->first;
+        for (int k = 0; k < 3 && h; ++k, h = h->next) {
+            const HeTriangle* V = h->partner ? h->partner->face : nullptr;
+            if (V && V != U && !reached(V) && searchCrosses(h->to->position, h->partner->to->position, P, r2)) {
+                reach(V);
+                floodStack.push_back(V);
+            }
+        }
+    }
+    return false;
 }
 
 float StrokeCollider::nearestDistanceSphere(const HeTriangle* T, const SbVec3f& P, float r, int32_t k) const

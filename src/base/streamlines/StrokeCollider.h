@@ -115,6 +115,18 @@ public:
     float nearestDistancePlaneAverage(const HeTriangle* T, const SbVec3f& P, const SbVec3f& t,
                                       float r, int32_t k) const;
 
+    // The distance from P to the segment in the plane through P with unit normal t, and the
+    // vector w from P towards it there, as the plane measures take them: where the segment
+    // crosses the plane between its ends (eps beyond them at most), or, for a segment lying in
+    // the plane (within eps), its distance.  False when the segment gives no distance.
+    static bool planeDistance(const Segment& segment, const SbVec3f& P, const SbVec3f& t, float eps, float& d,
+                              SbVec3f& w);
+
+    // Whether the search of radius r around P from T (as the measures above search) examines
+    // the segment: true when a search from T, over the edges that one crosses, reaches a
+    // triangle listing it within `budget` triangles; false when it does not (or not that soon).
+    bool examines(const HeTriangle* T, const SbVec3f& P, float r, const Segment* segment, int budget) const;
+
     // Where the ray O + t E (E of unit length) meets the sphere about C with squared radius r2:
     // the entry point for O outside, the exit point for O inside.  False when it misses or the
     // sphere lies behind O.
@@ -135,6 +147,11 @@ private:
     // measure may shrink it.  Each triangle is examined once, each edge tested at most twice.
     template <class Examine>
     void searchAround(const HeTriangle* T, const SbVec3f& P, const float& r, Examine examine) const;
+
+    // Whether the searches cross from a triangle into its neighbour over the edge from b (the
+    // half-edge's origin) to a: an end lies inside the sphere about P with squared radius r2, or
+    // the edge passes through it.
+    static bool searchCrosses(const SbVec3f& a, const SbVec3f& b, const SbVec3f& P, float r2);
 
     // isNear and rayCylinder with the segment's unit direction u given.
     bool near(const SbVec3f& p, const Segment& segment, const SbVec3f& u) const;
