@@ -263,9 +263,22 @@ void SoWingedEdge::computeBBox(SoAction* action, SbBox3f& box, SbVec3f& center)
     const SbWingedEdge* mesh = getWingedEdge(state);
     if (!mesh)
         return;
-    for (const SbWEObject& object : mesh->objects)
-        for (const SbWEVertex& v : object.vertices)
-            box.extendBy(v.position);
+    // While listsValid is 1 the mesh is as the render that gave it its content number left it:
+    // a box computed then holds until a change clears the flag and a render numbers it anew.
+    const auto known = contentGenerations.find(mesh);
+    const std::uint64_t content = known != contentGenerations.end() ? known->second : 0;
+    const bool unchanged = mesh->listsValid != 0 && content != 0;
+    if (unchanged && boxMesh == mesh && boxContent == content) {
+        box = keptBox;
+    } else {
+        ++boxComputations;
+        for (const SbWEObject& object : mesh->objects)
+            for (const SbWEVertex& v : object.vertices)
+                box.extendBy(v.position);
+        keptBox = box;
+        boxMesh = unchanged ? mesh : nullptr;
+        boxContent = content;
+    }
     if (!box.isEmpty())
         center = box.getCenter();
 }

@@ -11,12 +11,13 @@
 // (a change of mode, sendLines or hideBackfaces clears it too): the faces in buffer objects where
 // the context has them (Mesa's llvmpipe draws them from there faster than from a list), the edges
 // and curvature crosses (and the faces elsewhere) in display lists.  Both give the same picture.
-// With
+// The bounding box is kept while listsValid says the mesh is as last drawn.  With
 // sendLines the edges of modes 1, 5 and 8 are appended to the current line set instead of being
 // drawn.  The node draws in render traversals only; it produces no primitives, so it cannot be
 // picked.
 #include "mesh/BufferedArrays.h"
 
+#include <Inventor/SbBox3f.h>
 #include <Inventor/SbColor.h>
 #include <Inventor/SbLinear.h>
 #include <Inventor/fields/SoSFBool.h>
@@ -67,6 +68,8 @@ public:
     bool getFaceBuffers() const { return faceBuffers; }
     // How often a face drawing was filled into a buffer object.
     int getBufferFillCount(DisplayList list) const { return fillCounts[list]; }
+    // How often the bounding box was computed by walking the vertices.
+    int getBoxComputeCount() const { return boxComputations; }
 
 protected:
     ~SoWingedEdge() override;
@@ -129,4 +132,10 @@ private:
     int buildCounts[numDisplayLists] = {0, 0, 0, 0, 0};
     int fillCounts[numDisplayLists] = {0, 0, 0, 0, 0};
     bool faceBuffers = true;
+
+    // The bounding box, kept for the mesh content it was computed from.
+    SbBox3f keptBox;
+    const SbWingedEdge* boxMesh = nullptr;
+    std::uint64_t boxContent = 0;
+    int boxComputations = 0;
 };

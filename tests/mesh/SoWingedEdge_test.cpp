@@ -225,6 +225,48 @@ TEST(WingedEdgeShape, BoundingBoxOfAllVerticesFollowsTheMesh)
     alone->unref();
 }
 
+TEST(WingedEdgeShapeRender, BoundingBoxIsKeptWhileTheMeshIsAsLastDrawn)
+{
+    ShapeScene scene(StripModel::cube(), withMode(2));
+    ASSERT_TRUE(scene.valid());
+    RenderView view(size, size, background);
+    scene.render(view);
+    SoGetBoundingBoxAction bbox(SbViewportRegion(size, size));
+    bbox.apply(scene.root);
+    EXPECT_TRUE(bbox.getBoundingBox().getMax().equals(SbVec3f(1, 1, 1), 1e-5f));
+    const int computed = scene.shape->getBoxComputeCount();
+    for (int i = 0; i < 3; ++i) {
+        bbox.apply(scene.root);
+        EXPECT_TRUE(bbox.getBoundingBox().getMax().equals(SbVec3f(1, 1, 1), 1e-5f));
+    }
+    scene.render(view);
+    bbox.apply(scene.root);
+    EXPECT_EQ(scene.shape->getBoxComputeCount(), computed);
+
+    // A change the mesh's flag does not tell is not seen, as the faces do not show it either.
+    for (SbWEVertex& v : scene.object().vertices)
+        v.position *= 2.0f;
+    bbox.apply(scene.root);
+    EXPECT_TRUE(bbox.getBoundingBox().getMax().equals(SbVec3f(1, 1, 1), 1e-5f));
+    // Once the flag is cleared the box follows at once, before the next render, and is kept
+    // again after it.
+    scene.mesh()->listsValid = 0;
+    bbox.apply(scene.root);
+    EXPECT_TRUE(bbox.getBoundingBox().getMax().equals(SbVec3f(2, 2, 2), 1e-5f));
+    scene.render(view);
+    bbox.apply(scene.root);
+    const int again = scene.shape->getBoxComputeCount();
+    bbox.apply(scene.root);
+    EXPECT_TRUE(bbox.getBoundingBox().getMax().equals(SbVec3f(2, 2, 2), 1e-5f));
+    EXPECT_EQ(scene.shape->getBoxComputeCount(), again);
+
+    // Another mesh in the same place of the scene: its own box.
+    scene.generator->setVisualizationMode(2);
+    scene.generator->resetWorkingMesh();
+    bbox.apply(scene.root);
+    EXPECT_TRUE(bbox.getBoundingBox().getMax().equals(SbVec3f(1, 1, 1), 1e-5f));
+}
+
 // ----------------------------------------------------------------------------------------------
 // What each mode shows
 
