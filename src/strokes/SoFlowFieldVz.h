@@ -3,7 +3,11 @@
 // along every vertex's main direction: strong for selected (fixed) vertices, faint for free ones.
 // It draws only in GL render traversals, only while `sendLines` is TRUE, and only a field made
 // for the current half-edge model.  The segments are drawn from vertex arrays, in one call, built
-// again only when the model, the field's directions or flags or the view's scale change.
+// again only when the model or the field's directions or flags change.  Their length is fixed on
+// the screen, so it changes with the view: where the GL context runs vertex programs, the arrays
+// hold every segment's centre and direction and a small vertex program applies the length of the
+// frame, so turning or zooming the camera rebuilds nothing; elsewhere the segment ends are
+// computed here, and built again whenever the length changes.
 #include "base/support/InputSignature.h"
 #include "lines/LineArrayBuffers.h"
 #include "lines/LineArrays.h"
@@ -12,6 +16,7 @@
 #include <Inventor/nodes/SoShape.h>
 #include <Inventor/nodes/SoSubNode.h>
 
+#include <cstdint>
 #include <vector>
 
 class SoFlowFieldVz : public SoShape {
@@ -26,6 +31,13 @@ public:
 
     void GLRender(SoGLRenderAction* action) override;
 
+    // TRUE (the default): the GL scales the segments where it runs vertex programs; FALSE: the
+    // segment ends are computed here, as in contexts without them.  The pictures are the same.
+    void setScaleInGL(bool on) { scaleInGL = on; }
+    bool getScaleInGL() const { return scaleInGL; }
+    // How often the arrays were built from the model and the field.
+    int getArrayBuildCount() const { return arrayBuilds; }
+
 protected:
     ~SoFlowFieldVz() override;
 
@@ -33,8 +45,19 @@ protected:
     void computeBBox(SoAction* action, SbBox3f& box, SbVec3f& center) override;
 
 private:
+    // The vertex program of one GL context; 0 where it could not be made.
+    struct ContextProgram {
+        std::uint32_t context = 0;
+        unsigned int program = 0;
+    };
+    unsigned int programFor(SoState* state);
+    static void contextDestroyed(std::uint32_t context, void* closure);
+
     InputSignature signature;
     std::vector<char> selection; // the vertices' selected flags, for the signature
     LineArrays arrays;
     LineArrayBuffers buffers;
+    std::vector<ContextProgram> programs;
+    bool scaleInGL = true;
+    int arrayBuilds = 0;
 };
