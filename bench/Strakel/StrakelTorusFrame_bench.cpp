@@ -5,9 +5,13 @@
 //                       buffer object with one glDrawArrays (nothing else in the frame)
 //   Frame/flowfield     the application's frame with its default settings (flow field shown)
 //   Frame/noflowfield   the same with the flow field hidden
-//   FirstFrame/default  the first frame after the File menu's opening of the model (the load
-//                       itself is not timed); rss_MB is the resident size after it
+//   FirstFrame/default  the File menu's opening of the model from the moment Coin has read the
+//                       file to the end of the first frame (building the mesh and everything
+//                       derived from it); rss_MB is the resident size after it
 //   FirstFrame/strokes  the same with the strokes on (streamliner computing)
+// An opening after the first one in the process reuses the memory the earlier model left, and
+// pays far fewer page faults: run one FirstFrame alone (--benchmark_filter) for an opening as a
+// user meets it in a freshly started program.
 // Every turning frame rotates the camera by one degree about the vertical axis through its focal
 // point, as dragging in the examiner viewer does; each frame is drawn to the end (glFinish).
 // "fps" is frames per wall-clock second; the frames run 5 times, reporting the median and the
@@ -117,8 +121,9 @@ void turnCamera()
     camera->position = focal - camera->focalDistance.getValue() * direction;
 }
 
-// Opens the model as the File menu does, with the strokes on or off; returns the seconds of the
-// first frame.  The load itself is not counted.
+// Opens the model as the File menu does, with the strokes on or off; returns the seconds from
+// giving the viewer the scene back (its view-all builds the mesh) to the end of the first frame.
+// Coin's reading of the file is not counted.
 double openModel(bool strokes)
 {
     SoQtExaminerViewer* viewer = window->getViewer();
@@ -128,12 +133,13 @@ double openModel(bool strokes)
     viewer->setSceneGraph(empty);
     window->loadModel(modelPath.c_str());
     findNode<SoStreamlinerVz>()->doComputation = strokes ? TRUE : FALSE;
+    const auto start = std::chrono::steady_clock::now();
     viewer->setSceneGraph(window->getSceneRoot());
     findNode<SoGenerateHeModelVz>()->built = false;
-    empty->unref();
-    const auto start = std::chrono::steady_clock::now();
     frame();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto end = std::chrono::steady_clock::now();
+    empty->unref();
+    return std::chrono::duration<double>(end - start).count();
 }
 
 bool opened = false;
