@@ -455,7 +455,8 @@ void SoWingedEdge::useList(SoState* state, DisplayList list, Draw draw)
 }
 
 template <class Record>
-void SoWingedEdge::useFaces(SoState* state, DisplayList list, unsigned values, Record record)
+void SoWingedEdge::useFaces(SoState* state, DisplayList list, unsigned values, std::size_t expected,
+                            Record record)
 {
     ContextLists* lists = faceBuffers ? listsFor(state) : nullptr;
     const cc_glglue* glue = lists ? cc_glglue_instance(lists->context) : nullptr;
@@ -469,6 +470,7 @@ void SoWingedEdge::useFaces(SoState* state, DisplayList list, unsigned values, R
             // The arrays live only until the GL has its copy.
             LineArrays arrays;
             arrays.clear(values);
+            arrays.reserve(expected);
             ArrayStripSink sink(arrays);
             record(static_cast<SbWEStripBuilder::Sink&>(sink));
             ++buildCounts[list];
@@ -490,7 +492,9 @@ void SoWingedEdge::useFaces(SoState* state, DisplayList list, unsigned values, R
 void SoWingedEdge::drawFlatFaces(SoState* state, SbWingedEdge& mesh)
 {
     glColor4f(faceColor[0], faceColor[1], faceColor[2], 1.0f - SoLazyElement::getTransparency(state, 0));
-    useFaces(state, FLAT_FACES, LineArrays::NORMALS, [&](SbWEStripBuilder::Sink& sink) {
+    // Strips: about a vertex per face, two more per strip.
+    const std::size_t faces = std::size_t(mesh.getNumFaces());
+    useFaces(state, FLAT_FACES, LineArrays::NORMALS, faces + faces / 8, [&](SbWEStripBuilder::Sink& sink) {
         SbWEStripBuilder builder(sink);
         for (const SbWEObject& object : mesh.objects)
             builder.flatFaces(object);
@@ -522,7 +526,9 @@ void SoWingedEdge::drawEdgeLines(SoState* state, SbWingedEdge& mesh, bool onlyFl
 
 void SoWingedEdge::drawColoredFaces(SoState* state, SbWingedEdge& mesh)
 {
-    useFaces(state, COLORED_FACES, LineArrays::COLORS | LineArrays::NORMALS, [&](SbWEStripBuilder::Sink& sink) {
+    const std::size_t faces = std::size_t(mesh.getNumFaces());
+    useFaces(state, COLORED_FACES, LineArrays::COLORS | LineArrays::NORMALS, faces + faces / 8,
+             [&](SbWEStripBuilder::Sink& sink) {
         // The range always holds 0; the shape index has its own.
         const std::vector<std::vector<double>> values = measures(state, mesh);
         double low = 0.0, high = 0.0;
@@ -557,7 +563,7 @@ void SoWingedEdge::drawColoredFaces(SoState* state, SbWingedEdge& mesh)
 void SoWingedEdge::drawThreeColorFaces(SoState* state, SbWingedEdge& mesh)
 {
     glEnable(GL_CULL_FACE);
-    useFaces(state, THREE_COLOR_FACES, LineArrays::COLORS | LineArrays::NORMALS,
+    useFaces(state, THREE_COLOR_FACES, LineArrays::COLORS | LineArrays::NORMALS, 3 * std::size_t(mesh.getNumFaces()),
              [&](SbWEStripBuilder::Sink& sink) {
         const std::vector<std::vector<double>> values = measures(state, mesh);
         SbWEStripBuilder builder(sink);

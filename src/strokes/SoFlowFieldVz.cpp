@@ -190,6 +190,7 @@ void SoFlowFieldVz::GLRender(SoGLRenderAction* action)
             const SbVec4f selected(0.0f, 128.0f / 255.0f, 0.0f, 160.0f / 255.0f);
             const SbVec4f free(0.0f, 128.0f / 255.0f, 0.0f, 32.0f / 255.0f);
             arrays.clear(program != 0 ? LineArrays::COLORS | LineArrays::NORMALS : LineArrays::COLORS);
+            arrays.reserve(2 * std::size_t(last + 1));
             arrays.begin(GL_LINES);
             for (int i = last; i >= 0; --i) {
                 const SbVec3f& p = model->vertices[i]->position;
