@@ -15,7 +15,7 @@
 // sendLines the edges of modes 1, 5 and 8 are appended to the current line set instead of being
 // drawn.  The node draws in render traversals only; it produces no primitives, so it cannot be
 // picked.
-#include "mesh/BufferedArrays.h"
+#include "lines/BufferedArrays.h"
 
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbColor.h>

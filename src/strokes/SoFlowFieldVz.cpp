@@ -17,6 +17,7 @@
 
 #include "base/fields/SbFlowFieldVz.h"
 #include "base/halfedge/SbHeModelVz.h"
+#include "lines/LineArrays.h"
 #include "lines/ScreenProjection.h"
 #include "strokes/SoFlowFieldElementVz.h"
 #include "strokes/SoHeModelElementVz.h"
@@ -59,11 +60,43 @@ const char* segmentProgram =
     "MOV result.color, vertex.color;\n"
     "END\n";
 
-// Frees a node's program in a context once it is current again.
+// Frees a node's program or buffer in a context once it is current again.
 void deleteProgram(void* closure, uint32_t context)
 {
     const GLuint program = GLuint(reinterpret_cast<std::uintptr_t>(closure));
     cc_glglue_glDeletePrograms(cc_glglue_instance(int(context)), 1, &program);
+}
+
+void deleteBuffer(void* closure, uint32_t context)
+{
+    const GLuint buffer = GLuint(reinterpret_cast<std::uintptr_t>(closure));
+    cc_glglue_glDeleteBuffers(cc_glglue_instance(int(context)), 1, &buffer);
+}
+
+// The segment program in the current context, or 0 where the context has none or rejects it.
+GLuint makeProgram(const cc_glglue* glue)
+{
+    if (!cc_glglue_has_arb_vertex_program(glue))
+        return 0;
+    // Errors left by others are not this program's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint previous = 0;
+    cc_glglue_glGetProgramiv(glue, GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &previous);
+    GLuint program = 0;
+    cc_glglue_glGenPrograms(glue, 1, &program);
+    cc_glglue_glBindProgram(glue, GL_VERTEX_PROGRAM_ARB, program);
+    cc_glglue_glProgramString(glue, GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
+                              GLsizei(std::strlen(segmentProgram)), segmentProgram);
+    GLint errorAt = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorAt);
+    const bool compiled = glGetError() == GL_NO_ERROR && errorAt == -1;
+    cc_glglue_glBindProgram(glue, GL_VERTEX_PROGRAM_ARB, GLuint(previous));
+    if (compiled)
+        return program;
+    if (program != 0)
+        cc_glglue_glDeletePrograms(glue, 1, &program);
+    return 0;
 }
 
 } // namespace
@@ -89,58 +122,42 @@ SoFlowFieldVz::SoFlowFieldVz()
 SoFlowFieldVz::~SoFlowFieldVz()
 {
     SoContextHandler::removeContextDestructionCallback(contextDestroyed, this);
-    for (const ContextProgram& p : programs)
-        if (p.program != 0)
+    for (const ContextDrawing& d : drawings) {
+        if (d.program != 0)
             SoGLCacheContextElement::scheduleDeleteCallback(
-                p.context, deleteProgram, reinterpret_cast<void*>(std::uintptr_t(p.program)));
+                d.context, deleteProgram, reinterpret_cast<void*>(std::uintptr_t(d.program)));
+        if (d.segments.name() != 0)
+            SoGLCacheContextElement::scheduleDeleteCallback(
+                d.context, deleteBuffer, reinterpret_cast<void*>(std::uintptr_t(d.segments.name())));
+    }
 }
 
-// Coin calls this with the dying context current: its program can be freed at once.
+// Coin calls this with the dying context current: what the node keeps there goes at once.
 void SoFlowFieldVz::contextDestroyed(std::uint32_t context, void* closure)
 {
     auto* self = static_cast<SoFlowFieldVz*>(closure);
-    for (std::size_t i = 0; i < self->programs.size(); ++i) {
-        const ContextProgram& p = self->programs[i];
-        if (p.context != context)
+    for (std::size_t i = 0; i < self->drawings.size(); ++i) {
+        ContextDrawing& d = self->drawings[i];
+        if (d.context != context)
             continue;
-        if (p.program != 0)
-            cc_glglue_glDeletePrograms(cc_glglue_instance(int(context)), 1, &p.program);
-        self->programs.erase(self->programs.begin() + std::ptrdiff_t(i));
+        const cc_glglue* glue = cc_glglue_instance(int(context));
+        if (d.program != 0)
+            cc_glglue_glDeletePrograms(glue, 1, &d.program);
+        d.segments.release(glue);
+        self->drawings.erase(self->drawings.begin() + std::ptrdiff_t(i));
         return;
     }
 }
 
-unsigned int SoFlowFieldVz::programFor(SoState* state)
+SoFlowFieldVz::ContextDrawing& SoFlowFieldVz::drawingFor(SoState* state)
 {
     const std::uint32_t context = std::uint32_t(SoGLCacheContextElement::get(state));
-    for (const ContextProgram& p : programs)
-        if (p.context == context)
-            return p.program;
-    ContextProgram made;
-    made.context = context;
-    const cc_glglue* glue = cc_glglue_instance(int(context));
-    if (cc_glglue_has_arb_vertex_program(glue)) {
-        // Errors left by others are not this program's.
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        GLint previous = 0;
-        cc_glglue_glGetProgramiv(glue, GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &previous);
-        GLuint program = 0;
-        cc_glglue_glGenPrograms(glue, 1, &program);
-        cc_glglue_glBindProgram(glue, GL_VERTEX_PROGRAM_ARB, program);
-        cc_glglue_glProgramString(glue, GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
-                                  GLsizei(std::strlen(segmentProgram)), segmentProgram);
-        GLint errorAt = -1;
-        glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorAt);
-        const bool compiled = glGetError() == GL_NO_ERROR && errorAt == -1;
-        cc_glglue_glBindProgram(glue, GL_VERTEX_PROGRAM_ARB, GLuint(previous));
-        if (compiled)
-            made.program = program;
-        else if (program != 0)
-            cc_glglue_glDeletePrograms(glue, 1, &program);
-    }
-    programs.push_back(made);
-    return made.program;
+    for (ContextDrawing& d : drawings)
+        if (d.context == context)
+            return d;
+    drawings.emplace_back();
+    drawings.back().context = context;
+    return drawings.back();
 }
 
 void SoFlowFieldVz::GLRender(SoGLRenderAction* action)
@@ -169,12 +186,21 @@ void SoFlowFieldVz::GLRender(SoGLRenderAction* action)
                                        int(std::min(model->vertices.size(), field->vertices.size())) - 1);
         GLint renderMode = GL_RENDER;
         glGetIntegerv(GL_RENDER_MODE, &renderMode);
-        const unsigned int program = scaleInGL && renderMode == GL_RENDER ? programFor(state) : 0;
+        ContextDrawing& drawing = drawingFor(state);
+        const cc_glglue* glue = cc_glglue_instance(int(drawing.context));
+        const bool scaling = scaleInGL && renderMode == GL_RENDER;
+        if (scaling && !drawing.programTried) {
+            drawing.program = makeProgram(glue);
+            drawing.programTried = true;
+        }
+        const GLuint program = scaling ? drawing.program : 0;
+
         // Positions change with the model's stamp, directions with the field's; the flags do not
         // change the field's stamp.  The scale counts only where the ends are computed here.
         selection.resize(std::size_t(std::max(last + 1, 0)));
         for (int i = last; i >= 0; --i)
             selection[std::size_t(i)] = field->vertices[i]->selected ? 1 : 0;
+        InputSignature& signature = drawing.signature;
         signature.begin();
         signature.add(model);
         signature.add(model->changeStamp);
@@ -186,9 +212,10 @@ void SoFlowFieldVz::GLRender(SoGLRenderAction* action)
         signature.addArray(selection.data(), std::ptrdiff_t(selection.size()));
         if (signature.end()) {
             ++arrayBuilds;
-            // The colours as glColor4ub gives them.
+            // The colours as glColor4ub gives them.  The arrays live until the GL has its copy.
             const SbVec4f selected(0.0f, 128.0f / 255.0f, 0.0f, 160.0f / 255.0f);
             const SbVec4f free(0.0f, 128.0f / 255.0f, 0.0f, 32.0f / 255.0f);
+            LineArrays arrays;
             arrays.clear(program != 0 ? LineArrays::COLORS | LineArrays::NORMALS : LineArrays::COLORS);
             arrays.reserve(2 * std::size_t(last + 1));
             arrays.begin(GL_LINES);
@@ -207,19 +234,21 @@ void SoFlowFieldVz::GLRender(SoGLRenderAction* action)
                 }
             }
             arrays.end();
+            if (!drawing.segments.fill(glue, arrays))
+                signature.clear(); // no buffer to be had now: try again on the next render
         }
+
         if (program != 0) {
-            const cc_glglue* glue = cc_glglue_instance(SoGLCacheContextElement::get(state));
             GLint previous = 0;
             cc_glglue_glGetProgramiv(glue, GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &previous);
             cc_glglue_glBindProgram(glue, GL_VERTEX_PROGRAM_ARB, program);
             cc_glglue_glProgramLocalParameter4f(glue, GL_VERTEX_PROGRAM_ARB, 0, s, 0.0f, 0.0f, 0.0f);
             glEnable(GL_VERTEX_PROGRAM_ARB);
-            buffers.draw(state, arrays);
+            drawing.segments.draw(glue);
             glDisable(GL_VERTEX_PROGRAM_ARB);
             cc_glglue_glBindProgram(glue, GL_VERTEX_PROGRAM_ARB, GLuint(previous));
         } else {
-            buffers.draw(state, arrays);
+            drawing.segments.draw(glue);
         }
         glPopAttrib();
     }

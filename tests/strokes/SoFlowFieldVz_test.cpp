@@ -362,31 +362,53 @@ TEST(SoFlowFieldVzRender, OnlyTheFieldOrTheModelRebuildTheArraysNotTheCamera)
     Scene scene;
     scene.source.model = &model;
     scene.display->sendLines = TRUE;
-    scene.render(2);
+    // One view kept for all frames, as a viewer keeps its context.
+    SoSeparator* viewed = new SoSeparator;
+    viewed->ref();
+    viewed->addChild(scene.camera);
+    viewed->addChild(scene.root);
+    RenderView view(pixels, pixels);
+    ASSERT_TRUE(view.valid());
+    auto render = [&](int frames) {
+        CaptureStdout out;
+        return view.render(viewed, frames);
+    };
+    render(2);
     const int built = scene.display->getArrayBuildCount();
     EXPECT_EQ(built, 1);
-    for (const View& view : torusViews()) {
-        if (view.perspective)
+    for (const View& v : torusViews()) {
+        if (v.perspective)
             continue;
-        SCOPED_TRACE(view.name);
-        view.set(*scene.camera);
-        EXPECT_GT(scene.render(2).countDiffering(SbColor(0, 0, 0), 0.0f), 200);
+        SCOPED_TRACE(v.name);
+        v.set(*scene.camera);
+        EXPECT_GT(render(2).countDiffering(SbColor(0, 0, 0), 0.0f), 200);
         EXPECT_EQ(scene.display->getArrayBuildCount(), built);
     }
     // The field and its flags do rebuild them, once.
     SbFlowFieldVz& field = scene.generator->flowField;
     field.rotate(model, 40.0f);
-    scene.render(3);
+    render(3);
     EXPECT_EQ(scene.display->getArrayBuildCount(), built + 1);
     field.select(model, scene.curvature->curvature, 1, 0.0f, 0.0f);
-    scene.render(3);
+    render(3);
     EXPECT_EQ(scene.display->getArrayBuildCount(), built + 2);
+
+    // Another GL context builds its own once; the first keeps its own.
+    {
+        RenderView other(pixels, pixels);
+        CaptureStdout out;
+        const RenderResult there = other.render(viewed, 2);
+        EXPECT_EQ(scene.display->getArrayBuildCount(), built + 3);
+        EXPECT_EQ(there.rgb, render(1).rgb);
+        EXPECT_EQ(scene.display->getArrayBuildCount(), built + 3);
+    }
 
     // Where the ends are computed here, a zoom rebuilds them.
     scene.display->setScaleInGL(false);
-    scene.render(2);
+    render(2);
     const int computed = scene.display->getArrayBuildCount();
     scene.camera->height = 5.0f;
-    scene.render(2);
+    render(2);
     EXPECT_EQ(scene.display->getArrayBuildCount(), computed + 1);
+    viewed->unref();
 }

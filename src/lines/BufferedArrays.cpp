@@ -1,4 +1,4 @@
-#include "mesh/BufferedArrays.h"
+#include "lines/BufferedArrays.h"
 
 #include <Inventor/C/glue/gl.h>
 
@@ -24,6 +24,14 @@ bool BufferedArrays::fill(const cc_glglue* glue, const LineArrays& arrays)
 {
     runs.clear();
     values = 0;
+    inMemory = !supported(glue);
+    if (inMemory) {
+        held = arrays;
+        values = arrays.values() & (LineArrays::COLORS | LineArrays::NORMALS);
+        runs = arrays.runs();
+        return true;
+    }
+    held = LineArrays();
     if (buffer == 0)
         cc_glglue_glGenBuffers(glue, 1, &buffer);
     if (buffer == 0)
@@ -56,25 +64,32 @@ bool BufferedArrays::fill(const cc_glglue* glue, const LineArrays& arrays)
 
 void BufferedArrays::draw(const cc_glglue* glue) const
 {
-    if (buffer == 0 || runs.empty())
+    if ((buffer == 0 && !inMemory) || runs.empty())
         return;
+    // Offsets into the buffer, or the held arrays' memory with no buffer bound.
     GLint previous = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous);
-    cc_glglue_glBindBuffer(glue, GL_ARRAY_BUFFER, buffer);
+    const bool bufferObjects = supported(glue);
+    if (bufferObjects) {
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous);
+        cc_glglue_glBindBuffer(glue, GL_ARRAY_BUFFER, inMemory ? 0 : buffer);
+    }
     auto at = [](std::intptr_t offset) { return reinterpret_cast<const void*>(offset); };
+    const void* positions = inMemory ? held.positions().data() : at(0);
+    const void* colors = inMemory ? static_cast<const void*>(held.colors().data()) : at(colorOffset);
+    const void* normals = inMemory ? static_cast<const void*>(held.normals().data()) : at(normalOffset);
 
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, at(0));
+    glVertexPointer(3, GL_FLOAT, 0, positions);
     if (values & LineArrays::COLORS) {
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_FLOAT, 0, at(colorOffset));
+        glColorPointer(4, GL_FLOAT, 0, colors);
     } else {
         glDisableClientState(GL_COLOR_ARRAY);
     }
     if (values & LineArrays::NORMALS) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, 0, at(normalOffset));
+        glNormalPointer(GL_FLOAT, 0, normals);
     } else {
         glDisableClientState(GL_NORMAL_ARRAY);
     }
@@ -94,7 +109,8 @@ void BufferedArrays::draw(const cc_glglue* glue) const
     }
 
     glPopClientAttrib();
-    cc_glglue_glBindBuffer(glue, GL_ARRAY_BUFFER, GLuint(previous));
+    if (bufferObjects)
+        cc_glglue_glBindBuffer(glue, GL_ARRAY_BUFFER, GLuint(previous));
 }
 
 void BufferedArrays::release(const cc_glglue* glue)
@@ -102,6 +118,8 @@ void BufferedArrays::release(const cc_glglue* glue)
     if (buffer != 0)
         cc_glglue_glDeleteBuffers(glue, 1, &buffer);
     buffer = 0;
+    held = LineArrays();
+    inMemory = false;
     values = 0;
     runs.clear();
 }
