@@ -24,7 +24,7 @@ bool BufferedArrays::fill(const cc_glglue* glue, const LineArrays& arrays)
 {
     runs.clear();
     values = 0;
-    inMemory = !supported(glue);
+    inMemory = memoryOnly || !supported(glue);
     if (inMemory) {
         held = arrays;
         values = arrays.values() & (LineArrays::COLORS | LineArrays::NORMALS);

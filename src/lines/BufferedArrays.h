@@ -20,6 +20,9 @@ class BufferedArrays {
 public:
     // Whether the context can hold arrays in buffer objects.
     static bool supported(const cc_glglue* glue);
+    // Keeps the arrays filled from now on in this object's memory, as where the context has no
+    // buffer objects.
+    void keepInMemory(bool on) { memoryOnly = on; }
 
     // Replaces what was held by the arrays (a buffer is generated on first use).  False when the
     // GL gave no buffer; nothing is held then.
@@ -36,6 +39,7 @@ private:
     unsigned int buffer = 0;
     LineArrays held; // the copy drawn from memory where there are no buffer objects
     bool inMemory = false;
+    bool memoryOnly = false;
     unsigned values = 0; // LineArrays::Values carried
     std::intptr_t colorOffset = 0;
     std::intptr_t normalOffset = 0;
