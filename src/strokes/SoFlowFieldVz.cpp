@@ -43,20 +43,22 @@ namespace {
 
 // A segment end is its vertex's position plus the half length (program.local[0].x) times the
 // signed direction, which arrives as the normal; then the transformation of fixed-function
-// vertex processing, and the colour as it is.  The sum is formed as the CPU forms it (a product,
-// then a sum), so the ends are the same floats.
+// vertex processing, and the colour as it is.  Both steps round as the old way rounds: the sum
+// as the CPU forms it (a product, then a sum), the transformation as Mesa's fixed-function
+// program forms it (x times the matrix's first column, then y, z and w added column by column;
+// four row dot products round differently and move a few pixels of a large field).
 const char* segmentProgram =
     "!!ARBvp1.0\n"
     "PARAM halfLength = program.local[0];\n"
-    "PARAM mvp[4] = { state.matrix.mvp };\n"
-    "TEMP p;\n"
+    "PARAM columns[4] = { state.matrix.mvp.transpose };\n"
+    "TEMP p, h;\n"
     "MUL p.xyz, vertex.normal, halfLength.x;\n"
     "ADD p.xyz, vertex.position, p;\n"
     "MOV p.w, vertex.position.w;\n"
-    "DP4 result.position.x, mvp[0], p;\n"
-    "DP4 result.position.y, mvp[1], p;\n"
-    "DP4 result.position.z, mvp[2], p;\n"
-    "DP4 result.position.w, mvp[3], p;\n"
+    "MUL h, p.x, columns[0];\n"
+    "MAD h, p.y, columns[1], h;\n"
+    "MAD h, p.z, columns[2], h;\n"
+    "MAD result.position, p.w, columns[3], h;\n"
     "MOV result.color, vertex.color;\n"
     "END\n";
 

@@ -314,8 +314,9 @@ TEST(SoFlowFieldVzRender, SegmentsScaledByTheGLAreTheSegmentsComputedHere)
 {
     // The same picture, pixel for pixel, whether the segment ends are computed here for the
     // view or the GL applies the view's length to kept arrays.
+    // A fine torus, so that many segment ends fall near pixel edges and rounding would show.
     SbHeModelVz model;
-    testsurfaces::torus(model, 2.0, 0.5, 48, 24);
+    testsurfaces::torus(model, 2.0, 0.5, 240, 120);
     Scene scene;
     scene.source.model = &model;
     scene.display->sendLines = TRUE;
@@ -336,7 +337,7 @@ TEST(SoFlowFieldVzRender, SegmentsScaledByTheGLAreTheSegmentsComputedHere)
         view.set(*scene.camera);
         SoCamera* camera = view.perspective ? static_cast<SoCamera*>(perspective) : scene.camera;
         scene.display->setScaleInGL(false);
-        const int size = 2 * pixels;
+        const int size = 4 * pixels;
         const RenderResult computed = renderScene(scene.root, size, size, camera, SbColor(0, 0, 0), 2);
         scene.display->setScaleInGL(true);
         const RenderResult scaled = renderScene(scene.root, size, size, camera, SbColor(0, 0, 0), 2);
