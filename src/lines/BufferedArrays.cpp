@@ -57,7 +57,8 @@ bool BufferedArrays::fill(const cc_glglue* glue, const LineArrays& arrays)
         cc_glglue_glBufferSubData(glue, GL_ARRAY_BUFFER, normalOffset, normalBytes, arrays.normals().data());
     cc_glglue_glBindBuffer(glue, GL_ARRAY_BUFFER, GLuint(previous));
 
-    values = (colorBytes > 0 ? unsigned(LineArrays::COLORS) : 0u) | (normalBytes > 0 ? unsigned(LineArrays::NORMALS) : 0u);
+    values = (colorBytes > 0 ? unsigned(LineArrays::COLORS) : 0u) |
+             (normalBytes > 0 ? unsigned(LineArrays::NORMALS) : 0u);
     runs = arrays.runs();
     return true;
 }

@@ -563,7 +563,8 @@ void SoWingedEdge::drawColoredFaces(SoState* state, SbWingedEdge& mesh)
 void SoWingedEdge::drawThreeColorFaces(SoState* state, SbWingedEdge& mesh)
 {
     glEnable(GL_CULL_FACE);
-    useFaces(state, THREE_COLOR_FACES, LineArrays::COLORS | LineArrays::NORMALS, 3 * std::size_t(mesh.getNumFaces()),
+    useFaces(state, THREE_COLOR_FACES, LineArrays::COLORS | LineArrays::NORMALS,
+             3 * std::size_t(mesh.getNumFaces()),
              [&](SbWEStripBuilder::Sink& sink) {
         const std::vector<std::vector<double>> values = measures(state, mesh);
         SbWEStripBuilder builder(sink);

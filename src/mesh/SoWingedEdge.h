@@ -91,11 +91,12 @@ private:
     template <class Draw>
     void useList(SoState* state, DisplayList list, Draw draw);
     // Draws a face drawing from this context's buffer, filled by record(sink) with arrays of the
-    // given values (room made for the expected number of vertices) when it is not current; from the display list (useList) where buffers cannot
-    // serve: without buffer objects, in feedback or selection mode, while a render cache is
-    // being recorded, or with faceBuffers FALSE.
+    // given values (room made for the expected number of vertices) when it is not current; from
+    // the display list (useList) where buffers cannot serve: without buffer objects, in feedback
+    // or selection mode, while a render cache is being recorded, or with faceBuffers FALSE.
     template <class Record>
-    void useFaces(SoState* state, DisplayList list, unsigned values, std::size_t expected, Record record);
+    void useFaces(SoState* state, DisplayList list, unsigned values, std::size_t expected,
+                  Record record);
     static void contextDestroyed(std::uint32_t context, void* closure);
 
     void drawFlatFaces(SoState* state, SbWingedEdge& mesh);

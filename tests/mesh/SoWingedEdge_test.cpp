@@ -811,7 +811,8 @@ TEST(WingedEdgeShapeRender, FaceBuffersDrawWhatDisplayListsDraw)
         const char* shapeFields;
     } modes[] = {
         {1, "antialiasing FALSE lineWidth 2"}, {1, "hideBackfaces FALSE"}, {2, ""}, {3, ""}, {4, ""},
-        {5, "antialiasing FALSE lineWidth 2"}, {6, ""}, {7, "lineWidth 1"}, {7, "hideBackfaces FALSE"}, {8, ""},
+        {5, "antialiasing FALSE lineWidth 2"}, {6, ""}, {7, "lineWidth 1"}, {7, "hideBackfaces FALSE"},
+        {8, ""},
     };
     const int pixels = 160;
     for (const Model& m : models)
@@ -820,15 +821,19 @@ TEST(WingedEdgeShapeRender, FaceBuffersDrawWhatDisplayListsDraw)
             options.generatorFields += " curvatureMode 1";
             ShapeScene scene(m.model, options);
             ASSERT_TRUE(scene.valid());
-            const std::string what = std::string(m.name) + ", mode " + std::to_string(mode.mode) + " " + mode.shapeFields;
+            const std::string what =
+                std::string(m.name) + ", mode " + std::to_string(mode.mode) + " " + mode.shapeFields;
             RenderView view(pixels, pixels, SbColor(0.2f, 0.3f, 0.4f));
             ASSERT_TRUE(view.valid());
             scene.render(view);
             if (m.polygonate)
                 scene.mesh()->polygonate(0.2);
+            // Flagged edges for mode 5, some of them highlighted (dark green).
             int n = 0;
-            for (SbWEEdge& e : scene.object().edges) // something for mode 5 and the dark green
-                e.flags = (n++ % 3 == 0) ? SbWEEdgeFlags::SHARP : (n % 7 == 0) ? SbWEEdgeFlags::HIGHLIGHTED : 0;
+            for (SbWEEdge& e : scene.object().edges) {
+                ++n;
+                e.flags = n % 3 != 0 ? 0u : n % 2 == 0 ? SbWEEdgeFlags::HIGHLIGHTED : SbWEEdgeFlags::SHARP;
+            }
 
             SoWingedEdge& shape = *scene.shape;
             shape.setFaceBuffers(false);
