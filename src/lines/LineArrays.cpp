@@ -20,6 +20,17 @@ void LineArrays::clear(unsigned values)
     nextChangeStamp(changeStamp);
 }
 
+void LineArrays::reserve(std::size_t vertices)
+{
+    positionArray.reserve(vertices);
+    if (carried & COLORS)
+        colorArray.reserve(vertices);
+    if (carried & NORMALS)
+        normalArray.reserve(vertices);
+    if (carried & TEXTURE_COORDS)
+        texCoordArray.reserve(vertices);
+}
+
 void LineArrays::begin(unsigned primitive)
 {
     if (openFirst >= 0)

@@ -24,6 +24,9 @@ public:
     // Empties the arrays for new geometry whose vertices carry the given values, and takes a new
     // change stamp.  The current values start as black, (0, 0, 1) and (0, 0).
     void clear(unsigned values);
+    // Makes room for the given number of vertices in every carried array (a hint: more may be
+    // added).
+    void reserve(std::size_t vertices);
     // Starts a primitive (a GL primitive mode) at the next vertex; end() closes it.  A primitive
     // without vertices is dropped.
     void begin(unsigned primitive);

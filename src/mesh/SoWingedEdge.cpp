@@ -33,9 +33,11 @@
 #include "base/wingededge/SbWingedEdge.h"
 #include "base/wingededge/computeVertexCurvature.h"
 #include "base/wingededge/principalCurvatures.h"
+#include "lines/LineArrays.h"
 #include "lines/SoLineCoordinateIndexElement.h"
 #include "mesh/SoWingedEdgeElement.h"
 
+#include <Inventor/C/glue/gl.h>
 #include <Inventor/SbViewVolume.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
@@ -49,9 +51,11 @@
 #include <Inventor/elements/SoMaterialBindingElement.h>
 #include <Inventor/elements/SoNormalElement.h>
 #include <Inventor/elements/SoViewVolumeElement.h>
+#include <Inventor/misc/SoContextHandler.h>
 #include <Inventor/misc/SoState.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,33 +65,52 @@ SO_NODE_SOURCE(SoWingedEdge);
 
 namespace {
 
+// Stored vertex normals are means of face normals; lighting wants unit ones.
+SbVec3f unitNormal(const SbVec3f& n)
+{
+    const float length = n.length();
+    return length > 0.0f ? n / length : n;
+}
+
+GLenum glPrimitive(SbWEStripBuilder::Primitive primitive)
+{
+    switch (primitive) {
+    case SbWEStripBuilder::TRIANGLE_STRIP:
+        return GL_TRIANGLE_STRIP;
+    case SbWEStripBuilder::TRIANGLE_FAN:
+        return GL_TRIANGLE_FAN;
+    case SbWEStripBuilder::TRIANGLES:
+        break;
+    }
+    return GL_TRIANGLES;
+}
+
 // Issues the builder's primitives as OpenGL calls.
 class GLStripSink : public SbWEStripBuilder::Sink {
 public:
-    void begin(SbWEStripBuilder::Primitive primitive) override
-    {
-        switch (primitive) {
-        case SbWEStripBuilder::TRIANGLE_STRIP:
-            glBegin(GL_TRIANGLE_STRIP);
-            break;
-        case SbWEStripBuilder::TRIANGLE_FAN:
-            glBegin(GL_TRIANGLE_FAN);
-            break;
-        case SbWEStripBuilder::TRIANGLES:
-            glBegin(GL_TRIANGLES);
-            break;
-        }
-    }
+    void begin(SbWEStripBuilder::Primitive primitive) override { glBegin(glPrimitive(primitive)); }
     void color(const SbColor& c) override { glColor3f(c[0], c[1], c[2]); }
     void normal(const SbVec3f& n) override
     {
-        // Stored vertex normals are means of face normals; lighting wants unit ones.
-        const float length = n.length();
-        const SbVec3f unit = length > 0.0f ? n / length : n;
+        const SbVec3f unit = unitNormal(n);
         glNormal3f(unit[0], unit[1], unit[2]);
     }
     void vertex(const SbWEVertex& v) override { glVertex3f(v.position[0], v.position[1], v.position[2]); }
     void end() override { glEnd(); }
+};
+
+// Records the same primitives, vertices and values into arrays.
+class ArrayStripSink : public SbWEStripBuilder::Sink {
+public:
+    explicit ArrayStripSink(LineArrays& arrays) : arrays(arrays) {}
+    void begin(SbWEStripBuilder::Primitive primitive) override { arrays.begin(glPrimitive(primitive)); }
+    void color(const SbColor& c) override { arrays.color(SbVec4f(c[0], c[1], c[2], 1.0f)); }
+    void normal(const SbVec3f& n) override { arrays.normal(unitNormal(n)); }
+    void vertex(const SbWEVertex& v) override { arrays.vertex(v.position); }
+    void end() override { arrays.end(); }
+
+private:
+    LineArrays& arrays;
 };
 
 void emissive(const SbColor& c)
@@ -143,6 +166,13 @@ void deleteLists(void* closure, uint32_t)
     glDeleteLists(GLuint(reinterpret_cast<std::uintptr_t>(closure)), SoWingedEdge::numDisplayLists);
 }
 
+// Frees a node's face buffer in a context once it is current again.
+void deleteBuffer(void* closure, uint32_t context)
+{
+    const GLuint buffer = GLuint(reinterpret_cast<std::uintptr_t>(closure));
+    cc_glglue_glDeleteBuffers(cc_glglue_instance(int(context)), 1, &buffer);
+}
+
 } // namespace
 
 std::unordered_map<const SbWingedEdge*, std::uint64_t> SoWingedEdge::contentGenerations;
@@ -174,15 +204,41 @@ SoWingedEdge::SoWingedEdge() : lineColor(1.0f, 1.0f, 1.0f), faceColor(0.7f, 0.7f
     SO_NODE_ADD_FIELD(lineWidth, (5.0f));
     SO_NODE_ADD_FIELD(antialiasing, (TRUE));
     SO_NODE_ADD_FIELD(fillLineCracks, (TRUE));
+    SoContextHandler::addContextDestructionCallback(contextDestroyed, this);
 }
 
 SoWingedEdge::~SoWingedEdge()
 {
-    for (const ContextLists& lists : contexts)
+    SoContextHandler::removeContextDestructionCallback(contextDestroyed, this);
+    for (const ContextLists& lists : contexts) {
         if (lists.base != 0)
             SoGLCacheContextElement::scheduleDeleteCallback(
                 uint32_t(lists.context), deleteLists,
                 reinterpret_cast<void*>(std::uintptr_t(lists.base)));
+        for (const BufferedArrays& buffer : lists.buffers)
+            if (buffer.name() != 0)
+                SoGLCacheContextElement::scheduleDeleteCallback(
+                    uint32_t(lists.context), deleteBuffer,
+                    reinterpret_cast<void*>(std::uintptr_t(buffer.name())));
+    }
+}
+
+// Coin calls this with the dying context current: what the node keeps for it goes at once.
+void SoWingedEdge::contextDestroyed(std::uint32_t context, void* closure)
+{
+    auto* self = static_cast<SoWingedEdge*>(closure);
+    for (std::size_t i = 0; i < self->contexts.size(); ++i) {
+        ContextLists& lists = self->contexts[i];
+        if (uint32_t(lists.context) != context)
+            continue;
+        const cc_glglue* glue = cc_glglue_instance(lists.context);
+        for (BufferedArrays& buffer : lists.buffers)
+            buffer.release(glue);
+        if (lists.base != 0)
+            glDeleteLists(lists.base, numDisplayLists);
+        self->contexts.erase(self->contexts.begin() + std::ptrdiff_t(i));
+        return;
+    }
 }
 
 void SoWingedEdge::setLineColor(float r, float g, float b)
@@ -207,9 +263,22 @@ void SoWingedEdge::computeBBox(SoAction* action, SbBox3f& box, SbVec3f& center)
     const SbWingedEdge* mesh = getWingedEdge(state);
     if (!mesh)
         return;
-    for (const SbWEObject& object : mesh->objects)
-        for (const SbWEVertex& v : object.vertices)
-            box.extendBy(v.position);
+    // While listsValid is 1 the mesh is as the render that gave it its content number left it:
+    // a box computed then holds until a change clears the flag and a render numbers it anew.
+    const auto known = contentGenerations.find(mesh);
+    const std::uint64_t content = known != contentGenerations.end() ? known->second : 0;
+    const bool unchanged = mesh->listsValid != 0 && content != 0;
+    if (unchanged && boxMesh == mesh && boxContent == content) {
+        box = keptBox;
+    } else {
+        ++boxComputations;
+        for (const SbWEObject& object : mesh->objects)
+            for (const SbWEVertex& v : object.vertices)
+                box.extendBy(v.position);
+        keptBox = box;
+        boxMesh = unchanged ? mesh : nullptr;
+        boxContent = content;
+    }
     if (!box.isEmpty())
         center = box.getCenter();
 }
@@ -385,11 +454,47 @@ void SoWingedEdge::useList(SoState* state, DisplayList list, Draw draw)
     glCallList(name);
 }
 
+template <class Record>
+void SoWingedEdge::useFaces(SoState* state, DisplayList list, unsigned values, std::size_t expected,
+                            Record record)
+{
+    ContextLists* lists = faceBuffers ? listsFor(state) : nullptr;
+    const cc_glglue* glue = lists ? cc_glglue_instance(lists->context) : nullptr;
+    GLint renderMode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &renderMode);
+    if (glue && renderMode == GL_RENDER && !SoCacheElement::anyOpen(state) &&
+        BufferedArrays::supported(glue)) {
+        BufferedArrays& buffer = lists->buffers[list];
+        bool current = lists->filled[list] == generation;
+        if (!current) {
+            // The arrays live only until the GL has its copy.
+            LineArrays arrays;
+            arrays.clear(values);
+            arrays.reserve(expected);
+            ArrayStripSink sink(arrays);
+            record(static_cast<SbWEStripBuilder::Sink&>(sink));
+            ++buildCounts[list];
+            current = buffer.fill(glue, arrays);
+            lists->filled[list] = current ? generation : 0;
+            fillCounts[list] += current ? 1 : 0;
+        }
+        if (current) {
+            buffer.draw(glue);
+            return;
+        }
+    }
+    useList(state, list, [&] {
+        GLStripSink sink;
+        record(static_cast<SbWEStripBuilder::Sink&>(sink));
+    });
+}
+
 void SoWingedEdge::drawFlatFaces(SoState* state, SbWingedEdge& mesh)
 {
     glColor4f(faceColor[0], faceColor[1], faceColor[2], 1.0f - SoLazyElement::getTransparency(state, 0));
-    useList(state, FLAT_FACES, [&] {
-        GLStripSink sink;
+    // Strips: about a vertex per face, two more per strip.
+    const std::size_t faces = std::size_t(mesh.getNumFaces());
+    useFaces(state, FLAT_FACES, LineArrays::NORMALS, faces + faces / 8, [&](SbWEStripBuilder::Sink& sink) {
         SbWEStripBuilder builder(sink);
         for (const SbWEObject& object : mesh.objects)
             builder.flatFaces(object);
@@ -421,7 +526,9 @@ void SoWingedEdge::drawEdgeLines(SoState* state, SbWingedEdge& mesh, bool onlyFl
 
 void SoWingedEdge::drawColoredFaces(SoState* state, SbWingedEdge& mesh)
 {
-    useList(state, COLORED_FACES, [&] {
+    const std::size_t faces = std::size_t(mesh.getNumFaces());
+    useFaces(state, COLORED_FACES, LineArrays::COLORS | LineArrays::NORMALS, faces + faces / 8,
+             [&](SbWEStripBuilder::Sink& sink) {
         // The range always holds 0; the shape index has its own.
         const std::vector<std::vector<double>> values = measures(state, mesh);
         double low = 0.0, high = 0.0;
@@ -436,7 +543,6 @@ void SoWingedEdge::drawColoredFaces(SoState* state, SbWingedEdge& mesh)
                         high = std::max(high, v);
                     }
         }
-        GLStripSink sink;
         SbWEStripBuilder builder(sink);
         std::vector<SbColor> colors;
         std::size_t index = 0;
@@ -456,10 +562,11 @@ void SoWingedEdge::drawColoredFaces(SoState* state, SbWingedEdge& mesh)
 
 void SoWingedEdge::drawThreeColorFaces(SoState* state, SbWingedEdge& mesh)
 {
-    useList(state, THREE_COLOR_FACES, [&] {
-        glEnable(GL_CULL_FACE);
+    glEnable(GL_CULL_FACE);
+    useFaces(state, THREE_COLOR_FACES, LineArrays::COLORS | LineArrays::NORMALS,
+             3 * std::size_t(mesh.getNumFaces()),
+             [&](SbWEStripBuilder::Sink& sink) {
         const std::vector<std::vector<double>> values = measures(state, mesh);
-        GLStripSink sink;
         SbWEStripBuilder builder(sink);
         std::vector<SbColor> colors;
         std::size_t index = 0;

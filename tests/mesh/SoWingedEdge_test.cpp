@@ -3,6 +3,7 @@
 #include "LineSetProbe.h"
 #include "MeshProbe.h"
 #include "RenderHarness.h"
+#include "SampleModel.h"
 #include "StripModel.h"
 
 #include "base/wingededge/SbWEEdgeFlags.h"
@@ -222,6 +223,48 @@ TEST(WingedEdgeShape, BoundingBoxOfAllVerticesFollowsTheMesh)
     bbox.apply(alone);
     EXPECT_TRUE(bbox.getBoundingBox().isEmpty());
     alone->unref();
+}
+
+TEST(WingedEdgeShapeRender, BoundingBoxIsKeptWhileTheMeshIsAsLastDrawn)
+{
+    ShapeScene scene(StripModel::cube(), withMode(2));
+    ASSERT_TRUE(scene.valid());
+    RenderView view(size, size, background);
+    scene.render(view);
+    SoGetBoundingBoxAction bbox(SbViewportRegion(size, size));
+    bbox.apply(scene.root);
+    EXPECT_TRUE(bbox.getBoundingBox().getMax().equals(SbVec3f(1, 1, 1), 1e-5f));
+    const int computed = scene.shape->getBoxComputeCount();
+    for (int i = 0; i < 3; ++i) {
+        bbox.apply(scene.root);
+        EXPECT_TRUE(bbox.getBoundingBox().getMax().equals(SbVec3f(1, 1, 1), 1e-5f));
+    }
+    scene.render(view);
+    bbox.apply(scene.root);
+    EXPECT_EQ(scene.shape->getBoxComputeCount(), computed);
+
+    // A change the mesh's flag does not tell is not seen, as the faces do not show it either.
+    for (SbWEVertex& v : scene.object().vertices)
+        v.position *= 2.0f;
+    bbox.apply(scene.root);
+    EXPECT_TRUE(bbox.getBoundingBox().getMax().equals(SbVec3f(1, 1, 1), 1e-5f));
+    // Once the flag is cleared the box follows at once, before the next render, and is kept
+    // again after it.
+    scene.mesh()->listsValid = 0;
+    bbox.apply(scene.root);
+    EXPECT_TRUE(bbox.getBoundingBox().getMax().equals(SbVec3f(2, 2, 2), 1e-5f));
+    scene.render(view);
+    bbox.apply(scene.root);
+    const int again = scene.shape->getBoxComputeCount();
+    bbox.apply(scene.root);
+    EXPECT_TRUE(bbox.getBoundingBox().getMax().equals(SbVec3f(2, 2, 2), 1e-5f));
+    EXPECT_EQ(scene.shape->getBoxComputeCount(), again);
+
+    // Another mesh in the same place of the scene: its own box.
+    scene.generator->setVisualizationMode(2);
+    scene.generator->resetWorkingMesh();
+    bbox.apply(scene.root);
+    EXPECT_TRUE(bbox.getBoundingBox().getMax().equals(SbVec3f(1, 1, 1), 1e-5f));
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -692,4 +735,137 @@ TEST(WingedEdgeShapeRender, SentEdgesFollowTheIncomingSetTheModeAndTheMeshFlag)
     EXPECT_TRUE(scene.lines.indices.empty());
     EXPECT_EQ(scene.lines.coords.size(), 3u);
     EXPECT_TRUE(near(image.color(scene.px(0.5f), scene.px(-0.5f)), grey));
+}
+
+// ----------------------------------------------------------------------------------------------
+// Faces from buffer objects
+
+namespace {
+
+// A lit, turned view of the model: flat and smooth shading, culling and the light show.
+ShapeScene::Options litView(int mode, const std::string& shapeFields, const StripModel& model)
+{
+    SbBox3f bounds;
+    for (const SbVec3f& p : model.coordinates)
+        bounds.extendBy(p);
+    const SbVec3f centre = bounds.getCenter();
+    float dx, dy, dz;
+    bounds.getSize(dx, dy, dz);
+    const float extent = std::max(dx, std::max(dy, dz));
+    ShapeScene::Options o = withMode(mode, shapeFields);
+    o.viewHeight = 1.2f * extent;
+    o.before = "LightModel { model PHONG }\n"
+               "DirectionalLight { direction 0.3 -0.4 -1 }\n"
+               "Rotation { rotation 1 0.6 0.2 0.9 }\n"
+               "Translation { translation " +
+               std::to_string(-centre[0]) + " " + std::to_string(-centre[1]) + " " +
+               std::to_string(-centre[2]) + " }\n";
+    return o;
+}
+
+::testing::AssertionResult samePicture(const RenderResult& a, const RenderResult& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return ::testing::AssertionFailure() << "sizes differ";
+    int colours = 0, depths = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            bool differs = false;
+            for (int c = 0; c < 3; ++c)
+                differs = differs || a.channel(x, y, c) != b.channel(x, y, c);
+            colours += differs ? 1 : 0;
+            const bool depthDiffers = a.depthAt(x, y) != b.depthAt(x, y);
+            depths += depthDiffers ? 1 : 0;
+            if ((differs || depthDiffers) && firstX < 0) {
+                firstX = x;
+                firstY = y;
+            }
+        }
+    if (colours == 0 && depths == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << colours << " pixels of another colour, " << depths
+                                         << " of another depth, the first at " << firstX << " "
+                                         << firstY;
+}
+
+} // namespace
+
+TEST(WingedEdgeShapeRender, FaceBuffersDrawWhatDisplayListsDraw)
+{
+    // Every mode, drawn once from display lists and once from buffer objects, in the frame that
+    // builds them and in the next one: the same colour and depth in every pixel.
+    StripModel cow;
+    std::string error;
+    ASSERT_TRUE(SampleModel::load("cow", cow, error)) << error;
+    struct Model {
+        const char* name;
+        StripModel model;
+        bool polygonate; // faces of more than three corners: fans
+    } models[] = {
+        {"icosphere", StripModel::icosphere(1.5f, 3), false},
+        {"bump", StripModel::heightField(4, 0.5f, [](float x, float y) { return bump(x, y) * 1.5f; }), false},
+        {"torus", StripModel::torus(48, 24), false},
+        {"polygonated cube", StripModel::cube(), true},
+        {"cow", cow, false},
+    };
+    struct Mode {
+        int mode;
+        const char* shapeFields;
+    } modes[] = {
+        {1, "antialiasing FALSE lineWidth 2"}, {1, "hideBackfaces FALSE"}, {2, ""}, {3, ""}, {4, ""},
+        {5, "antialiasing FALSE lineWidth 2"}, {6, ""}, {7, "lineWidth 1"}, {7, "hideBackfaces FALSE"},
+        {8, ""},
+    };
+    const int pixels = 160;
+    for (const Model& m : models)
+        for (const Mode& mode : modes) {
+            ShapeScene::Options options = litView(mode.mode, mode.shapeFields, m.model);
+            options.generatorFields += " curvatureMode 1";
+            ShapeScene scene(m.model, options);
+            ASSERT_TRUE(scene.valid());
+            const std::string what =
+                std::string(m.name) + ", mode " + std::to_string(mode.mode) + " " + mode.shapeFields;
+            RenderView view(pixels, pixels, SbColor(0.2f, 0.3f, 0.4f));
+            ASSERT_TRUE(view.valid());
+            scene.render(view);
+            if (m.polygonate)
+                scene.mesh()->polygonate(0.2);
+            // Flagged edges for mode 5, some of them highlighted (dark green).
+            int n = 0;
+            for (SbWEEdge& e : scene.object().edges) {
+                ++n;
+                e.flags = n % 3 != 0 ? 0u : n % 2 == 0 ? SbWEEdgeFlags::HIGHLIGHTED : SbWEEdgeFlags::SHARP;
+            }
+
+            SoWingedEdge& shape = *scene.shape;
+            shape.setFaceBuffers(false);
+            scene.mesh()->listsValid = 0;
+            const RenderResult listsBuilt = scene.render(view);
+            const RenderResult lists = scene.render(view);
+            const int fills = shape.getBufferFillCount(SoWingedEdge::FLAT_FACES) +
+                              shape.getBufferFillCount(SoWingedEdge::COLORED_FACES) +
+                              shape.getBufferFillCount(SoWingedEdge::THREE_COLOR_FACES);
+            shape.setFaceBuffers(true);
+            scene.mesh()->listsValid = 0;
+            const RenderResult buffersBuilt = scene.render(view);
+            const RenderResult buffers = scene.render(view);
+            EXPECT_TRUE(samePicture(listsBuilt, buffersBuilt)) << what << ", the building frame";
+            EXPECT_TRUE(samePicture(lists, buffers)) << what << ", the next frame";
+            EXPECT_TRUE(samePicture(lists, listsBuilt)) << what;
+            // Only the edge modes without hidden-edge removal draw no faces.
+            const bool faces = !(mode.mode == 8 || std::string(mode.shapeFields) == "hideBackfaces FALSE");
+            const int filled = shape.getBufferFillCount(SoWingedEdge::FLAT_FACES) +
+                               shape.getBufferFillCount(SoWingedEdge::COLORED_FACES) +
+                               shape.getBufferFillCount(SoWingedEdge::THREE_COLOR_FACES) - fills;
+            EXPECT_EQ(filled, faces ? 1 : 0) << what;
+            // The picture shows the model (mode 4 in the depth buffer only).
+            int drawn = 0;
+            for (int y = 0; y < pixels; ++y)
+                for (int x = 0; x < pixels; ++x)
+                    drawn += (buffers.depthAt(x, y) < 1.0f ||
+                              !near(buffers.color(x, y), SbColor(0.2f, 0.3f, 0.4f), 0.01f))
+                                 ? 1
+                                 : 0;
+            EXPECT_GT(drawn, 40) << what;
+        }
 }

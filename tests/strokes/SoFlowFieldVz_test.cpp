@@ -15,6 +15,7 @@
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoOrthographicCamera.h>
+#include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <gtest/gtest.h>
@@ -271,4 +272,144 @@ TEST(SoFlowFieldVzRender, KeptSegmentsFollowTheFieldAndTheView)
         EXPECT_EQ(kept.rgb, drawnAnew.rgb);
         EXPECT_GT(kept.countDiffering(SbColor(0, 0, 0), 0.0f), 200);
     }
+}
+
+namespace {
+
+// Views of the torus of radii 2 and 0.5 about the origin: from the front, turned, zoomed, turned
+// about an axis off the origin, and in perspective.
+struct View {
+    const char* name;
+    std::function<void(SoOrthographicCamera&)> set;
+    bool perspective = false;
+};
+
+std::vector<View> torusViews()
+{
+    return {
+        {"front", [](SoOrthographicCamera& c) {
+             c.position.setValue(0.0f, 0.0f, 10.0f);
+             c.height = 6.0f;
+         }},
+        {"turned", [](SoOrthographicCamera& c) {
+             c.orientation.setValue(SbVec3f(1, 0, 0), 0.7f);
+             SbVec3f back;
+             c.orientation.getValue().multVec(SbVec3f(0, 0, 10), back);
+             c.position = back;
+         }},
+        {"zoomed", [](SoOrthographicCamera& c) { c.height = 3.5f; }},
+        {"turned about a point off the origin", [](SoOrthographicCamera& c) {
+             c.orientation.setValue(SbRotation(SbVec3f(0, 1, 0), 0.5f) * SbRotation(SbVec3f(1, 0, 0), 0.3f));
+             SbVec3f back;
+             c.orientation.getValue().multVec(SbVec3f(0, 0, 10), back);
+             c.position = back + SbVec3f(0.7f, -0.4f, 0.0f);
+         }},
+        {"perspective", [](SoOrthographicCamera&) {}, true},
+    };
+}
+
+} // namespace
+
+TEST(SoFlowFieldVzRender, SegmentsScaledByTheGLAreTheSegmentsComputedHere)
+{
+    // The same picture, pixel for pixel, whether the segment ends are computed here for the
+    // view or the GL applies the view's length to kept arrays.
+    // A fine torus, so that many segment ends fall near pixel edges and rounding would show.
+    SbHeModelVz model;
+    testsurfaces::torus(model, 2.0, 0.5, 240, 120);
+    Scene scene;
+    scene.source.model = &model;
+    scene.display->sendLines = TRUE;
+    scene.render(1);
+    // Some vertices fixed, some free: both alphas show.
+    SbFlowFieldVz& field = scene.generator->flowField;
+    field.select(model, scene.curvature->curvature, 0, 0.0f, 0.0f);
+    for (std::size_t i = 0; i < field.vertices.size(); i += 3)
+        field.vertices[i]->selected = true;
+    SoPerspectiveCamera* perspective = new SoPerspectiveCamera;
+    perspective->ref();
+    perspective->position.setValue(3.0f, -4.0f, 6.0f);
+    perspective->pointAt(SbVec3f(0, 0, 0), SbVec3f(0, 0, 1));
+    perspective->nearDistance = 1.0f;
+    perspective->farDistance = 30.0f;
+    for (const View& view : torusViews()) {
+        SCOPED_TRACE(view.name);
+        view.set(*scene.camera);
+        SoCamera* camera = view.perspective ? static_cast<SoCamera*>(perspective) : scene.camera;
+        scene.display->setScaleInGL(false);
+        const int size = 4 * pixels;
+        const RenderResult computed = renderScene(scene.root, size, size, camera, SbColor(0, 0, 0), 2);
+        scene.display->setScaleInGL(true);
+        const RenderResult scaled = renderScene(scene.root, size, size, camera, SbColor(0, 0, 0), 2);
+        EXPECT_EQ(computed.rgb, scaled.rgb);
+        EXPECT_EQ(computed.depth, scaled.depth);
+        int strong = 0, faint = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const int g = scaled.channel(x, y, 1);
+                strong += g >= 60 ? 1 : 0;
+                faint += g > 0 && g < 30 ? 1 : 0;
+            }
+        EXPECT_GT(strong, 100);
+        EXPECT_GT(faint, 20);
+    }
+    perspective->unref();
+}
+
+TEST(SoFlowFieldVzRender, OnlyTheFieldOrTheModelRebuildTheArraysNotTheCamera)
+{
+    SbHeModelVz model;
+    testsurfaces::torus(model, 2.0, 0.5, 24, 12);
+    Scene scene;
+    scene.source.model = &model;
+    scene.display->sendLines = TRUE;
+    // One view kept for all frames, as a viewer keeps its context.
+    SoSeparator* viewed = new SoSeparator;
+    viewed->ref();
+    viewed->addChild(scene.camera);
+    viewed->addChild(scene.root);
+    RenderView view(pixels, pixels);
+    ASSERT_TRUE(view.valid());
+    auto render = [&](int frames) {
+        CaptureStdout out;
+        return view.render(viewed, frames);
+    };
+    render(2);
+    const int built = scene.display->getArrayBuildCount();
+    EXPECT_EQ(built, 1);
+    for (const View& v : torusViews()) {
+        if (v.perspective)
+            continue;
+        SCOPED_TRACE(v.name);
+        v.set(*scene.camera);
+        EXPECT_GT(render(2).countDiffering(SbColor(0, 0, 0), 0.0f), 200);
+        EXPECT_EQ(scene.display->getArrayBuildCount(), built);
+    }
+    // The field and its flags do rebuild them, once.
+    SbFlowFieldVz& field = scene.generator->flowField;
+    field.rotate(model, 40.0f);
+    render(3);
+    EXPECT_EQ(scene.display->getArrayBuildCount(), built + 1);
+    field.select(model, scene.curvature->curvature, 1, 0.0f, 0.0f);
+    render(3);
+    EXPECT_EQ(scene.display->getArrayBuildCount(), built + 2);
+
+    // Another GL context builds its own once; the first keeps its own.
+    {
+        RenderView other(pixels, pixels);
+        CaptureStdout out;
+        const RenderResult there = other.render(viewed, 2);
+        EXPECT_EQ(scene.display->getArrayBuildCount(), built + 3);
+        EXPECT_EQ(there.rgb, render(1).rgb);
+        EXPECT_EQ(scene.display->getArrayBuildCount(), built + 3);
+    }
+
+    // Where the ends are computed here, a zoom rebuilds them.
+    scene.display->setScaleInGL(false);
+    render(2);
+    const int computed = scene.display->getArrayBuildCount();
+    scene.camera->height = 5.0f;
+    render(2);
+    EXPECT_EQ(scene.display->getArrayBuildCount(), computed + 1);
+    viewed->unref();
 }
