@@ -12,6 +12,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/Strakel/strakel_bench
 #include "QuietStdout.h"
 #include "StrakelApplication.h"
+#include "StrakelBenchWindow.h"
 
 #include "base/support/HeapRetention.h"
 
@@ -46,26 +47,17 @@ StrakelApplication* window = nullptr;
 template <class T>
 T* findNode()
 {
-    SoSearchAction search;
-    search.setType(T::getClassTypeId(), TRUE);
-    search.apply(window->getSceneRoot());
-    return search.getPath() ? static_cast<T*>(search.getPath()->getTail()) : nullptr;
+    return strakelbench::findNode<T>(window);
+}
+
+void frame()
+{
+    strakelbench::frame(window);
 }
 
 std::string modelFile(const std::string& stem)
 {
     return std::string(STRAKEL_MODELS_DIR) + "/" + stem + ".iv";
-}
-
-// One frame, drawn to the end.
-void frame()
-{
-    SoQtExaminerViewer* viewer = window->getViewer();
-    viewer->render();
-    if (QGLWidget* gl = qobject_cast<QGLWidget*>(viewer->getGLWidget())) {
-        gl->makeCurrent();
-        glFinish();
-    }
 }
 
 void setStrokes(bool on)
@@ -125,27 +117,6 @@ void BM_FirstFrame(benchmark::State& state, const std::string& stem)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-double minimum(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
-// The console report, keeping the median wall-clock time of every benchmark for the ratios.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    MedianReporter() : ConsoleReporter(OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> medians; // by registered name, in the report's time unit
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -169,7 +140,7 @@ int main(int argc, char** argv)
             ->UseRealTime()
             ->Repetitions(5)
             ->ReportAggregatesOnly(true)
-            ->ComputeStatistics("min", minimum);
+            ->ComputeStatistics("min", strakelbench::minimum);
     };
     for (const std::string& stem : models) {
         configure(benchmark::RegisterBenchmark(("Frame/full/" + stem).c_str(), BM_Frame, stem, true));
@@ -179,7 +150,7 @@ int main(int argc, char** argv)
                       ->Iterations(1));
     }
     benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
+    strakelbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const std::string& stem : models) {
         const auto full = reporter.medians.find("Frame/full/" + stem);

@@ -22,6 +22,7 @@
 #include "ProcessStatus.h"
 #include "QuietStdout.h"
 #include "StrakelApplication.h"
+#include "StrakelBenchWindow.h"
 
 #include "base/halfedge/SbHeModelVz.h"
 #include "base/wingededge/SbWingedEdge.h"
@@ -64,31 +65,18 @@ constexpr double triangles = 2.0 * around * along;
 StrakelApplication* window = nullptr;
 std::string modelPath;
 
-double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
-
-// The torus through the converter's model, strips and writer, by a program of its own.
-bool writeTorus(const std::string& path)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        execl(TORUS_WRITER, TORUS_WRITER, path.c_str(), std::to_string(around).c_str(),
-              std::to_string(along).c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 1;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 template <class T>
 T* findNode()
 {
-    SoSearchAction search;
-    search.setType(T::getClassTypeId(), TRUE);
-    search.apply(window->getSceneRoot());
-    return search.getPath() ? static_cast<T*>(search.getPath()->getTail()) : nullptr;
+    return strakelbench::findNode<T>(window);
 }
+
+void frame()
+{
+    strakelbench::frame(window);
+}
+
+double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
 
 // Resident size and high-water mark (kB) after each node of the model's part of the scene,
 // recorded by callback nodes put behind them for the measured frame.
@@ -118,17 +106,6 @@ void insertProbes(SoGroup* group, std::vector<std::unique_ptr<std::string>>& nam
         c->setCallback(probe, names.back().get());
         group->insertChild(c, ++i);
         inserted.emplace_back(group, c);
-    }
-}
-
-// One frame, drawn to the end.
-void frame()
-{
-    SoQtExaminerViewer* viewer = window->getViewer();
-    viewer->render();
-    if (QGLWidget* gl = qobject_cast<QGLWidget*>(viewer->getGLWidget())) {
-        gl->makeCurrent();
-        glFinish();
     }
 }
 
@@ -264,7 +241,7 @@ int main(int argc, char** argv)
         return 1;
     }
     modelPath = std::string(dir) + "/torus1m.iv";
-    if (!writeTorus(modelPath)) {
+    if (!strakelbench::writeTorus(TORUS_WRITER, modelPath, around, along)) {
         std::fprintf(stderr, "could not write %s\n", modelPath.c_str());
         return 1;
     }

@@ -22,6 +22,7 @@
 #include "ProcessStatus.h"
 #include "QuietStdout.h"
 #include "StrakelApplication.h"
+#include "StrakelBenchWindow.h"
 
 #include "base/support/HeapRetention.h"
 #include "base/wingededge/SbWingedEdge.h"
@@ -66,43 +67,20 @@ constexpr int along = 500;
 StrakelApplication* window = nullptr;
 std::string modelPath;
 
-// The torus through the converter's model, strips and writer, by a program of its own.
-bool writeTorus(const std::string& path)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        execl(TORUS_WRITER, TORUS_WRITER, path.c_str(), std::to_string(around).c_str(),
-              std::to_string(along).c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 1;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 template <class T>
 T* findNode()
 {
-    SoSearchAction search;
-    search.setType(T::getClassTypeId(), TRUE);
-    search.apply(window->getSceneRoot());
-    return search.getPath() ? static_cast<T*>(search.getPath()->getTail()) : nullptr;
+    return strakelbench::findNode<T>(window);
+}
+
+void frame()
+{
+    strakelbench::frame(window);
 }
 
 QGLWidget* glWidget()
 {
-    return qobject_cast<QGLWidget*>(window->getViewer()->getGLWidget());
-}
-
-// One frame of the viewer, drawn to the end.
-void frame()
-{
-    window->getViewer()->render();
-    if (QGLWidget* gl = glWidget()) {
-        gl->makeCurrent();
-        glFinish();
-    }
+    return strakelbench::glWidget(window);
 }
 
 // Rotates the viewer's camera by one degree about the world's vertical axis through its focal
@@ -292,27 +270,6 @@ void BM_Frame(benchmark::State& state, bool flowField)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-double minimum(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
-// The console report, keeping the median wall-clock time of every benchmark for the ratios.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    MedianReporter() : ConsoleReporter(OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> medians; // by registered name, in the report's time unit
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -323,7 +280,7 @@ int main(int argc, char** argv)
         return 1;
     }
     modelPath = std::string(dir) + "/torus1m.iv";
-    if (!writeTorus(modelPath)) {
+    if (!strakelbench::writeTorus(TORUS_WRITER, modelPath, around, along)) {
         std::fprintf(stderr, "could not write %s\n", modelPath.c_str());
         return 1;
     }
@@ -348,7 +305,7 @@ int main(int argc, char** argv)
             ->MinTime(2.0)
             ->Repetitions(5)
             ->ReportAggregatesOnly(true)
-            ->ComputeStatistics("min", minimum);
+            ->ComputeStatistics("min", strakelbench::minimum);
     };
     benchmark::RegisterBenchmark("FirstFrame/default", BM_FirstFrame, false)
         ->Unit(benchmark::kMillisecond)
@@ -362,7 +319,7 @@ int main(int argc, char** argv)
         ->UseManualTime()
         ->Iterations(1);
     benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
+    strakelbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto floor = reporter.medians.find("Floor");
     if (floor != reporter.medians.end() && floor->second > 0.0)

@@ -5,6 +5,7 @@
 #include "StrakelApplication.h"
 #include "StrakelDriver.h"
 
+#include "PointSets.h"
 #include "SampleModel.h"
 #include "StripModel.h"
 #include "TestFiles.h"
@@ -73,33 +74,6 @@ struct LinePoints {
         self->polylines += open ? 1 : 0;
     }
 };
-
-// The share of a's points that have one of b's within reach.
-double matchedShare(const std::vector<SbVec3f>& a, const std::vector<SbVec3f>& b, double reach)
-{
-    std::map<std::array<long, 3>, std::vector<SbVec3f>> grid;
-    auto cellOf = [&](const SbVec3f& p, int k) { return long(std::floor(p[k] / reach)); };
-    for (const SbVec3f& p : b)
-        grid[{cellOf(p, 0), cellOf(p, 1), cellOf(p, 2)}].push_back(p);
-    int matched = 0;
-    for (const SbVec3f& p : a) {
-        bool found = false;
-        for (long x = -1; x <= 1 && !found; ++x)
-            for (long y = -1; y <= 1 && !found; ++y)
-                for (long z = -1; z <= 1 && !found; ++z) {
-                    const auto it = grid.find({cellOf(p, 0) + x, cellOf(p, 1) + y, cellOf(p, 2) + z});
-                    if (it == grid.end())
-                        continue;
-                    for (const SbVec3f& q : it->second)
-                        if ((q - p).length() <= reach) {
-                            found = true;
-                            break;
-                        }
-                }
-        matched += found ? 1 : 0;
-    }
-    return a.empty() ? 0.0 : double(matched) / double(a.size());
-}
 
 // How dark a picture is, block by block: the mean of 255 - grey over blocks of 8 x 8 pixels.
 std::vector<double> tones(const QImage& image)

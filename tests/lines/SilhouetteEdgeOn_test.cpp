@@ -3,6 +3,7 @@
 // remover, purifiers) and through the silhouette node's own drawing.  Their outline must be
 // drawn all round, as it is when the view is tilted by one degree.
 #include "LinePixels.h"
+#include "LineSetDrawing.h"
 #include "RenderHarness.h"
 #include "StripModel.h"
 
@@ -98,30 +99,6 @@ StripModel box()
                     4, pi / 4);
 }
 
-// Draws the current line set as GL lines in the tests' green over everything.
-void drawLineSet(void*, SoAction* action)
-{
-    if (!action->isOfType(SoGLRenderAction::getClassTypeId()))
-        return;
-    SoState* state = action->getState();
-    SoCacheElement::invalidate(state);
-    const SbLineArray<int32_t> lines = SoLineCoordinateIndexElement::get(state);
-    const SoCoordinateElement* coords = SoCoordinateElement::getInstance(state);
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glColor3f(0, 1, 0);
-    glBegin(GL_LINES);
-    for (int32_t i = 0; i + 1 < lines.num; ++i)
-        if (lines[i] >= 0 && lines[i + 1] >= 0 && lines[i] < coords->getNum() &&
-            lines[i + 1] < coords->getNum()) {
-            glVertex3fv(coords->get3(lines[i]).getValue());
-            glVertex3fv(coords->get3(lines[i + 1]).getValue());
-        }
-    glEnd();
-    glPopAttrib();
-}
-
 const int size = 240;
 const float viewHeight = 2.6f; // one unit is about 92 pixels
 
@@ -145,7 +122,7 @@ RenderResult picture(const StripModel& model, bool pipeline, double tilt)
         return RenderResult();
     if (pipeline) {
         SoCallback* draw = new SoCallback;
-        draw->setCallback(drawLineSet, nullptr);
+        draw->setCallback(drawLineSetInGreen, nullptr);
         root->addChild(draw);
     }
     SoOrthographicCamera* camera = new SoOrthographicCamera;

@@ -2,6 +2,7 @@
 // triangles' back-face step (also on open and closed models), out-of-range input, and the cube's
 // own silhouettes end to end.
 #include "LinePixels.h"
+#include "LineSetDrawing.h"
 #include "LineSetProbe.h"
 #include "LineSetSource.h"
 #include "OffscreenGL.h"
@@ -772,8 +773,6 @@ TEST(SoLineHiddenLineRemover, WithoutAGLContextTheSetStays)
 
 namespace {
 
-const SbColor lineColour(0, 1, 0);
-
 // Joins the current two-entry polylines into longer ones through shared coordinates, also where
 // three meet (unlike the concatenator), so polylines turn from visible edges onto hidden ones.
 struct Joiner {
@@ -822,29 +821,6 @@ struct Joiner {
                                           int32_t(self->joined.size()), self->joined.data());
     }
 };
-
-// Draws the current line set as GL lines in lineColour over everything.
-void drawLines(void*, SoAction* action)
-{
-    if (!action->isOfType(SoGLRenderAction::getClassTypeId()))
-        return;
-    SoState* state = action->getState();
-    SoCacheElement::invalidate(state);
-    const SbLineArray<int32_t> lines = SoLineCoordinateIndexElement::get(state);
-    const SoCoordinateElement* coords = SoCoordinateElement::getInstance(state);
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glColor3f(lineColour[0], lineColour[1], lineColour[2]);
-    glBegin(GL_LINES);
-    for (int32_t i = 0; i + 1 < lines.num; ++i)
-        if (lines[i] >= 0 && lines[i + 1] >= 0) {
-            glVertex3fv(coords->get3(lines[i]).getValue());
-            glVertex3fv(coords->get3(lines[i + 1]).getValue());
-        }
-    glEnd();
-    glPopAttrib();
-}
 
 } // namespace
 
@@ -899,7 +875,7 @@ TEST(SoLineHiddenLineRemoverRender, CubeSilhouettesComeOutAsTheVisibleOutline)
                 LineSetSnapshot seen;
                 root->addChild(newLineSetProbe(&seen));
                 SoCallback* draw = new SoCallback;
-                draw->setCallback(drawLines, nullptr);
+                draw->setCallback(drawLineSetInGreen, nullptr);
                 root->addChild(draw);
                 const RenderResult r = renderScene(root, w, h, camera, SbColor(0, 0, 0), 2);
                 root->unref();
@@ -1012,7 +988,7 @@ StrokedModel strokedModel(const StripModel& model, const SbVec3f& view, int size
     root->addChild(new SoLineHiddenLineRemover);
     root->addChild(newLineSetProbe(&out.kept));
     SoCallback* draw = new SoCallback;
-    draw->setCallback(drawLines, nullptr);
+    draw->setCallback(drawLineSetInGreen, nullptr);
     root->addChild(draw);
     SoOrthographicCamera* camera = new SoOrthographicCamera;
     camera->ref();

@@ -4,6 +4,7 @@
 #include "FloatingPointTraps.h"
 #include "LineSetProbe.h"
 #include "LineSetSource.h"
+#include "PointSets.h"
 #include "RenderHarness.h"
 #include "SceneCallbacks.h"
 #include "TestSurfaces.h"
@@ -821,36 +822,6 @@ float readFloat(const std::string& field, const std::string& value)
     return result;
 }
 
-// The matching points of two stroke sets (b's scaled by `factor` onto a's): the share of a's
-// points that have one of b's within `reach`.
-double matchedShare(const std::vector<SbVec3f>& a, const std::vector<SbVec3f>& b, float factor, double reach)
-{
-    std::map<std::array<long, 3>, std::vector<SbVec3f>> grid;
-    auto cellOf = [&](const SbVec3f& p, int k) { return long(std::floor(p[k] / reach)); };
-    for (const SbVec3f& q : b) {
-        const SbVec3f p = q * factor;
-        grid[{cellOf(p, 0), cellOf(p, 1), cellOf(p, 2)}].push_back(p);
-    }
-    int matched = 0;
-    for (const SbVec3f& p : a) {
-        bool found = false;
-        for (long x = -1; x <= 1 && !found; ++x)
-            for (long y = -1; y <= 1 && !found; ++y)
-                for (long z = -1; z <= 1 && !found; ++z) {
-                    const auto it = grid.find({cellOf(p, 0) + x, cellOf(p, 1) + y, cellOf(p, 2) + z});
-                    if (it == grid.end())
-                        continue;
-                    for (const SbVec3f& q : it->second)
-                        if ((q - p).length() <= reach) {
-                            found = true;
-                            break;
-                        }
-                }
-        matched += found ? 1 : 0;
-    }
-    return a.empty() ? 0.0 : double(matched) / double(a.size());
-}
-
 } // namespace
 
 TEST(SoStreamlinerVzRender, EveryLengthFieldValueEndsWithSoundStrokes)
@@ -999,8 +970,8 @@ TEST(SoStreamlinerVzRender, TheSameModelAtAnySizeGivesTheSameStrokesScaled)
             EXPECT_NEAR(strokes / unitStrokes, 1.0, 0.02) << strokes << " strokes against " << unitStrokes;
             EXPECT_NEAR(points / unitPoints, 1.0, 0.02) << points << " points against " << unitPoints;
             const double reach = 0.05 * unitSeparation;
-            EXPECT_GT(matchedShare(unit.coords, scene.lines.coords, float(1.0 / scale), reach), 0.98);
-            EXPECT_GT(matchedShare(scene.lines.coords, unit.coords, float(scale), reach * scale), 0.98);
+            EXPECT_GT(matchedShare(unit.coords, scene.lines.coords, reach, float(1.0 / scale)), 0.98);
+            EXPECT_GT(matchedShare(scene.lines.coords, unit.coords, reach * scale, float(scale)), 0.98);
         }
     }
 }

@@ -3,7 +3,9 @@
 #include "base/wingededge/SbWEObject.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 std::vector<SbVec3f> positions(const SbWEObject& object)
 {
@@ -39,4 +41,33 @@ std::vector<SbVec3f> positions(const SbWEObject& object)
         used[best] = true;
     }
     return ::testing::AssertionSuccess();
+}
+
+double matchedShare(const std::vector<SbVec3f>& a, const std::vector<SbVec3f>& b, double reach, float factor)
+{
+    // b's points in cells of the reach, so each of a's looks at 27 cells only.
+    std::map<std::array<long, 3>, std::vector<SbVec3f>> grid;
+    auto cellOf = [&](const SbVec3f& p, int k) { return long(std::floor(p[k] / reach)); };
+    for (const SbVec3f& q : b) {
+        const SbVec3f p = q * factor;
+        grid[{cellOf(p, 0), cellOf(p, 1), cellOf(p, 2)}].push_back(p);
+    }
+    int matched = 0;
+    for (const SbVec3f& p : a) {
+        bool found = false;
+        for (long x = -1; x <= 1 && !found; ++x)
+            for (long y = -1; y <= 1 && !found; ++y)
+                for (long z = -1; z <= 1 && !found; ++z) {
+                    const auto it = grid.find({cellOf(p, 0) + x, cellOf(p, 1) + y, cellOf(p, 2) + z});
+                    if (it == grid.end())
+                        continue;
+                    for (const SbVec3f& q : it->second)
+                        if ((q - p).length() <= reach) {
+                            found = true;
+                            break;
+                        }
+                }
+        matched += found ? 1 : 0;
+    }
+    return a.empty() ? 0.0 : double(matched) / double(a.size());
 }
