@@ -1,12 +1,14 @@
 #pragma once
 // What the Strakel benchmarks share: finding the scene's nodes, drawing one frame to the end,
 // writing the torus model by the writer program, and a console report that keeps the medians.
+#include "QuietStdout.h"
 #include "StrakelApplication.h"
 
 #include <Inventor/Qt/viewers/SoQtExaminerViewer.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include <QApplication>
 #include <QGLWidget>
 
 #include <benchmark/benchmark.h>
@@ -14,6 +16,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <sys/wait.h>
@@ -61,6 +65,35 @@ inline bool writeTorus(const char* writer, const std::string& path, int around, 
     if (child < 0 || waitpid(child, &status, 0) != child)
         return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The torus written as "torus1m.iv" into a new folder under /tmp named after prefix; its path,
+// or empty (with a message) when the folder or the model could not be written.
+inline std::string writeTorusInNewFolder(const char* writer, const char* prefix, int around, int along)
+{
+    std::string dir = std::string("/tmp/") + prefix + "-XXXXXX";
+    if (!mkdtemp(&dir[0])) {
+        std::perror("mkdtemp");
+        return std::string();
+    }
+    const std::string path = dir + "/torus1m.iv";
+    if (!writeTorus(writer, path, around, along)) {
+        std::fprintf(stderr, "could not write %s\n", path.c_str());
+        return std::string();
+    }
+    return path;
+}
+
+// The application's window at 800 x 600, shown, with its first frame drawn (quietly).
+inline StrakelApplication* openWindow(QApplication& app)
+{
+    Quiet quiet;
+    StrakelApplication* window = new StrakelApplication;
+    window->resize(800, 600);
+    window->show();
+    app.processEvents();
+    frame(window);
+    return window;
 }
 
 inline double minimum(const std::vector<double>& v)

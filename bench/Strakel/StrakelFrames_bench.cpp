@@ -123,14 +123,7 @@ int main(int argc, char** argv)
 {
     retainFreedHeapMemory(); // as the program starts
     QApplication app(argc, argv);
-    {
-        Quiet quiet;
-        window = new StrakelApplication;
-        window->resize(800, 600);
-        window->show();
-        app.processEvents();
-        window->getViewer()->render();
-    }
+    window = strakelbench::openWindow(app);
     const QSize viewerSize = window->getViewer()->getGLWidget()->size();
     std::printf("window 800 x 600, viewer %d x %d\n", viewerSize.width(), viewerSize.height());
 

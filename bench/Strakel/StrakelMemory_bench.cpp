@@ -235,26 +235,12 @@ void BM_OpenMillionTriangles(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    char dir[] = "/tmp/strakel-memory-XXXXXX";
-    if (!mkdtemp(dir)) {
-        std::perror("mkdtemp");
+    modelPath = strakelbench::writeTorusInNewFolder(TORUS_WRITER, "strakel-memory", around, along);
+    if (modelPath.empty())
         return 1;
-    }
-    modelPath = std::string(dir) + "/torus1m.iv";
-    if (!strakelbench::writeTorus(TORUS_WRITER, modelPath, around, along)) {
-        std::fprintf(stderr, "could not write %s\n", modelPath.c_str());
-        return 1;
-    }
 
     QApplication app(argc, argv);
-    {
-        Quiet quiet;
-        window = new StrakelApplication;
-        window->resize(800, 600);
-        window->show();
-        app.processEvents();
-        frame();
-    }
+    window = strakelbench::openWindow(app);
     benchmark::RegisterBenchmark("OpenMillionTriangles", BM_OpenMillionTriangles)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
@@ -262,6 +248,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     delete window;
     std::remove(modelPath.c_str());
-    rmdir(dir);
+    rmdir(modelPath.substr(0, modelPath.rfind('/')).c_str());
     return 0;
 }

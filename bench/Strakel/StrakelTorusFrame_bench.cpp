@@ -274,27 +274,13 @@ void BM_Frame(benchmark::State& state, bool flowField)
 
 int main(int argc, char** argv)
 {
-    char dir[] = "/tmp/strakel-torus-XXXXXX";
-    if (!mkdtemp(dir)) {
-        std::perror("mkdtemp");
+    modelPath = strakelbench::writeTorusInNewFolder(TORUS_WRITER, "strakel-torus", around, along);
+    if (modelPath.empty())
         return 1;
-    }
-    modelPath = std::string(dir) + "/torus1m.iv";
-    if (!strakelbench::writeTorus(TORUS_WRITER, modelPath, around, along)) {
-        std::fprintf(stderr, "could not write %s\n", modelPath.c_str());
-        return 1;
-    }
 
     retainFreedHeapMemory(); // as the program starts
     QApplication app(argc, argv);
-    {
-        Quiet quiet;
-        window = new StrakelApplication;
-        window->resize(800, 600);
-        window->show();
-        app.processEvents();
-        frame();
-    }
+    window = strakelbench::openWindow(app);
     const QSize viewerSize = window->getViewer()->getGLWidget()->size();
     std::printf("window 800 x 600, viewer %d x %d, torus %d x %d\n", viewerSize.width(),
                 viewerSize.height(), around, along);
@@ -331,6 +317,6 @@ int main(int argc, char** argv)
         }
     delete window;
     std::remove(modelPath.c_str());
-    rmdir(dir);
+    rmdir(modelPath.substr(0, modelPath.rfind('/')).c_str());
     return 0;
 }
