@@ -84,6 +84,15 @@ public:
 
     int live() const { return liveCount; }
     int blockCount() const { return blocks; }
+    // Bytes of the runs mapped from the system, which a heap count does not see.
+    std::size_t mappedBytes() const
+    {
+        std::size_t bytes = 0;
+        for (const Run& run : runs)
+            if (run.mapped)
+                bytes += run.bytes;
+        return bytes;
+    }
     const char* poolName() const { return name; }
 
 private:

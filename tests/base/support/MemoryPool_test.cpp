@@ -172,6 +172,10 @@ TEST(MemoryPool, ManyBlocksStayBlocksOf16)
     }
     std::set<HalfEdgeSized*> distinct(records.begin(), records.end());
     EXPECT_EQ(distinct.size(), records.size());
+    // The mapped runs are whole huge pages and hold most of the records.
+    EXPECT_EQ(pool.mappedBytes() % hugePageBytes, 0u);
+    EXPECT_GT(pool.mappedBytes(), sizeof(HalfEdgeSized) * count / 2);
+    EXPECT_LT(pool.mappedBytes(), sizeof(HalfEdgeSized) * count + hugePageBytes);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     // The last records lie in memory offered as huge pages; the first ones do not (a small pool
     // stays on the heap).
