@@ -293,6 +293,13 @@ double mappedMapBytes(const SbHeModelVz& model)
     return bytes;
 }
 
+// The record pools' runs mapped in huge pages (a fresh child's pools hold only this build's).
+double mappedPoolBytes()
+{
+    return double(SbHeModelVz::hePool.mappedBytes() + SbHeModelVz::vtxPool.mappedBytes() +
+                  SbHeModelVz::triPool.mappedBytes());
+}
+
 struct Figures {
     double ms = -1;        // time of one build
     double bytes = -1;     // peak live heap bytes above the start (cold only)
@@ -368,7 +375,7 @@ Figures coldModel(const Input& in, Path path)
             SbHeModelVz model;
             buildModel(model, in, path);
             f.ms = msSince(start);
-            f.bytes = double(peakBytes - base) + mappedMapBytes(model);
+            f.bytes = double(peakBytes - base) + mappedMapBytes(model) + mappedPoolBytes();
             f.faces = double(model.triangles.size());
             const double entries = double(model.halfEdges.size());
             f.floorBytes = double(sizeof(HalfEdge)) * entries +

@@ -256,7 +256,8 @@ void SoStreamlinerVz::compute()
         scale = std::max({extent[0], extent[1], extent[2]});
     }
     // The lengths first: their messages come before the progress line.
-    deriveLengths(scale, StreamlineTracer::surfaceArea(*model));
+    const double area = StreamlineTracer::surfaceArea(*model);
+    deriveLengths(scale, area);
     ProgressMeter meter("SoStreamlinerVz", nTriangles, 4, 4);
 
     StreamlineTracer::Taper taper;
@@ -277,7 +278,7 @@ void SoStreamlinerVz::compute()
     if (!tracer)
         tracer.reset(new StreamlineTracer);
     tracer->compute(*model, *flowField, lengths(), taper, strokeCoordinates, strokeIndices, strokeTriangles,
-                    strokeTaper, &meter);
+                    strokeTaper, &meter, area);
     computed = true;
 }
 

@@ -5,10 +5,11 @@
 #include "base/halfedge/HeVertex.h"
 #include "base/support/ProgressMeter.h"
 #include "base/halfedge/SbHeModelVz.h"
-#include "kits/matrixT.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 MemoryPool<VertexCurvature> SbCurvatureVz::pool;
@@ -54,24 +55,58 @@ SbVec3f tangent(double a, double b, const SbVec3f& xu, const SbVec3f& xw)
     return t;
 }
 
+// The sums over the chart rows that the fit takes, gathered row after row as the products of the
+// chart matrix B (a row [u, w, u^2/2, u w, w^2/2] per neighbour) with itself and with the offsets
+// A would gather them: every sum takes its terms in row order.
+struct ChartSums {
+    explicit ChartSums(double reach)
+    {
+        const double s1 = 1.0 / reach, s2 = s1 * s1;
+        const double u[5] = {s1, s1, s2, s2 / std::sqrt(2.0), s2};
+        std::copy(u, u + 5, unit);
+    }
+
+    // Fully unrolled: a handful of products per row, taken once per neighbour of every vertex.
+    void add(const double b[5], const SbVec3f& d)
+    {
+        double row[5];
+#pragma GCC unroll 5
+        for (int c = 0; c < 5; ++c)
+            row[c] = b[c] * unit[c];
+#pragma GCC unroll 5
+        for (int r = 0; r < 5; ++r)
+#pragma GCC unroll 5
+            for (int c = 0; c <= r; ++c)
+                gram[r][c] += row[r] * row[c];
+#pragma GCC unroll 5
+        for (int r = 0; r < 5; ++r) {
+            const double a = b[r];
+#pragma GCC unroll 5
+            for (int c = r; c < 5; ++c)
+                btb[r][c] += a * b[c];
+#pragma GCC unroll 3
+            for (int c = 0; c < 3; ++c)
+                bta[r][c] += a * double(d[c]);
+        }
+    }
+
+    double unit[5];       // the chart in units of the reach, the mixed column weighted by 1/sqrt(2)
+    double gram[5][5] = {}; // lower triangle: the Gram matrix of the rows in those units
+    double btb[5][5] = {};  // upper triangle: B^T B
+    double bta[5][3] = {};  // B^T A
+};
+
 // Whether the smallest eigenvalue of the chart system's Gram matrix, taken in units of the reach
 // (the mixed column weighted by 1/sqrt(2), which makes the columns turn orthogonally with the
 // chart), exceeds conditionLimit^2 times its trace, that is whether the shifted matrix
 // G - conditionLimit^2 tr(G) I has a Cholesky factor.  Both sides are invariant under turning the
 // chart, so the answer does not depend on where the walk around the vertex started.
-bool wellConditioned(const matrixT<double>& B, double reach)
+bool wellConditioned(const ChartSums& sums)
 {
-    const double s1 = 1.0 / reach, s2 = s1 * s1;
-    const double unit[5] = {s1, s1, s2, s2 / std::sqrt(2.0), s2};
-    double g[5][5] = {};
-    for (std::size_t j = 0; j < B.rows(); ++j) {
-        double row[5];
+    double g[5][5];
+    for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c)
-            row[c] = B(j, c) * unit[c];
-        for (int r = 0; r < 5; ++r)
-            for (int c = 0; c <= r; ++c)
-                g[r][c] += row[r] * row[c];
-    }
+            g[r][c] = sums.gram[r][c];
     const double trace = g[0][0] + g[1][1] + g[2][2] + g[3][3] + g[4][4];
     const double shift = SbCurvatureVz::conditionLimit * SbCurvatureVz::conditionLimit * trace;
     for (int r = 0; r < 5; ++r)
@@ -94,6 +129,79 @@ bool wellConditioned(const matrixT<double>& B, double reach)
     }
     return true;
 }
+
+// Solves a X = y for the 5 x 5 matrix a and three right-hand sides, eliminating both in place
+// with partial pivoting (the row at or below the pivot with the largest magnitude), then
+// substituting back; y becomes X.  Returns the determinant from the elimination: exactly 0 when
+// a pivot column holds only zeros, and y is then of no use.
+double solveFive(double a[5][5], double y[5][3])
+{
+    double det = 1.0;
+#pragma GCC unroll 5
+    for (int k = 0; k < 5; ++k) {
+        int p = k;
+        for (int r = k + 1; r < 5; ++r)
+            if (std::abs(a[r][k]) > std::abs(a[p][k]))
+                p = r;
+        if (a[p][k] == 0.0)
+            return 0.0;
+        if (p != k) {
+            std::swap_ranges(a[p], a[p] + 5, a[k]);
+            std::swap_ranges(y[p], y[p] + 3, y[k]);
+            det = -det;
+        }
+        const double pivot = a[k][k];
+        det *= pivot;
+#pragma GCC unroll 4
+        for (int r = k + 1; r < 5; ++r) {
+            const double f = a[r][k] / pivot;
+            if (f == 0.0)
+                continue;
+#pragma GCC unroll 4
+            for (int c = k + 1; c < 5; ++c)
+                a[r][c] -= f * a[k][c];
+#pragma GCC unroll 3
+            for (int c = 0; c < 3; ++c)
+                y[r][c] -= f * y[k][c];
+        }
+    }
+#pragma GCC unroll 5
+    for (int k = 5; k-- > 0;) {
+        const double pivot = a[k][k];
+        for (int c = 0; c < 3; ++c) {
+            double v = y[k][c];
+            for (int j = k + 1; j < 5; ++j)
+                v -= a[k][j] * y[j][c];
+            y[k][c] = v / pivot;
+        }
+    }
+    return det;
+}
+
+// The angle step and distance of every neighbour of a ring and its offset from the vertex: room
+// for the rings of most vertices in place, more on the heap.
+class RingRows {
+public:
+    explicit RingRows(std::size_t m)
+    {
+        if (m > inlineRows) {
+            heap.reset(new Row[m]);
+            rows = heap.get();
+        }
+    }
+    struct Row {
+        double theta;
+        double len;
+        SbVec3f d;
+    };
+    Row& operator[](std::size_t j) { return rows[j]; }
+
+private:
+    static constexpr std::size_t inlineRows = 16;
+    Row local[inlineRows];
+    Row* rows = local;
+    std::unique_ptr<Row[]> heap;
+};
 
 // Whether the fan's triangles surround the vertex in the tangent plane of its normal: each turns
 // counter-clockwise about the normal from one neighbour to the next, by less than the fan angle
@@ -119,7 +227,8 @@ bool surroundsVertex(const HalfEdge* first, std::size_t m, bool closed, const Sb
         const double bn = b[0] * n[0] + b[1] * n[1] + b[2] * n[2];
         const double sine = cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2];
         const double cosine = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] - an * bn;
-        if (!(sine > 0.0) || !(std::atan2(sine, cosine) < limit))
+        // The turn lies below the limit (above a right angle) whenever its cosine is not negative.
+        if (!(sine > 0.0) || (!(cosine >= 0.0) && !(std::atan2(sine, cosine) < limit)))
             return false;
         std::copy(b, b + 3, a);
     }
@@ -221,10 +330,8 @@ VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvatur
     if (!surroundsVertex(closed ? h0->ringNext : h0, m, closed, P, n))
         return degenerateFit(n, rec);
 
-    // A holds the offsets d(j).  B first keeps each neighbour's angle step and distance; the
-    // second pass below turns its rows into [u, w, u^2/2, u w, w^2/2].
-    matrixT<double> A(m, 3);
-    matrixT<double> B(m, 5);
+    // The offsets d(j), each neighbour's angle step and distance.
+    RingRows rows(m);
     SbVec3f prevDir = h0->to->position - P;
     const double firstLen = length(prevDir);
     if (!(firstLen > 0.0))
@@ -243,31 +350,29 @@ VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvatur
         const double theta = std::acos(c); // single precision, as the offsets are
         angleSum += theta;
         reach = std::max(reach, double(len));
-        A(j, 0) = d[0];
-        A(j, 1) = d[1];
-        A(j, 2) = d[2];
-        B(j, 0) = theta;
-        B(j, 1) = len;
+        rows[j] = RingRows::Row{theta, len, d};
         prevDir = dir;
     }
 
     // Chart: a closed fan is stretched to a full turn (discrete polar map), an open fan keeps
-    // its own angles.
+    // its own angles.  Each neighbour's chart row [u, w, u^2/2, u w, w^2/2] goes into the sums;
+    // a ring of five keeps its rows for the square system.
     if (closed && !(angleSum > 0.0))
         return degenerateFit(n, rec);
     const double scale = closed ? twoPi / angleSum : 1.0;
+    ChartSums sums(reach);
+    double square[5][5];
     double phi = 0.0;
     for (std::size_t j = 0; j < m; ++j) {
-        phi += scale * B(j, 0);
-        const double len = B(j, 1);
+        phi += scale * rows[j].theta;
+        const double len = rows[j].len;
         const float cp = std::cos(float(phi)), sp = std::sin(float(phi));
         const double u = len * cp;
         const double w = len * sp;
-        B(j, 0) = u;
-        B(j, 1) = w;
-        B(j, 2) = 0.5 * u * u;
-        B(j, 3) = u * w;
-        B(j, 4) = 0.5 * w * w;
+        const double b[5] = {u, w, 0.5 * u * u, u * w, 0.5 * w * w};
+        sums.add(b, rows[j].d);
+        if (m == 5)
+            std::copy(b, b + 5, square[j]);
     }
 
     // Conditioning, free of the model's scale and of where the walk started: the chart in units
@@ -275,29 +380,34 @@ VertexCurvature* SbCurvatureVz::fitVertex(const HeVertex& vertex, VertexCurvatur
     // columns orthogonally.  Neighbours that almost coincide in the chart (a sliver), or lie on a
     // conic through the vertex (two rows along a rim), leave the patch undetermined however the
     // system is solved.
-    if (!wellConditioned(B, reach))
+    if (!wellConditioned(sums))
         return degenerateFit(n, rec);
 
     // Solve B X = A: exactly for five neighbours, least squares by the normal equations for more.
     // Each square system is eliminated once, and a determinant of exactly 0 from that elimination
     // means no fit.
-    matrixT<double> X;
+    double X[5][3];
     double det = 0.0;
-    try {
-        if (m == 5)
-            X = B.solve(A, det);
-        else
-            X = B.transposeTimes(B).solve(B.transposeTimes(A), det);
-        if (det == 0.0)
-            return degenerateFit(n, rec);
-    } catch (const math::matrix_error&) {
-        return degenerateFit(n, rec); // not reached: the sizes always fit
+    if (m == 5) {
+        for (std::size_t j = 0; j < 5; ++j)
+            for (int c = 0; c < 3; ++c)
+                X[j][c] = double(rows[j].d[c]);
+        det = solveFive(square, X);
+    } else {
+        double normal[5][5];
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5; ++c)
+                normal[r][c] = c >= r ? sums.btb[r][c] : sums.btb[c][r];
+        std::copy(&sums.bta[0][0], &sums.bta[0][0] + 15, &X[0][0]);
+        det = solveFive(normal, X);
     }
-    const SbVec3f xu(float(X(0, 0)), float(X(0, 1)), float(X(0, 2)));
-    const SbVec3f xw(float(X(1, 0)), float(X(1, 1)), float(X(1, 2)));
-    const SbVec3f xuu(float(X(2, 0)), float(X(2, 1)), float(X(2, 2)));
-    const SbVec3f xuw(float(X(3, 0)), float(X(3, 1)), float(X(3, 2)));
-    const SbVec3f xww(float(X(4, 0)), float(X(4, 1)), float(X(4, 2)));
+    if (det == 0.0)
+        return degenerateFit(n, rec);
+    const SbVec3f xu(static_cast<float>(X[0][0]), static_cast<float>(X[0][1]), static_cast<float>(X[0][2]));
+    const SbVec3f xw(static_cast<float>(X[1][0]), static_cast<float>(X[1][1]), static_cast<float>(X[1][2]));
+    const SbVec3f xuu(static_cast<float>(X[2][0]), static_cast<float>(X[2][1]), static_cast<float>(X[2][2]));
+    const SbVec3f xuw(static_cast<float>(X[3][0]), static_cast<float>(X[3][1]), static_cast<float>(X[3][2]));
+    const SbVec3f xww(static_cast<float>(X[4][0]), static_cast<float>(X[4][1]), static_cast<float>(X[4][2]));
 
     // Fundamental forms.  The normal curvature along a xu + b xw is -II(a, b) / I(a, b).
     const double E = double(xu[0]) * xu[0] + double(xu[1]) * xu[1] + double(xu[2]) * xu[2];

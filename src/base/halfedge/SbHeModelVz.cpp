@@ -199,13 +199,13 @@ void SbHeModelVz::build(const SbWingedEdge& mesh)
             for (const SbWEVertex* v : ring)
                 corner.push_back(modelIndex.get(v->id));
             for (std::size_t j = 2; j < corner.size(); ++j)
-                if (add(corner[0], corner[j - 1], corner[j], triangleIndex))
+                if (addTriangle(corner[0], corner[j - 1], corner[j], triangleIndex, true))
                     ++triangleIndex; // a skipped triangle takes no index
             meter.step();
         }
     }
     const HalfEdgeHash::FillMark mark = halfEdges.fillMark();
-    finalize();
+    link(true);
     // Nothing in the pipeline looks half-edges up once they are linked, so the map gives its
     // buckets back until something does.
     halfEdges.releaseBuckets(triangles, mark);
@@ -235,6 +235,11 @@ HeVertex* SbHeModelVz::add(const SbVec3f& position, int index)
 }
 
 HeTriangle* SbHeModelVz::add(int i, int j, int k, int index)
+{
+    return addTriangle(i, j, k, index, false);
+}
+
+HeTriangle* SbHeModelVz::addTriangle(int i, int j, int k, int index, bool pairing)
 {
     const int n = static_cast<int>(vertices.size());
     if (i < 0 || j < 0 || k < 0 || i >= n || j >= n || k >= n) {
@@ -283,6 +288,18 @@ HeTriangle* SbHeModelVz::add(int i, int j, int k, int index)
             corner[c]->outgoing = h[c];
     }
     t->first = h[0];
+    if (pairing) {
+        // An earlier triangle running the other way along an edge is the partner finalize would
+        // find: every directed pair is entered once, so the one found now is the one there is
+        // then.  Its records were made moments ago, when the triangles come strip by strip.
+        for (int c = 0; c < 3; ++c) {
+            h[c]->next = h[(c + 1) % 3];
+            if (HalfEdge* other = halfEdges.get(corner[(c + 1) % 3], corner[c])) {
+                h[c]->partner = other;
+                other->partner = h[c];
+            }
+        }
+    }
     lastTriangleIndex = index;
     return t;
 }
@@ -310,6 +327,11 @@ HalfEdge* SbHeModelVz::findEdge(const HeVertex* origin, const HeVertex* target) 
 
 void SbHeModelVz::finalize()
 {
+    link(false);
+}
+
+void SbHeModelVz::link(bool paired)
+{
     // The flat links are filled while the half-edges are linked, when every index is a position.
     bool positions = true;
     for (std::size_t i = 0; i < vertices.size() && positions; ++i)
@@ -320,12 +342,22 @@ void SbHeModelVz::finalize()
     for (auto it = triangles.rbegin(); it != triangles.rend(); ++it) {
         HeTriangle* t = *it;
         const std::size_t position = std::size_t(triangles.rend() - it) - 1;
-        // H[i] = (v[i], v[i + 1]) and P[i] = (v[i + 1], v[i]); the pairs leaving one corner, H[i]
-        // and P[i - 1], are found together.
+        // H[i] = (v[i], v[i + 1]) and P[i] = (v[i + 1], v[i]).
         HalfEdge* H[3];
         HalfEdge* P[3];
-        for (int i = 0; i < 3; ++i)
-            halfEdges.get2(t->v[i], t->v[(i + 1) % 3], t->v[(i + 2) % 3], H[i], P[(i + 2) % 3]);
+        if (paired) {
+            // The triangle's own half-edges, and the partners its add found (boundary half-edges
+            // made so far belong to other triangles' border edges, never to these pairs).
+            H[0] = t->first;
+            H[1] = H[0]->next;
+            H[2] = H[1]->next;
+            for (int i = 0; i < 3; ++i)
+                P[i] = H[i]->partner;
+        } else {
+            // The pairs leaving one corner, H[i] and P[i - 1], are found together.
+            for (int i = 0; i < 3; ++i)
+                halfEdges.get2(t->v[i], t->v[(i + 1) % 3], t->v[(i + 2) % 3], H[i], P[(i + 2) % 3]);
+        }
         for (int i = 0; i < 3; ++i) {
             const int prev = (i + 2) % 3;
             const int nxt = (i + 1) % 3;

@@ -81,4 +81,12 @@ public:
     static MemoryPool<HalfEdge> hePool;
     static MemoryPool<HeVertex> vtxPool;
     static MemoryPool<HeTriangle> triPool;
+
+private:
+    // add for a triangle; with pairing (the build's own adds), the new half-edges are chained
+    // through next and paired with the half-edges of earlier triangles that run the other way,
+    // which finalize would otherwise look up in the map.
+    HeTriangle* addTriangle(int i, int j, int k, int index, bool pairing);
+    // finalize; paired: every triangle was added with pairing.
+    void link(bool paired);
 };

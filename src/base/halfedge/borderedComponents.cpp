@@ -17,6 +17,7 @@ void borderedComponents(const SbHeModelVz& model, std::vector<char>& bordered)
     // without a neighbour; then mark the whole piece.
     std::vector<char> reached(n, 0);
     std::vector<std::int32_t> piece, stack;
+    piece.reserve(n); // a piece may be the whole model: no copying as it grows
     for (std::size_t seed = 0; seed < n; ++seed) {
         if (reached[seed])
             continue;

@@ -116,7 +116,7 @@ double StreamlineTracer::surfaceArea(const SbHeModelVz& model)
 void StreamlineTracer::compute(const SbHeModelVz& m, const SbFlowFieldVz& field, const Lengths& l, Taper taper,
                                std::vector<SbVec3f>& coordinates, std::vector<int32_t>& indices,
                                std::vector<HeTriangle*>& triangles, std::vector<float>& taperValues,
-                               ProgressMeter* meter)
+                               ProgressMeter* meter, double knownArea)
 {
     model = &m;
     flowField = &field;
@@ -144,7 +144,7 @@ void StreamlineTracer::compute(const SbHeModelVz& m, const SbFlowFieldVz& field,
     releaseSeeds();
     counts = Counts();
     const int nTriangles = std::max(0, std::min(m.lastTriangleIndex + 1, int(m.triangles.size())));
-    const double area = surfaceArea(m);
+    const double area = knownArea >= 0.0 ? knownArea : surfaceArea(m);
 
     // Safety bounds: strokes keep a separation apart, so the surface holds only so many of them
     // and they take only so many steps; a degenerate input stops at these instead of running

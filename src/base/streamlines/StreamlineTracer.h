@@ -87,11 +87,12 @@ public:
     // seed point, to the end reached against it.  The meter, if any, steps once per triangle.
     // Seeds and collider segments are all back in their pools afterwards.  The computation ends
     // for any input: its strokes, seeds and passes have bounds from the model's size and the
-    // lengths, far above what sound strokes take.
+    // lengths, far above what sound strokes take.  area is the model's surface area as
+    // surfaceArea gives it, for a caller that has it already; negative: it is computed here.
     void compute(const SbHeModelVz& model, const SbFlowFieldVz& field, const Lengths& lengths, Taper taper,
                  std::vector<SbVec3f>& coordinates, std::vector<int32_t>& indices,
                  std::vector<HeTriangle*>& triangles, std::vector<float>& taperValues,
-                 ProgressMeter* meter = nullptr);
+                 ProgressMeter* meter = nullptr, double area = -1.0);
     Counts counts;
 
     // The area of the model's triangles up to lastTriangleIndex; triangles whose area is not a

@@ -5,6 +5,7 @@
 
 #include "CaptureStdout.h"
 #include "halfedge/HalfEdgeCounts.h"
+#include "SampleModel.h"
 #include "StripModel.h"
 
 #include <gtest/gtest.h>
@@ -372,5 +373,127 @@ TEST(SbHeModelVzBuild, PairMapGivenBackAfterTheBuildAnswersAsBefore)
         EXPECT_EQ(built.findEdge(built.vertices[n + 1], built.vertices[n + 2])->face, built.triangles.back());
         built.clear();
         EXPECT_EQ(SbHeModelVz::hePool.live(), he);
+    }
+}
+
+namespace {
+
+// A half-edge by position: 3 t + c for the c-th half-edge of triangle t (from `first`), and
+// -(3 t + c) - 2 for the boundary half-edge that is that half-edge's partner; -1 for none.
+long long halfEdgeNumber(const HalfEdge* h)
+{
+    if (!h)
+        return -1;
+    const HalfEdge* own = h->face ? h : h->partner;
+    if (!own || !own->face)
+        return -1000000000;
+    const HalfEdge* e = own->face->first;
+    for (int c = 0; c < 3; ++c, e = e->next)
+        if (e == own) {
+            const long long n = 3LL * own->face->index + c;
+            return h->face ? n : -n - 2;
+        }
+    return -1000000001;
+}
+
+// Every link of the model by position: per vertex its outgoing half-edge, per half-edge of
+// every triangle its target, ring successor, successor and partner, and the same of the
+// boundary partners; then the flat links and the normals.
+std::vector<long long> linkNumbers(const SbHeModelVz& model)
+{
+    std::vector<long long> out;
+    for (const HeVertex* v : model.vertices)
+        out.push_back(halfEdgeNumber(v->outgoing));
+    for (const HeTriangle* t : model.triangles) {
+        const HalfEdge* h = t->first;
+        for (int c = 0; c < 3; ++c, h = h->next) {
+            for (const HalfEdge* e : {static_cast<const HalfEdge*>(h), static_cast<const HalfEdge*>(h->partner)}) {
+                if (!e || (e != h && e->face))
+                    continue;
+                out.push_back(e->to->index);
+                out.push_back(halfEdgeNumber(e->ringNext));
+                out.push_back(halfEdgeNumber(e->next));
+                out.push_back(halfEdgeNumber(e->partner));
+            }
+        }
+    }
+    for (const HeTriangleLinks& l : model.links)
+        for (int k = 0; k < 3; ++k) {
+            out.push_back(l.neighbour[k]);
+            out.push_back(l.corner[k]);
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(SbHeModelVzBuild, BuildLinksAsTheTrianglesAddedByHandAndFinalized)
+{
+    // The build pairs each triangle's half-edges with earlier ones as it adds them; finalize
+    // looks every pair up in the map.  Both give every link, outgoing half-edge, flat link and
+    // normal the same, on closed and bordered meshes, on input the build has to skip triangles
+    // of, and on a sample model.
+    struct Mesh {
+        const char* name;
+        std::function<bool(SbWingedEdge&)> make;
+    };
+    const Mesh meshes[] = {
+        {"quad with a border", [](SbWingedEdge& m) { quadMesh(m); return true; }},
+        {"torus and tetrahedron", [](SbWingedEdge& m) {
+             StripModel::torus(40, 16).buildInto(m, 0);
+             tetrahedron().buildInto(m, 1);
+             return true;
+         }},
+        {"height field with borders", [](SbWingedEdge& m) {
+             StripModel::heightField(12, 0.25f, [](float x, float y) { return x * y; }).buildInto(m, 0);
+             return true;
+         }},
+        {"three triangles on an edge and one wound against its neighbour", [](SbWingedEdge& m) {
+             StripModel fin;
+             fin.coordinates = {SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(0.5f, 1, 0),
+                                SbVec3f(0.5f, -1, 0), SbVec3f(0.5f, 0, 1), SbVec3f(2, 1, 0)};
+             fin.coordIndex = {0, 1, 2, -1, 1, 0, 3, -1, 0, 1, 4, -1, 1, 5, 2, -1};
+             fin.buildInto(m, 0);
+             return true;
+         }},
+        {"cow", [](SbWingedEdge& m) {
+             StripModel cow;
+             std::string error;
+             if (!SampleModel::load("cow", cow, error))
+                 return false;
+             cow.buildInto(m, 0);
+             return true;
+         }},
+    };
+    for (const Mesh& mesh : meshes) {
+        SCOPED_TRACE(mesh.name);
+        SbWingedEdge we;
+        std::string out;
+        {
+            CaptureStdout quiet;
+            const bool made = mesh.make(we);
+            out = quiet.stop();
+            ASSERT_TRUE(made);
+        }
+        SbHeModelVz built;
+        {
+            CaptureStdout quiet;
+            built.build(we);
+            quiet.stop();
+        }
+        ASSERT_FALSE(built.triangles.empty());
+        SbHeModelVz byHand;
+        for (const HeVertex* v : built.vertices)
+            byHand.add(v->position, v->index);
+        for (const HeTriangle* t : built.triangles)
+            ASSERT_TRUE(byHand.add(t->v[0]->index, t->v[1]->index, t->v[2]->index, t->index));
+        byHand.finalize();
+        EXPECT_EQ(byHand.halfEdges.size(), built.halfEdges.size());
+        EXPECT_EQ(linkNumbers(built), linkNumbers(byHand));
+        ASSERT_EQ(built.vertices.size(), byHand.vertices.size());
+        for (std::size_t i = 0; i < built.vertices.size(); ++i)
+            ASSERT_EQ(built.vertices[i]->normal, byHand.vertices[i]->normal) << "vertex " << i;
+        for (std::size_t i = 0; i < built.triangles.size(); ++i)
+            ASSERT_EQ(built.triangles[i]->normal, byHand.triangles[i]->normal) << "triangle " << i;
     }
 }

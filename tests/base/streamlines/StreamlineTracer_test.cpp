@@ -71,10 +71,11 @@ struct Traced {
     std::vector<float> taper;
     StreamlineTracer::Counts counts;
 
+    // area: the surface area handed to the tracer (negative: the tracer measures it).
     void compute(StreamlineTracer& tracer, const Surface& s, const StreamlineTracer::Lengths& l,
-                 StreamlineTracer::Taper t = StreamlineTracer::Taper::none)
+                 StreamlineTracer::Taper t = StreamlineTracer::Taper::none, double area = -1.0)
     {
-        tracer.compute(s.model, s.field, l, t, coordinates, indices, triangles, taper);
+        tracer.compute(s.model, s.field, l, t, coordinates, indices, triangles, taper, nullptr, area);
         counts = tracer.counts;
     }
     const SbVec3f& point(int32_t i) const { return coordinates[std::size_t(i)]; }
@@ -322,6 +323,25 @@ TEST(StreamlineTracer, ATracerComputesAgainAsANewOne)
     EXPECT_EQ(between.coordinates, sphereFresh.coordinates);
     EXPECT_EQ(between.indices, sphereFresh.indices);
     EXPECT_EQ(between.taper, sphereFresh.taper);
+}
+
+TEST(StreamlineTracer, TheAreaHandedInGivesTheStrokesOfTheAreaMeasured)
+{
+    // The node measures the area for its lengths and hands it on: the strokes and taper are
+    // those of a tracer that measures the area itself.
+    Surface sphere([](SbHeModelVz& m) { icosphere(m, 1.0, 3); });
+    sphere.fieldFromCurvature();
+    const StreamlineTracer::Lengths l = lengthsFor(2.0f, 0.02f, 0.024f, 0.025f, 0.02f);
+    StreamlineTracer measuring, handed;
+    Traced own, given;
+    own.compute(measuring, sphere, l, StreamlineTracer::Taper::planeAverage);
+    given.compute(handed, sphere, l, StreamlineTracer::Taper::planeAverage,
+                  StreamlineTracer::surfaceArea(sphere.model));
+    ASSERT_FALSE(own.indices.empty());
+    EXPECT_EQ(given.coordinates, own.coordinates);
+    EXPECT_EQ(given.indices, own.indices);
+    EXPECT_EQ(given.triangles, own.triangles);
+    EXPECT_EQ(given.taper, own.taper);
 }
 
 TEST(StreamlineTracer, NoModelOrNoDirectionsGiveNoStrokes)

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,4 +118,71 @@ TEST(MemoryPool, LeakWarnings)
               "Warning: StrokeCollider::segPool leaked memory (3 elements)!\n");
     EXPECT_EQ(leakWarning(nullptr, 2), "Warning: a pool leaked memory (2 elements)!\n");
     EXPECT_EQ(leakWarning("quiet", 0), "");
+}
+
+namespace {
+
+struct HalfEdgeSized {
+    void* link[5]; // as large as a half-edge record
+};
+
+#if defined(__linux__)
+// The VmFlags line of the mapping that holds p in /proc/self/smaps ("" when not found).  A
+// mapping's entry starts with its address range, "from-to perms ...", and ends with VmFlags.
+std::string mappingFlags(const void* p)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p));
+    bool inside = false;
+    std::string line;
+    while (std::getline(smaps, line)) {
+        unsigned long long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%llx-%llx %4s", &from, &to, perms) == 3) {
+            inside = at >= from && at < to;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line;
+        }
+    }
+    return "";
+}
+#endif
+
+} // namespace
+
+TEST(MemoryPool, ManyBlocksStayBlocksOf16)
+{
+    // Far more records than a huge page holds: every block still hands out its 16 records from
+    // the highest address down, no record twice.
+    MemoryPool<HalfEdgeSized> pool("large");
+    const int count = 16 * 20000; // about 12 MB of records
+    std::vector<HalfEdgeSized*> records;
+    records.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        records.push_back(pool.alloc());
+        records.back()->link[4] = records.back();
+    }
+    EXPECT_EQ(pool.blockCount(), count / 16);
+    EXPECT_EQ(pool.live(), count);
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(records[i]->link[4], records[i]);
+        if (i % 16 != 0) {
+            ASSERT_EQ(records[i], records[i - 1] - 1) << "record " << i;
+        }
+    }
+    std::set<HalfEdgeSized*> distinct(records.begin(), records.end());
+    EXPECT_EQ(distinct.size(), records.size());
+    // The mapped runs are whole huge pages and hold most of the records.
+    EXPECT_EQ(pool.mappedBytes() % hugePageBytes, 0u);
+    EXPECT_GT(pool.mappedBytes(), sizeof(HalfEdgeSized) * count / 2);
+    EXPECT_LT(pool.mappedBytes(), sizeof(HalfEdgeSized) * count + hugePageBytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // The last records lie in memory offered as huge pages; the first ones do not (a small pool
+    // stays on the heap).
+    EXPECT_NE(mappingFlags(records.back()).find(" hg"), std::string::npos) << mappingFlags(records.back());
+    EXPECT_EQ(mappingFlags(records.front()).find(" hg"), std::string::npos) << mappingFlags(records.front());
+#endif
+    for (HalfEdgeSized* r : records)
+        pool.release(r);
+    EXPECT_EQ(pool.live(), 0);
 }
