@@ -3,6 +3,9 @@
 // turns, beside the floor that the rasteriser sets in the same run and GL context:
 //   Floor               the same triangles, lit and flat-shaded, back faces culled, from one
 //                       buffer object with one glDrawArrays (nothing else in the frame)
+//   Floor/segments      the floor and then the flow field's segments as the display draws them
+//                       (one per vertex, about 8 pixels long, translucent green, depth-tested
+//                       without depth writes), from a second buffer object with one glDrawArrays
 //   Frame/flowfield     the application's frame with its default settings (flow field shown)
 //   Frame/noflowfield   the same with the flow field hidden
 //   FirstFrame/default  the File menu's opening of the model from the moment Coin has read the
@@ -15,7 +18,8 @@
 // Every turning frame rotates the camera by one degree about the vertical axis through its focal
 // point, as dragging in the examiner viewer does; each frame is drawn to the end (glFinish).
 // "fps" is frames per wall-clock second; the frames run 5 times, reporting the median and the
-// minimum.  At the end: each frame's median over the floor's median.
+// minimum.  At the end: each frame's median over the floor's median, and the frame with the flow
+// field over the floor with segments.
 //
 // Run under Xvfb (llvmpipe):
 //   scripts/with-display.sh -s 1280x1024x24 build/bench/Strakel/strakel_torus_bench
@@ -28,7 +32,11 @@
 #include "base/wingededge/SbWingedEdge.h"
 #include "base/wingededge/walkFaceRing.h"
 #include "mesh/SoWingedEdgeElement.h"
+#include "base/fields/SbFlowFieldVz.h"
+#include "base/halfedge/SbHeModelVz.h"
+#include "strokes/SoFlowFieldElementVz.h"
 #include "strokes/SoFlowFieldVz.h"
+#include "strokes/SoHeModelElementVz.h"
 #include "strokes/SoGenerateHeModelVz.h"
 #include "strokes/SoStreamlinerVz.h"
 
@@ -39,6 +47,7 @@
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/nodes/SoCamera.h>
+#include <Inventor/nodes/SoOrthographicCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <QApplication>
@@ -180,10 +189,61 @@ public:
         cc_glglue_glBufferData(glue, GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)),
                                data.data(), GL_STATIC_DRAW);
         cc_glglue_glBindBuffer(glue, GL_ARRAY_BUFFER, 0);
+        return prepareSegments();
+    }
+
+    // The flow field's segments, their half length the object-space size of 4 pixels at the
+    // camera's focal point (the camera turns about that point, so it stays so).
+    bool prepareSegments()
+    {
+        struct Gather {
+            std::vector<float> data; // per vertex: colour, position
+            float s;
+        } gather;
+        const SoCamera* camera = window->getViewer()->getCamera();
+        const QGLWidget* gl = glWidget();
+        const SbViewVolume volume = camera->getViewVolume(float(gl->width()) / float(gl->height()));
+        gather.s = 4.0f * volume.getHeight() * camera->focalDistance.getValue() /
+                   (volume.getNearDist() * float(gl->height()));
+        if (camera->getTypeId().isDerivedFrom(SoOrthographicCamera::getClassTypeId()))
+            gather.s = 4.0f * volume.getHeight() / float(gl->height());
+        SoCallbackAction action;
+        action.addPreCallback(
+            SoFlowFieldVz::getClassTypeId(),
+            [](void* closure, SoCallbackAction* a, const SoNode*) {
+                auto* out = static_cast<Gather*>(closure);
+                const SbHeModelVz* model = SoHeModelElementVz::get(a->getState());
+                const SbFlowFieldVz* field = SoFlowFieldElementVz::get(a->getState());
+                if (!model || !field || !out->data.empty())
+                    return SoCallbackAction::CONTINUE;
+                const int last = std::min<int>(model->lastVertexIndex,
+                                               int(std::min(model->vertices.size(), field->vertices.size())) - 1);
+                for (int i = last; i >= 0; --i) {
+                    const SbVec3f& p = model->vertices[i]->position;
+                    const SbVec3f& d = field->vertices[i]->direction0;
+                    const float alpha = (field->vertices[i]->selected ? 160.0f : 32.0f) / 255.0f;
+                    for (const SbVec3f& end : {p + d * out->s, p - d * out->s}) {
+                        out->data.insert(out->data.end(), {0.0f, 128.0f / 255.0f, 0.0f, alpha});
+                        out->data.insert(out->data.end(), end.getValue(), end.getValue() + 3);
+                    }
+                }
+                return SoCallbackAction::CONTINUE;
+            },
+            &gather);
+        action.apply(window->getSceneRoot());
+        segmentVertices = GLsizei(gather.data.size() / 7);
+        if (segmentVertices == 0)
+            return false;
+        glWidget()->makeCurrent();
+        cc_glglue_glGenBuffers(glue, 1, &segmentBuffer);
+        cc_glglue_glBindBuffer(glue, GL_ARRAY_BUFFER, segmentBuffer);
+        cc_glglue_glBufferData(glue, GL_ARRAY_BUFFER, GLsizeiptr(gather.data.size() * sizeof(float)),
+                               gather.data.data(), GL_STATIC_DRAW);
+        cc_glglue_glBindBuffer(glue, GL_ARRAY_BUFFER, 0);
         return true;
     }
 
-    void draw()
+    void draw(bool segments)
     {
         QGLWidget* gl = glWidget();
         SoCamera* camera = window->getViewer()->getCamera();
@@ -219,22 +279,44 @@ public:
         glPopClientAttrib();
         cc_glglue_glBindBuffer(glue, GL_ARRAY_BUFFER, 0);
         glPopAttrib();
+        if (segments) {
+            glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_LIGHTING_BIT);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glEnable(GL_BLEND);
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+            glDisable(GL_LIGHTING);
+            glShadeModel(GL_FLAT);
+            cc_glglue_glBindBuffer(glue, GL_ARRAY_BUFFER, segmentBuffer);
+            glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+            glEnableClientState(GL_COLOR_ARRAY);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glColorPointer(4, GL_FLOAT, 7 * sizeof(float), nullptr);
+            glVertexPointer(3, GL_FLOAT, 7 * sizeof(float), reinterpret_cast<const void*>(4 * sizeof(float)));
+            glDrawArrays(GL_LINES, 0, segmentVertices);
+            glPopClientAttrib();
+            cc_glglue_glBindBuffer(glue, GL_ARRAY_BUFFER, 0);
+            glPopAttrib();
+        }
         glFinish();
         gl->swapBuffers();
     }
 
     GLsizei count() const { return vertices / 3; }
+    GLsizei segmentCount() const { return segmentVertices / 2; }
 
 private:
     const cc_glglue* glue = nullptr;
     GLuint buffer = 0;
     GLsizei vertices = 0;
+    GLuint segmentBuffer = 0;
+    GLsizei segmentVertices = 0;
 };
 
 Floor floorFrame;
 bool floorReady = false;
 
-void BM_Floor(benchmark::State& state)
+void BM_Floor(benchmark::State& state, bool segments)
 {
     useModel();
     if (!floorReady)
@@ -243,12 +325,14 @@ void BM_Floor(benchmark::State& state)
         state.SkipWithError("no buffer objects in the viewer's context");
         return;
     }
-    floorFrame.draw();
+    floorFrame.draw(segments);
     for (auto _ : state) {
         turnCamera();
-        floorFrame.draw();
+        floorFrame.draw(segments);
     }
     state.counters["triangles"] = double(floorFrame.count());
+    if (segments)
+        state.counters["segments"] = double(floorFrame.segmentCount());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -297,7 +381,8 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(1);
-    turning(benchmark::RegisterBenchmark("Floor", BM_Floor));
+    turning(benchmark::RegisterBenchmark("Floor", BM_Floor, false));
+    turning(benchmark::RegisterBenchmark("Floor/segments", BM_Floor, true));
     turning(benchmark::RegisterBenchmark("Frame/flowfield", BM_Frame, true));
     turning(benchmark::RegisterBenchmark("Frame/noflowfield", BM_Frame, false));
     benchmark::RegisterBenchmark("FirstFrame/strokes", BM_FirstFrame, true)
@@ -315,6 +400,11 @@ int main(int argc, char** argv)
                 std::printf("%-18s / floor: %.2fx (%.1f ms / %.1f ms, medians)\n", name,
                             f->second / floor->second, f->second, floor->second);
         }
+    const auto withSegments = reporter.medians.find("Floor/segments");
+    const auto flowField = reporter.medians.find("Frame/flowfield");
+    if (withSegments != reporter.medians.end() && flowField != reporter.medians.end() && withSegments->second > 0.0)
+        std::printf("%-18s / floor with segments: %.2fx (%.1f ms / %.1f ms, medians)\n", "Frame/flowfield",
+                    flowField->second / withSegments->second, flowField->second, withSegments->second);
     delete window;
     std::remove(modelPath.c_str());
     rmdir(modelPath.substr(0, modelPath.rfind('/')).c_str());
