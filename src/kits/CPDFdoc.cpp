@@ -135,8 +135,9 @@ bool parseBox(const char* text, double box[4])
 // Stream text is handed on in blocks of about this size.
 const std::size_t blockSize = 64 * 1024;
 
-// zlib's level for page streams.  On stroke pictures level 4 is about four times faster than the
-// default level (6) and about 1% larger; level 1 is faster still but about 8% larger.
+// zlib's level for page streams.  On the stroke outputs benchmark's page (20,000 strokes, measured
+// at load 0.6) level 4 is about five times faster than the default level (6) and about 3% larger;
+// level 1 is faster still but about 14% larger.
 const int deflateLevel = 4;
 
 // Path coordinates carry the fewest decimals whose step, carried to the page by the current
