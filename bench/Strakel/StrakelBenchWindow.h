@@ -26,9 +26,12 @@
 
 namespace strakelbench {
 
+// The benchmark's one application window (openWindow makes it).
+inline StrakelApplication* window = nullptr;
+
 // The first node of type T in the window's scene, or null.
 template <class T>
-T* findNode(StrakelApplication* window)
+T* findNode()
 {
     SoSearchAction search;
     search.setType(T::getClassTypeId(), TRUE);
@@ -36,16 +39,16 @@ T* findNode(StrakelApplication* window)
     return search.getPath() ? static_cast<T*>(search.getPath()->getTail()) : nullptr;
 }
 
-inline QGLWidget* glWidget(StrakelApplication* window)
+inline QGLWidget* glWidget()
 {
     return qobject_cast<QGLWidget*>(window->getViewer()->getGLWidget());
 }
 
 // One frame of the viewer, drawn to the end.
-inline void frame(StrakelApplication* window)
+inline void frame()
 {
     window->getViewer()->render();
-    if (QGLWidget* gl = glWidget(window)) {
+    if (QGLWidget* gl = glWidget()) {
         gl->makeCurrent();
         glFinish();
     }
@@ -85,15 +88,14 @@ inline std::string writeTorusInNewFolder(const char* writer, const char* prefix,
 }
 
 // The application's window at 800 x 600, shown, with its first frame drawn (quietly).
-inline StrakelApplication* openWindow(QApplication& app)
+inline void openWindow(QApplication& app)
 {
     Quiet quiet;
-    StrakelApplication* window = new StrakelApplication;
+    window = new StrakelApplication;
     window->resize(800, 600);
     window->show();
     app.processEvents();
-    frame(window);
-    return window;
+    frame();
 }
 
 inline double minimum(const std::vector<double>& v)

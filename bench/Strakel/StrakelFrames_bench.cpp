@@ -42,18 +42,11 @@
 
 namespace {
 
-StrakelApplication* window = nullptr;
+using strakelbench::findNode;
+using strakelbench::frame;
+using strakelbench::glWidget;
+using strakelbench::window;
 
-template <class T>
-T* findNode()
-{
-    return strakelbench::findNode<T>(window);
-}
-
-void frame()
-{
-    strakelbench::frame(window);
-}
 
 std::string modelFile(const std::string& stem)
 {
@@ -123,7 +116,7 @@ int main(int argc, char** argv)
 {
     retainFreedHeapMemory(); // as the program starts
     QApplication app(argc, argv);
-    window = strakelbench::openWindow(app);
+    strakelbench::openWindow(app);
     const QSize viewerSize = window->getViewer()->getGLWidget()->size();
     std::printf("window 800 x 600, viewer %d x %d\n", viewerSize.width(), viewerSize.height());
 

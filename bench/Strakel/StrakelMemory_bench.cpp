@@ -58,23 +58,16 @@
 
 namespace {
 
+using strakelbench::findNode;
+using strakelbench::frame;
+using strakelbench::glWidget;
+using strakelbench::window;
+
 constexpr int around = 1000;
 constexpr int along = 500;
 constexpr double triangles = 2.0 * around * along;
 
-StrakelApplication* window = nullptr;
 std::string modelPath;
-
-template <class T>
-T* findNode()
-{
-    return strakelbench::findNode<T>(window);
-}
-
-void frame()
-{
-    strakelbench::frame(window);
-}
 
 double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
 
@@ -240,7 +233,7 @@ int main(int argc, char** argv)
         return 1;
 
     QApplication app(argc, argv);
-    window = strakelbench::openWindow(app);
+    strakelbench::openWindow(app);
     benchmark::RegisterBenchmark("OpenMillionTriangles", BM_OpenMillionTriangles)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);

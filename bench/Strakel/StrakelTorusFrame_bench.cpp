@@ -70,27 +70,15 @@
 
 namespace {
 
+using strakelbench::findNode;
+using strakelbench::frame;
+using strakelbench::glWidget;
+using strakelbench::window;
+
 constexpr int around = 1000;
 constexpr int along = 500;
 
-StrakelApplication* window = nullptr;
 std::string modelPath;
-
-template <class T>
-T* findNode()
-{
-    return strakelbench::findNode<T>(window);
-}
-
-void frame()
-{
-    strakelbench::frame(window);
-}
-
-QGLWidget* glWidget()
-{
-    return strakelbench::glWidget(window);
-}
 
 // Rotates the viewer's camera by one degree about the world's vertical axis through its focal
 // point.
@@ -364,7 +352,7 @@ int main(int argc, char** argv)
 
     retainFreedHeapMemory(); // as the program starts
     QApplication app(argc, argv);
-    window = strakelbench::openWindow(app);
+    strakelbench::openWindow(app);
     const QSize viewerSize = window->getViewer()->getGLWidget()->size();
     std::printf("window 800 x 600, viewer %d x %d, torus %d x %d\n", viewerSize.width(),
                 viewerSize.height(), around, along);
